@@ -1,0 +1,234 @@
+// The graphics screen's operations, drawn into the machine's framebuffer.
+#include "platform/graphics.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "platform/runtime.h"
+
+using mvk::Rt;
+using mvk::TraceCall;
+
+namespace mvk {
+
+namespace {
+
+// The codes InitGraph writes back when it fails.
+constexpr int16_t kFileNotFound = -3;
+constexpr int16_t kInvalidDriver = -4;
+// Nothing bigger is read as a driver file.
+constexpr std::streamsize kMaxDriverBytes = 1 << 16;
+
+GraphicsState& G() { return Rt().graphics; }
+
+// Every graphics operation first makes sure graphics are open; otherwise the
+// run ends here, before anything is drawn.
+void RequireGraphics() {
+  if (!G().ready) EndWithConsoleLine("BGI Error: Graphics not initialized (use InitGraph)", 1);
+}
+
+void Plot(int x, int y, uint8_t colour) {
+  if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return;
+  Rt().machine.pixels[static_cast<size_t>(y * kScreenWidth + x)] = colour;
+}
+
+void OpenScreen() {
+  Runtime& rt = Rt();
+  GraphicsState& g = rt.graphics;
+  rt.machine.mode = VideoMode::Graphics;
+  std::fill(rt.machine.pixels.begin(), rt.machine.pixels.end(), uint8_t{0});
+  rt.machine.graphicsTexts.clear();
+  rt.machine.palette = g.driver->palette;
+  g.colour = 15;
+  g.fillPattern = SolidFill;
+  g.fillColour = 15;
+  g.textSize = 1;
+}
+
+std::optional<int16_t> LoadDriver(std::string_view path) {
+  std::string file = std::string(path);
+  if (!file.empty() && file.back() != '/') file += '/';
+  file += kDriverFileName;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return kFileNotFound;
+  std::vector<uint8_t> bytes;
+  bytes.resize(static_cast<size_t>(kMaxDriverBytes));
+  in.read(reinterpret_cast<char*>(bytes.data()), kMaxDriverBytes);
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  auto driver = DecodeDriver(bytes);
+  if (!driver) return kInvalidDriver;
+  G().driver = std::move(*driver);
+  return std::nullopt;
+}
+
+void DrawLine(int x1, int y1, int x2, int y2, uint8_t colour) {
+  const int dx = std::abs(x2 - x1);
+  const int dy = -std::abs(y2 - y1);
+  const int sx = x1 < x2 ? 1 : -1;
+  const int sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  for (;;) {
+    Plot(x1, y1, colour);
+    if (x1 == x2 && y1 == y2) break;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
+  }
+}
+
+void DrawCircle(int cx, int cy, int r, uint8_t colour) {
+  if (r < 0) return;
+  int x = r;
+  int y = 0;
+  int err = 1 - r;
+  while (x >= y) {
+    const int px[8] = {x, y, -y, -x, -x, -y, y, x};
+    const int py[8] = {y, x, x, y, -y, -x, -x, -y};
+    for (int i = 0; i < 8; ++i) Plot(cx + px[i], cy + py[i], colour);
+    ++y;
+    if (err < 0) {
+      err += 2 * y + 1;
+    } else {
+      --x;
+      err += 2 * (y - x) + 1;
+    }
+  }
+}
+
+// A scan-line fill: each row segment is painted once, and each pixel is looked
+// at a small, fixed number of times. A bit per pixel marks what is painted, so
+// the fill also ends where the fill colour differs from the border colour.
+void Fill(int x, int y, uint8_t border, uint8_t colour) {
+  Machine& m = Rt().machine;
+  GraphicsState& g = G();
+  if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight || m.Pixel(x, y) == border) return;
+  g.filled.assign((kScreenWidth * kScreenHeight + 63) / 64, 0);
+  g.seeds.clear();
+  auto index = [](int px, int py) { return static_cast<size_t>(py * kScreenWidth + px); };
+  auto open = [&](int px, int py) {
+    const size_t i = index(px, py);
+    return m.pixels[i] != border && !(g.filled[i / 64] >> (i % 64) & 1);
+  };
+  g.seeds.emplace_back(x, y);
+  while (!g.seeds.empty()) {
+    const auto [sx, sy] = g.seeds.back();
+    g.seeds.pop_back();
+    if (!open(sx, sy)) continue;
+    int left = sx;
+    int right = sx;
+    while (left > 0 && open(left - 1, sy)) --left;
+    while (right < kScreenWidth - 1 && open(right + 1, sy)) ++right;
+    for (int px = left; px <= right; ++px) {
+      const size_t i = index(px, sy);
+      m.pixels[i] = colour;
+      g.filled[i / 64] |= uint64_t{1} << (i % 64);
+    }
+    for (int ny : {sy - 1, sy + 1}) {
+      if (ny < 0 || ny >= kScreenHeight) continue;
+      bool inRun = false;
+      for (int px = left; px <= right; ++px) {
+        const bool o = open(px, ny);
+        if (o && !inRun) g.seeds.emplace_back(px, ny);
+        inRun = o;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+}  // namespace mvk
+
+void InitGraph(int16_t& driver, int16_t& mode, std::string_view path) {
+  const int16_t driverIn = driver;
+  const int16_t modeIn = mode;
+  mvk::GraphicsState& g = mvk::G();
+  std::optional<int16_t> failure;
+  if (!g.driver) failure = mvk::LoadDriver(path);
+  if (failure) {
+    g.ready = false;
+    driver = *failure;
+  } else {
+    g.ready = true;
+    driver = VGA;
+    mode = VGAHi;
+    mvk::OpenScreen();
+  }
+  TraceCall("InitGraph", driverIn, modeIn, mvk::Trace::Quote(path), "->", driver, mode);
+}
+
+void SetGraphMode(int16_t mode) {
+  mvk::RequireGraphics();
+  TraceCall("SetGraphMode", mode);
+  mvk::OpenScreen();
+}
+
+void SetColor(int16_t colour) {
+  mvk::RequireGraphics();
+  TraceCall("SetColor", colour);
+  mvk::G().colour = static_cast<uint8_t>(colour & 15);
+}
+
+void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  mvk::RequireGraphics();
+  TraceCall("Line", x1, y1, x2, y2);
+  mvk::DrawLine(x1, y1, x2, y2, mvk::G().colour);
+}
+
+void Circle(int16_t x, int16_t y, int16_t radius) {
+  mvk::RequireGraphics();
+  TraceCall("Circle", x, y, radius);
+  mvk::DrawCircle(x, y, radius, mvk::G().colour);
+}
+
+void SetFillStyle(int16_t pattern, int16_t colour) {
+  mvk::RequireGraphics();
+  TraceCall("SetFillStyle", pattern, colour);
+  mvk::G().fillPattern = pattern;
+  mvk::G().fillColour = static_cast<uint8_t>(colour & 15);
+}
+
+void FloodFill(int16_t x, int16_t y, int16_t border) {
+  mvk::RequireGraphics();
+  TraceCall("FloodFill", x, y, border);
+  const mvk::GraphicsState& g = mvk::G();
+  // The empty pattern fills with the background; the game fills solid only.
+  const uint8_t colour = g.fillPattern == EmptyFill ? 0 : g.fillColour;
+  mvk::Fill(x, y, static_cast<uint8_t>(border & 15), colour);
+}
+
+void SetTextStyle(int16_t font, int16_t direction, int16_t size) {
+  mvk::RequireGraphics();
+  TraceCall("SetTextStyle", font, direction, size);
+  mvk::G().textSize = std::clamp<int>(size, 1, 10);
+}
+
+void OutTextXY(int16_t x, int16_t y, std::string_view text) {
+  mvk::RequireGraphics();
+  TraceCall("OutTextXY", x, y, mvk::Trace::Quote(text));
+  mvk::Runtime& rt = Rt();
+  const mvk::GraphicsState& g = rt.graphics;
+  const int s = g.textSize;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto& glyph = g.driver->font[static_cast<uint8_t>(text[i])];
+    const int left = x + static_cast<int>(i) * 8 * s;
+    if (left >= mvk::kScreenWidth) break;
+    for (int row = 0; row < 8; ++row) {
+      for (int col = 0; col < 8; ++col) {
+        if (!(glyph[static_cast<size_t>(row)] & (0x80 >> col))) continue;
+        for (int dy = 0; dy < s; ++dy) {
+          for (int dx = 0; dx < s; ++dx) mvk::Plot(left + col * s + dx, y + row * s + dy, g.colour);
+        }
+      }
+    }
+  }
+  mvk::NoteGraphicsText(rt.machine, x, y, s, g.colour, std::string(text));
+}

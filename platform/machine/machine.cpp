@@ -1,0 +1,80 @@
+#include "platform/machine/machine.h"
+
+#include <algorithm>
+
+namespace mvk {
+
+namespace {
+
+bool IsEraser(uint8_t colour, const std::string& text) {
+  return colour == 0 && !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) == 219; });
+}
+
+bool Overlaps(int ax0, int ay0, int ax1, int ay1, int bx0, int by0, int bx1, int by1) {
+  return ax0 < bx1 && bx0 < ax1 && ay0 < by1 && by0 < ay1;
+}
+
+}  // namespace
+
+void NoteGraphicsText(Machine& m, int x, int y, int size, uint8_t colour, const std::string& text) {
+  if (text.empty()) return;
+  const int cell = 8 * size;
+  const int x1 = x + cell * static_cast<int>(text.size());
+  const int y1 = y + cell;
+  std::vector<GraphicsText> kept;
+  for (const GraphicsText& old : m.graphicsTexts) {
+    const int oldCell = 8 * old.size;
+    GraphicsText piece{old.x, old.y, old.size, old.colour, {}};
+    for (size_t i = 0; i < old.text.size(); ++i) {
+      const int cx = old.x + oldCell * static_cast<int>(i);
+      if (Overlaps(cx, old.y, cx + oldCell, old.y + oldCell, x, y, x1, y1)) {
+        if (!piece.text.empty()) kept.push_back(piece);
+        piece = GraphicsText{cx + oldCell, old.y, old.size, old.colour, {}};
+      } else {
+        piece.text.push_back(old.text[i]);
+      }
+    }
+    if (!piece.text.empty()) kept.push_back(piece);
+  }
+  if (!IsEraser(colour, text)) kept.push_back(GraphicsText{x, y, size, colour, text});
+  m.graphicsTexts = std::move(kept);
+}
+
+RgbImage RenderScreen(const Machine& m) {
+  RgbImage image;
+  if (m.mode == VideoMode::Graphics) {
+    image.width = kScreenWidth;
+    image.height = kScreenHeight;
+    image.pixels.reserve(m.pixels.size());
+    for (uint8_t index : m.pixels) image.pixels.push_back(m.palette[index & 15]);
+    return image;
+  }
+  const TextScreen& t = m.text;
+  const int cellWidth = t.columns == 40 ? 16 : 8;
+  const int cellHeight = 16;
+  image.width = t.columns * cellWidth;
+  image.height = kTextRows * cellHeight;
+  image.pixels.assign(static_cast<size_t>(image.width * image.height), Rgb{0, 0, 0});
+  const Font8x8& font = RomFont();
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int col = 0; col < t.columns; ++col) {
+      const TextCell& cell = t.At(col, row);
+      const Rgb fg = kStandardPalette[cell.attr & 15];
+      const Rgb bg = kStandardPalette[(cell.attr >> 4) & 7];
+      const auto& glyph = font[cell.ch];
+      for (int py = 0; py < cellHeight; ++py) {
+        const uint8_t bits = glyph[static_cast<size_t>(py / 2)];
+        for (int px = 0; px < cellWidth; ++px) {
+          const int bit = cellWidth == 16 ? px / 2 : px;
+          const bool on = (bits & (0x80 >> bit)) != 0;
+          image.pixels[static_cast<size_t>((row * cellHeight + py) * image.width + col * cellWidth + px)] =
+              on ? fg : bg;
+        }
+      }
+    }
+  }
+  return image;
+}
+
+}  // namespace mvk

@@ -1,0 +1,125 @@
+// The emulated PC: plain, deterministic state and no I/O.
+//
+// The platform services (platform/) change this state as the game calls them;
+// the front ends (platform/frontends/) show it to a person or a script and put
+// keys into its keyboard buffer. Neither side sees the other: this header and
+// frontends/frontend.h are all they share.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace mvk {
+
+struct Rgb {
+  uint8_t r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// The standard 16-colour palette of the PC, the same indices in text and
+// graphics modes.
+inline constexpr std::array<Rgb, 16> kStandardPalette = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+// 8x8 glyphs of code page 437, top row first, bit 7 the leftmost pixel.
+using Font8x8 = std::array<std::array<uint8_t, 8>, 256>;
+
+// The character set of the video card's text modes (built into the program,
+// as a VGA card carries its own in ROM).
+const Font8x8& RomFont();
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+inline constexpr int kTextRows = 25;
+inline constexpr int kMaxTextColumns = 80;
+
+// Attribute byte: bits 0-3 foreground, 4-6 background, 7 blink.
+inline constexpr uint8_t kStartAttribute = 0x07;
+
+struct TextCell {
+  uint8_t ch = ' ';
+  uint8_t attr = kStartAttribute;
+  friend bool operator==(const TextCell&, const TextCell&) = default;
+};
+
+struct TextScreen {
+  int columns = 80;  // 40 or 80
+  bool colour = true;  // false: the 80-column black-and-white mode
+  // Row-major, always 80 wide in memory; only the first `columns` are shown.
+  std::array<TextCell, kMaxTextColumns * kTextRows> cells{};
+  int cursorColumn = 0;  // 0-based
+  int cursorRow = 0;     // 0-based
+
+  TextCell& At(int column, int row) { return cells[static_cast<size_t>(row * kMaxTextColumns + column)]; }
+  const TextCell& At(int column, int row) const {
+    return cells[static_cast<size_t>(row * kMaxTextColumns + column)];
+  }
+};
+
+// A text drawn with OutTextXY that still stands on the graphics screen. The
+// pixels are the truth; this list lets a front end that cannot show the
+// pixels legibly (block characters in a small terminal) show the words.
+struct GraphicsText {
+  int x = 0;
+  int y = 0;
+  int size = 1;  // each character cell is 8*size pixels square
+  uint8_t colour = 15;
+  std::string text;  // code page 437
+};
+
+enum class VideoMode { Text, Graphics };
+
+// Keys as the BIOS keyboard buffer holds them: one code per key, or 0 and the
+// scan code for a key without a character. Ctrl-Break and the end of input are
+// noted beside the buffer and acted on by the console service.
+struct Keyboard {
+  std::deque<uint8_t> codes;
+  bool breakNoted = false;
+  bool inputEnded = false;
+
+  void Press(uint8_t code) { codes.push_back(code); }
+  void PressTwoCode(uint8_t scanCode) {
+    codes.push_back(0);
+    codes.push_back(scanCode);
+  }
+  void PressBreak() { breakNoted = true; }
+  void EndInput() { inputEnded = true; }
+};
+
+struct Machine {
+  VideoMode mode = VideoMode::Text;
+  TextScreen text;
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0);
+  std::vector<GraphicsText> graphicsTexts;
+  Keyboard keyboard;
+  int toneHz = 0;  // 0: the speaker is silent
+  // The graphics screen's colours, set from the graphics driver.
+  std::array<Rgb, 16> palette = kStandardPalette;
+
+  uint8_t Pixel(int x, int y) const { return pixels[static_cast<size_t>(y * kScreenWidth + x)]; }
+};
+
+// Records a text drawn at (x, y) in `size`: characters of earlier texts under
+// it are taken away, and the new text is kept unless it is an eraser (a run
+// of full blocks in Black).
+void NoteGraphicsText(Machine& m, int x, int y, int size, uint8_t colour, const std::string& text);
+
+// Renders the screen as it stands into RGB pixels: the graphics screen as its
+// 640x480 pixels, a text screen as 640x400 with 8x16 character cells in the
+// 80-column mode and 16x16 in the 40-column mode (the ROM font's rows doubled,
+// and its columns too in the 40-column mode).
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<Rgb> pixels;
+};
+RgbImage RenderScreen(const Machine& m);
+
+}  // namespace mvk

@@ -1,0 +1,139 @@
+#include "platform/options.h"
+
+#include <cctype>
+
+namespace mvk {
+
+namespace {
+
+bool TwoDigits(const std::string& s, size_t at, int max, int& value) {
+  if (!std::isdigit(static_cast<unsigned char>(s[at])) || !std::isdigit(static_cast<unsigned char>(s[at + 1]))) {
+    return false;
+  }
+  value = (s[at] - '0') * 10 + (s[at + 1] - '0');
+  return value <= max;
+}
+
+}  // namespace
+
+std::optional<int64_t> ParseClock(const std::string& text) {
+  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return std::nullopt;
+  int h = 0, m = 0, s = 0, hh = 0;
+  if (!TwoDigits(text, 0, 23, h) || !TwoDigits(text, 3, 59, m) || !TwoDigits(text, 6, 59, s) ||
+      !TwoDigits(text, 9, 99, hh)) {
+    return std::nullopt;
+  }
+  return ((static_cast<int64_t>(h) * 60 + m) * 60 + s) * 1000 + hh * 10;
+}
+
+std::string UsageText() {
+  return "Usage: morvikanta [OPTION]...\n"
+         "Four in a row against the computer.\n"
+         "\n"
+         "  --frontend=terminal|headless|window\n"
+         "                       where to play; by default in a window where a display\n"
+         "                       is present and the window front end was built, else\n"
+         "                       in this terminal\n"
+         "  --keys SCRIPT        headless: the keys to press, e.g. '1\\r' or 'a{wait 500}b'\n"
+         "  --keys-file FILE     headless: the key script read from FILE\n"
+         "  --clock HH:MM:SS.hh  headless: the time of day the run starts at (00:00:00.00)\n"
+         "  --trace FILE         write every call of the game to the platform to FILE\n"
+         "  --screenshot FILE    write a PNG of the screen as the run ends to FILE\n"
+         "  --help               show this help and exit\n"
+         "  --version            show the version and exit\n"
+         "\n"
+         "Key script items: a character; \\r \\e \\b \\t \\n \\\\ \\{ \\xHH; \\x00 and a key for a\n"
+         "key of two codes; {break} for Ctrl-Break; {wait N} to press the next item N ms\n"
+         "after the one before.\n"
+         "\n"
+         "Exit status: 1 after quitting from the menu or when graphics cannot be opened,\n"
+         "255 after Ctrl-Break or the end of input, 2 for a command line error.\n";
+}
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  bool frontendGiven = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> value;
+    if (name.rfind("--", 0) == 0) {
+      const size_t eq = name.find('=');
+      if (eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name.resize(eq);
+      }
+    }
+    auto needValue = [&]() -> std::optional<std::string> {
+      if (value) return value;
+      if (i + 1 < args.size()) return args[++i];
+      error = "option " + name + " needs a value";
+      return std::nullopt;
+    };
+    auto once = [&](bool given) {
+      if (given) error = "option " + name + " is given more than once";
+      return !given;
+    };
+    if (name == "--help" || name == "--version") {
+      if (value) {
+        error = "option " + name + " takes no value";
+        return std::nullopt;
+      }
+      (name == "--help" ? o.help : o.version) = true;
+    } else if (name == "--frontend") {
+      if (!once(frontendGiven)) return std::nullopt;
+      const auto v = needValue();
+      if (!v) return std::nullopt;
+      frontendGiven = true;
+      if (*v == "window") {
+        o.frontend = FrontendKind::Window;
+      } else if (*v == "terminal") {
+        o.frontend = FrontendKind::Terminal;
+      } else if (*v == "headless") {
+        o.frontend = FrontendKind::Headless;
+      } else {
+        error = "unknown front end '" + *v + "' (window, terminal or headless)";
+        return std::nullopt;
+      }
+    } else if (name == "--keys" || name == "--keys-file" || name == "--trace" || name == "--screenshot") {
+      std::optional<std::string>& slot = name == "--keys"        ? o.keys
+                                         : name == "--keys-file" ? o.keysFile
+                                         : name == "--trace"     ? o.tracePath
+                                                                 : o.screenshotPath;
+      if (!once(slot.has_value())) return std::nullopt;
+      const auto v = needValue();
+      if (!v) return std::nullopt;
+      if (name != "--keys" && v->empty()) {
+        error = "option " + name + " needs a file name";
+        return std::nullopt;
+      }
+      slot = *v;
+    } else if (name == "--clock") {
+      if (!once(o.clockGiven)) return std::nullopt;
+      const auto v = needValue();
+      if (!v) return std::nullopt;
+      const auto ms = ParseClock(*v);
+      if (!ms) {
+        error = "--clock wants a time of day HH:MM:SS.hh, not '" + *v + "'";
+        return std::nullopt;
+      }
+      o.clockMs = *ms;
+      o.clockGiven = true;
+    } else {
+      error = "unknown option '" + args[i] + "' (try --help)";
+      return std::nullopt;
+    }
+  }
+  if (o.help || o.version) return o;
+  if (o.keys && o.keysFile) {
+    error = "--keys and --keys-file cannot be given together";
+    return std::nullopt;
+  }
+  if (o.frontend != FrontendKind::Headless && (o.keys || o.keysFile || o.clockGiven)) {
+    error = std::string(o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock") +
+            " is only for --frontend=headless";
+    return std::nullopt;
+  }
+  return o;
+}
+
+}  // namespace mvk

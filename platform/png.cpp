@@ -1,0 +1,57 @@
+#include "platform/png.h"
+
+#include <zlib.h>
+
+#include <string>
+
+namespace mvk {
+
+namespace {
+
+void Put32(std::string& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+}
+
+void Chunk(std::string& out, const char* type, const std::string& data) {
+  Put32(out, static_cast<uint32_t>(data.size()));
+  const size_t start = out.size();
+  out.append(type, 4);
+  out += data;
+  const auto* bytes = reinterpret_cast<const Bytef*>(out.data() + start);
+  Put32(out, static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(out.size() - start))));
+}
+
+}  // namespace
+
+bool WritePng(std::FILE* file, const RgbImage& image) {
+  std::string raw;
+  raw.reserve(static_cast<size_t>(image.height) * (1 + static_cast<size_t>(image.width) * 3));
+  for (int y = 0; y < image.height; ++y) {
+    raw.push_back(0);  // filter: none
+    for (int x = 0; x < image.width; ++x) {
+      const Rgb& p = image.pixels[static_cast<size_t>(y * image.width + x)];
+      raw.push_back(static_cast<char>(p.r));
+      raw.push_back(static_cast<char>(p.g));
+      raw.push_back(static_cast<char>(p.b));
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packedSize, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+                static_cast<uLong>(raw.size()), 6) != Z_OK) {
+    return false;
+  }
+  packed.resize(packedSize);
+
+  std::string out = "\x89PNG\r\n\x1a\n";
+  std::string header;
+  Put32(header, static_cast<uint32_t>(image.width));
+  Put32(header, static_cast<uint32_t>(image.height));
+  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
+  Chunk(out, "IHDR", header);
+  Chunk(out, "IDAT", packed);
+  Chunk(out, "IEND", "");
+  return std::fwrite(out.data(), 1, out.size(), file) == out.size() && std::fflush(file) == 0;
+}
+
+}  // namespace mvk
