@@ -1,0 +1,48 @@
+// Helpers shared by the test suites: the game run in-process on the headless
+// front end, the services driven directly, and the real program run as a
+// child process.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/machine/machine.h"
+
+namespace mvk::test {
+
+// A whole run of the program in this process, headless, with a trace.
+struct GameRun {
+  int status = 0;
+  std::vector<std::string> trace;
+  Machine machine;  // as the run left it
+};
+GameRun RunGame(const std::string& keys, const std::string& clock = "00:00:00.00");
+
+// A fresh platform on the headless front end with `keys` as its key script,
+// for calling services and game routines directly.
+void StartHeadless(const std::string& keys, int64_t clockMs = 0);
+// Whether a trace is being kept into the returned lines (call before the calls).
+void KeepTrace();
+std::vector<std::string> TraceLines();
+// Runs `body`; the exit status if it ended the process, nothing if it returned.
+std::optional<int> ExitStatus(const std::function<void()>& body);
+Machine& TheMachine();
+
+// The real program, run in `directory` (the build folder by default).
+struct ProcessRun {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+ProcessRun RunProgramBinary(const std::vector<std::string>& args, const std::string& directory = "");
+
+// The text shown in one row of the text screen, columns [from, to) counted from 1.
+std::string TextRow(const Machine& m, int row, int from = 1, int to = 0);
+
+std::string TempPath(const std::string& name);
+std::string ReadFile(const std::string& path);
+
+}  // namespace mvk::test
