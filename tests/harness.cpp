@@ -131,3 +131,49 @@ std::string TextRow(const Machine& m, int row, int from, int to) {
 }
 
 }  // namespace mvk::test
+
+#include <zlib.h>
+
+namespace mvk::test {
+
+RgbImage ReadPng(const std::string& path) {
+  const std::string file = ReadFile(path);
+  RgbImage image;
+  if (file.size() < 8 || file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return image;
+  auto be32 = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(file[at]) << 24 | static_cast<uint8_t>(file[at + 1]) << 16 |
+                                 static_cast<uint8_t>(file[at + 2]) << 8 | static_cast<uint8_t>(file[at + 3]));
+  };
+  std::string packed;
+  int width = 0, height = 0;
+  for (size_t at = 8; at + 8 <= file.size();) {
+    const uint32_t length = be32(at);
+    const std::string type = file.substr(at + 4, 4);
+    if (type == "IHDR") {
+      width = static_cast<int>(be32(at + 8));
+      height = static_cast<int>(be32(at + 12));
+    } else if (type == "IDAT") {
+      packed += file.substr(at + 8, length);
+    }
+    at += 12 + length;
+  }
+  std::string raw(static_cast<size_t>(height) * (1 + static_cast<size_t>(width) * 3), '\0');
+  uLongf rawSize = static_cast<uLongf>(raw.size());
+  if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize, reinterpret_cast<const Bytef*>(packed.data()),
+                 static_cast<uLong>(packed.size())) != Z_OK ||
+      rawSize != raw.size()) {
+    return image;
+  }
+  image.width = width;
+  image.height = height;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const size_t at = static_cast<size_t>(y) * (1 + static_cast<size_t>(width) * 3) + 1 + static_cast<size_t>(x) * 3;
+      image.pixels.push_back(
+          Rgb{static_cast<uint8_t>(raw[at]), static_cast<uint8_t>(raw[at + 1]), static_cast<uint8_t>(raw[at + 2])});
+    }
+  }
+  return image;
+}
+
+}  // namespace mvk::test

@@ -46,3 +46,11 @@ std::string TempPath(const std::string& name);
 std::string ReadFile(const std::string& path);
 
 }  // namespace mvk::test
+
+namespace mvk::test {
+
+// Reads a PNG as the program writes it (8-bit RGB, one image data stream, no
+// filters); an empty image if it is not one.
+RgbImage ReadPng(const std::string& path);
+
+}  // namespace mvk::test
