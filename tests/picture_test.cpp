@@ -1,0 +1,231 @@
+// The graphics screen's operations and the board picture.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "game/board.h"
+#include "platform/graphics.h"
+#include "platform/runtime.h"
+#include "platform/system.h"
+#include "screen/layout.h"
+#include "screen/picture.h"
+#include "tests/harness.h"
+
+namespace mvk::test {
+namespace {
+
+uint8_t At(int x, int y) { return TheMachine().Pixel(x, y); }
+
+class Graphics : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartHeadless("");
+    int16_t driver = Detect, mode = 0;
+    InitGraph(driver, mode, "");
+    ASSERT_EQ(driver, VGA);
+    SetGraphMode(VGAHi);
+  }
+};
+
+TEST_F(Graphics, SetGraphModeClearsAndRestoresTheDefaults) {
+  SetColor(Red);
+  Line(0, 0, 10, 0);
+  SetTextStyle(DefaultFont, HorizDir, 3);
+  SetGraphMode(VGAHi);
+  EXPECT_EQ(At(5, 0), Black);
+  Line(0, 0, 0, 0);
+  EXPECT_EQ(At(0, 0), White);
+  OutTextXY(100, 100, "\xDB");  // size 1 again: an 8 x 8 block
+  EXPECT_EQ(At(107, 107), White);
+  EXPECT_EQ(At(108, 107), Black);
+  FloodFill(300, 300, Red);  // solid White fill by default
+  EXPECT_EQ(At(300, 300), White);
+}
+
+TEST_F(Graphics, LinesDrawBothEndsAndAreClipped) {
+  SetColor(Yellow);
+  Line(10, 10, 20, 13);
+  EXPECT_EQ(At(10, 10), Yellow);
+  EXPECT_EQ(At(20, 13), Yellow);
+  Line(630, 470, 700, 470);  // runs off the screen
+  EXPECT_EQ(At(639, 470), Yellow);
+  Line(-5, -5, -1, -1);  // wholly off: nothing
+}
+
+TEST_F(Graphics, CircleIsAOnePixelOutlineOfItsRadius) {
+  SetColor(Blue);
+  Circle(100, 100, 25);
+  for (auto [x, y] : {std::pair{125, 100}, {75, 100}, {100, 75}, {100, 125}}) EXPECT_EQ(At(x, y), Blue);
+  EXPECT_EQ(At(100, 100), Black);
+  EXPECT_EQ(At(126, 100), Black);
+  EXPECT_EQ(At(124, 100), Black);
+  Circle(0, 0, 25);  // clipped at the corner
+  EXPECT_EQ(At(25, 0), Blue);
+}
+
+TEST_F(Graphics, FloodFillIsFourConnectedAndBoundedByBorderAndEdge) {
+  // A diagonal line closes what lies beside it: diagonal steps do not connect.
+  SetColor(Red);
+  Line(0, 50, 50, 0);
+  SetFillStyle(SolidFill, Blue);
+  FloodFill(5, 5, Red);
+  EXPECT_EQ(At(0, 0), Blue);
+  EXPECT_EQ(At(24, 24), Blue);
+  EXPECT_EQ(At(26, 26), Black);
+  EXPECT_EQ(At(60, 60), Black);
+
+  // Other colours are painted over; a fill colour unlike the border stops too.
+  SetColor(Yellow);
+  Line(200, 200, 200, 300);
+  Line(200, 300, 300, 300);
+  Line(300, 300, 300, 200);
+  Line(300, 200, 200, 200);
+  SetColor(Magenta);
+  Line(210, 250, 290, 250);
+  SetFillStyle(SolidFill, Red);
+  FloodFill(250, 220, Yellow);
+  EXPECT_EQ(At(250, 250), Red);
+  EXPECT_EQ(At(250, 299), Red);
+  EXPECT_EQ(At(199, 250), Black);
+
+  // A seed on the border colour or off the screen changes nothing.
+  SetFillStyle(SolidFill, White);
+  FloodFill(200, 250, Yellow);
+  FloodFill(-1, 5, Yellow);
+  FloodFill(640, 5, Yellow);
+  EXPECT_EQ(At(250, 250), Red);
+  EXPECT_EQ(At(400, 400), Black);
+
+  // With no border in reach the whole screen is filled.
+  SetFillStyle(SolidFill, Magenta);
+  FloodFill(400, 400, 9);
+  for (auto [x, y] : {std::pair{0, 479}, {639, 0}, {639, 479}, {250, 250}, {0, 0}}) EXPECT_EQ(At(x, y), Magenta);
+}
+
+TEST_F(Graphics, TextIsScaledGlyphsClippedAtTheEdge) {
+  SetColor(LightMagenta);
+  SetTextStyle(DefaultFont, HorizDir, 2);
+  OutTextXY(420, 420, std::string(38, '\xDB'));  // far beyond the right edge
+  EXPECT_EQ(At(420, 420), LightMagenta);
+  EXPECT_EQ(At(639, 435), LightMagenta);
+  EXPECT_EQ(At(639, 436), Black);
+  EXPECT_EQ(At(419, 420), Black);
+  SetColor(Black);
+  OutTextXY(420, 420, std::string(38, '\xDB'));  // the eraser restores the background
+  EXPECT_EQ(At(500, 430), Black);
+  // A glyph's clear pixels leave what is under them.
+  SetColor(White);
+  OutTextXY(0, 0, "\xDB");
+  SetColor(Red);
+  OutTextXY(0, 0, " ");
+  EXPECT_EQ(At(8, 8), White);
+}
+
+TEST(GraphicsDriver, IsReadOnceAndKeptForLaterGames) {
+  namespace fs = std::filesystem;
+  const fs::path home = fs::current_path();
+  const fs::path dir = TempPath("reuse-dir");
+  fs::create_directories(dir);
+  fs::copy_file(home / "EGAVGA.BGI", dir / "EGAVGA.BGI", fs::copy_options::overwrite_existing);
+  fs::current_path(dir);
+  StartHeadless("");
+  InitGraphicsService();
+  int16_t driver = Detect, mode = 0;
+  InitGraph(driver, mode, "");
+  EXPECT_EQ(driver, VGA);
+  fs::remove(dir / "EGAVGA.BGI");
+  driver = Detect;
+  InitGraph(driver, mode, "");  // the next game does not look for the file again
+  EXPECT_EQ(driver, VGA);
+  EXPECT_EQ(mode, VGAHi);
+  fs::current_path(home);
+  fs::remove_all(dir);
+}
+
+// The empty board as the first game shows it, read back from the screenshot.
+TEST(BoardPicture, ShowsTheFrameHolesAndLetters) {
+  const std::string png = TempPath("board.png");
+  const ProcessRun run = RunProgramBinary({"--frontend=headless", "--keys", "\\r", "--screenshot", png});
+  EXPECT_EQ(run.status, 255);
+  const RgbImage image = ReadPng(png);
+  std::remove(png.c_str());
+  ASSERT_EQ(image.width, 640);
+  ASSERT_EQ(image.height, 480);
+  auto colour = [&](int x, int y) {
+    const Rgb p = image.pixels[static_cast<size_t>(y * 640 + x)];
+    for (int i = 0; i < 16; ++i) {
+      if (kStandardPalette[static_cast<size_t>(i)] == p) return i;
+    }
+    return -1;
+  };
+  for (int16_t column = 1; column <= 7; ++column) {
+    for (int16_t row = 1; row <= 6; ++row) {
+      const int x = DiscX(column), y = DiscY(row);
+      SCOPED_TRACE(testing::Message() << "hole " << column << "," << row);
+      EXPECT_EQ(colour(x, y), Black);
+      EXPECT_EQ(colour(x + 25, y), Black);  // the rim
+      EXPECT_EQ(colour(x, y - 25), Black);
+      EXPECT_EQ(colour(x - 27, y), Yellow);  // just outside it
+      EXPECT_EQ(colour(x, y + 27), Yellow);
+    }
+    // The letter stands in its 24 x 24 cell, and only there.
+    int inCell = 0;
+    for (int y = LetterY; y < LetterY + 24; ++y) {
+      for (int x = LetterX(column); x < LetterX(column) + 24; ++x) inCell += colour(x, y) == LightMagenta;
+    }
+    EXPECT_GT(inCell, 30) << "letter " << column;
+  }
+  // The frame's corners, the slanted sides, and the lower right corner beyond
+  // the screen's last column, where the screen's edge bounds the fill.
+  for (auto [x, y] : {std::pair{20, 0}, {620, 0}, {0, 349}, {639, 349}, {639, 348}, {320, 349}, {21, 1}}) {
+    EXPECT_EQ(colour(x, y), Yellow) << x << "," << y;
+  }
+  for (auto [x, y] : {std::pair{5, 5}, {19, 0}, {621, 0}, {639, 100}, {0, 350}, {639, 350}, {320, 355}}) {
+    EXPECT_EQ(colour(x, y), Black) << x << "," << y;
+  }
+  int magenta = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) magenta += colour(x, y) == LightMagenta;
+  }
+  int lettersOnly = 0;
+  for (int16_t column = 1; column <= 7; ++column) {
+    for (int y = LetterY; y < LetterY + 24; ++y) {
+      for (int x = LetterX(column); x < LetterX(column) + 24; ++x) lettersOnly += colour(x, y) == LightMagenta;
+    }
+  }
+  EXPECT_EQ(magenta, lettersOnly);
+}
+
+TEST(BoardPicture, IsDrawnInItsOrderAndLeavesTextSizeTwo) {
+  StartHeadless("");
+  InitGraphicsService();
+  KeepTrace();
+  StartNewGame();
+  DrawBoard();
+  std::vector<std::string> expected = {
+      "SeedRandomFromClock -> 0", "InitGraph 0 0 \"\" -> 9 2", "SetGraphMode 2", "SetGraphMode 2",
+      "SetTextStyle 0 0 3",       "SetColor 14",               "Line 0 349 20 0", "Line 20 0 620 0",
+      "Line 620 0 640 349",       "Line 640 349 0 349",        "SetColor 14",     "SetFillStyle 1 14",
+      "FloodFill 100 100 14"};
+  for (int i = 1; i <= 7; ++i) {
+    for (int j = 1; j <= 6; ++j) {
+      const std::string centre = std::to_string(84 * i - 22) + " " + std::to_string(55 * j - 25);
+      expected.push_back("SetColor 0");
+      expected.push_back("Circle " + centre + " 25");
+      expected.push_back("SetFillStyle 1 0");
+      expected.push_back("FloodFill " + centre + " 0");
+    }
+    expected.push_back("SetColor 13");
+    expected.push_back("OutTextXY " + std::to_string(84 * i - 32) + " 360 \"" + std::string(1, char('A' + i - 1)) +
+                       "\"");
+    expected.push_back("SetColor 0");
+  }
+  expected.push_back("SetTextStyle 0 0 2");
+  EXPECT_EQ(TraceLines(), expected);
+  for (int c = 0; c <= 8; ++c) {
+    for (int r = 0; r <= 7; ++r) EXPECT_EQ(Board[c][r], EmptyCell);
+  }
+}
+
+}  // namespace
+}  // namespace mvk::test
