@@ -12,11 +12,13 @@ namespace mvk {
 
 namespace {
 
-// The run-time error of a console write that fails.
+// The run-time errors of a console write and a line read that fail.
+constexpr int kReadFailed = 100;
 constexpr int kWriteFailed = 101;
 // Where the failing console call stands, as the message shows it.
 constexpr uint16_t kConsoleSegment = 0x0001;
 constexpr uint16_t kWriteOffset = 0x0A3C;
+constexpr uint16_t kReadOffset = 0x0B12;
 
 TextScreen& Screen() { return Rt().machine.text; }
 
@@ -183,6 +185,7 @@ void ConsoleEndLine() {
 void ConsoleReadLine() {
   std::string line;
   for (;;) {
+    if (Rt().frontend->InputBroken()) mvk::RuntimeFailure(mvk::kReadFailed, mvk::kConsoleSegment, mvk::kReadOffset);
     const uint8_t code = mvk::ReadCode();
     if (code == 13) {
       mvk::PutConsoleChar(13);

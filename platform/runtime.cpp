@@ -3,10 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 
 #include "platform/frontends/headless/headless.h"
 #include "platform/frontends/terminal/terminal.h"
@@ -24,35 +21,53 @@ namespace {
 
 Runtime* gRuntime = nullptr;
 std::vector<std::string> gArguments;
+// The output files opened at start-up, taken away again if the run never starts.
+std::vector<std::string> gCreatedFiles;
 
-// A start-up failure: one line on standard error, exit status 2, nothing run.
+// A start-up failure: one line on standard error, exit status 2, nothing run
+// and nothing left behind.
 [[noreturn]] void StartupError(const std::string& line) {
+  Runtime& rt = Rt();
+  rt.trace.Close();
+  if (rt.screenshot) std::fclose(rt.screenshot);
+  rt.screenshot = nullptr;
+  for (const std::string& path : gCreatedFiles) std::remove(path.c_str());
+  gCreatedFiles.clear();
   std::cerr << "morvikanta: " << line << "\n";
   throw ProcessExit{2};
 }
 
-std::unique_ptr<Frontend> MakeFrontend(const Options& o) {
-  switch (o.frontend) {
-    case FrontendKind::Headless: {
-      std::string script;
-      if (o.keysFile) {
-        std::ifstream in(*o.keysFile, std::ios::binary);
-        if (!in) StartupError("cannot read the key script file '" + *o.keysFile + "': " + std::strerror(errno));
-        script.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) StartupError("cannot read the key script file '" + *o.keysFile + "'");
-        // One final line end belongs to the file, not to the script.
-        if (!script.empty() && script.back() == '\n') {
-          script.pop_back();
-          if (!script.empty() && script.back() == '\r') script.pop_back();
-        }
-      } else if (o.keys) {
-        script = *o.keys;
-      }
-      std::string error;
-      auto items = ParseKeyScript(script, error);
-      if (!items) StartupError(error);
-      return MakeHeadlessFrontend(std::move(*items), o.clockMs);
+// The key script of a headless run, read and checked before anything else.
+std::vector<KeyItem> LoadKeyScript(const Options& o) {
+  std::string script;
+  if (o.keysFile) {
+    std::FILE* in = std::fopen(o.keysFile->c_str(), "rb");
+    if (!in) StartupError("cannot read the key script file '" + *o.keysFile + "': " + std::strerror(errno));
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) script.append(buffer, n);
+    const bool failed = std::ferror(in) != 0;
+    const int readError = errno;
+    std::fclose(in);
+    if (failed) StartupError("cannot read the key script file '" + *o.keysFile + "': " + std::strerror(readError));
+    // One final line end belongs to the file, not to the script.
+    if (!script.empty() && script.back() == '\n') {
+      script.pop_back();
+      if (!script.empty() && script.back() == '\r') script.pop_back();
     }
+  } else if (o.keys) {
+    script = *o.keys;
+  }
+  std::string error;
+  auto items = ParseKeyScript(script, error);
+  if (!items) StartupError(error);
+  return std::move(*items);
+}
+
+std::unique_ptr<Frontend> MakeFrontend(const Options& o, std::vector<KeyItem> script) {
+  switch (o.frontend) {
+    case FrontendKind::Headless:
+      return MakeHeadlessFrontend(std::move(script), o.clockMs);
     case FrontendKind::Window:
       StartupError("the window front end is not part of this build; try --frontend=terminal");
     case FrontendKind::Default:
@@ -152,14 +167,21 @@ void InitRuntimeServices() {
     throw mvk::ProcessExit{0};
   }
   mvk::Runtime& rt = mvk::Rt();
+  std::vector<mvk::KeyItem> script;
+  if (options->frontend == mvk::FrontendKind::Headless) script = mvk::LoadKeyScript(*options);
   // The output files are opened now, so that a file that cannot be written
   // is found out before anything runs.
-  if (options->tracePath && !rt.trace.Open(*options->tracePath, error)) mvk::StartupError(error);
+  if (options->tracePath) {
+    if (!rt.trace.Open(*options->tracePath, error)) mvk::StartupError(error);
+    mvk::gCreatedFiles.push_back(*options->tracePath);
+  }
   if (options->screenshotPath) {
     rt.screenshot = std::fopen(options->screenshotPath->c_str(), "wb");
     if (!rt.screenshot) {
       mvk::StartupError("cannot write the screenshot file '" + *options->screenshotPath + "': " + std::strerror(errno));
     }
+    mvk::gCreatedFiles.push_back(*options->screenshotPath);
   }
-  rt.frontend = mvk::MakeFrontend(*options);
+  rt.frontend = mvk::MakeFrontend(*options, std::move(script));
+  mvk::gCreatedFiles.clear();
 }

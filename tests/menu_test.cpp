@@ -155,12 +155,13 @@ TEST(Run, MalformedCommandLinesAndUnwritableFilesStopBeforeTheRun) {
            {"--frontend=headless", "--screenshot", "/nonexistent/dir/s.png", "--trace", trace},
            {"--nonsense"},
            {"--frontend=window"},
+           {"--frontend=headless", "--keys-file", "/", "--trace", trace},
        }) {
     const ProcessRun run = RunProgramBinary(args);
     EXPECT_EQ(run.status, 2) << args[1];
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_EQ(ReadFile(trace), "") << "nothing ran";
+    EXPECT_FALSE(std::filesystem::exists(trace)) << "nothing ran, nothing is left";
   }
   std::remove(trace.c_str());
 }

@@ -199,6 +199,7 @@ TEST(BoardPicture, ShowsTheFrameHolesAndLetters) {
 TEST(BoardPicture, IsDrawnInItsOrderAndLeavesTextSizeTwo) {
   StartHeadless("");
   InitGraphicsService();
+  GraphMode = 0;  // as at the program's start
   KeepTrace();
   StartNewGame();
   DrawBoard();

@@ -44,6 +44,9 @@ class Frontend {
 
   // True once the screen can no longer be reached (a console write then fails).
   virtual bool OutputBroken() const { return false; }
+  // True once reading keys has failed in a way that is not the end of input
+  // (a line read then fails).
+  virtual bool InputBroken() const { return false; }
 
   // Gives the host back its own state (terminal modes, window). Called once
   // when the run ends, however it ends, before the run's last lines are

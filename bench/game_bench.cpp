@@ -1,0 +1,112 @@
+// How fast the board is drawn, the computer thinks and whole games run,
+// headless with every picture drawn and no trace.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "game/board.h"
+#include "game/state.h"
+#include "menu/menu.h"
+#include "platform/frontends/headless/headless.h"
+#include "platform/graphics.h"
+#include "platform/runtime.h"
+#include "platform/system.h"
+#include "player/player.h"
+#include "screen/picture.h"
+
+namespace {
+
+// Keys never come and the input never ends: the computer thinks undisturbed.
+class QuietFrontend final : public mvk::Frontend {
+ public:
+  void Present(const mvk::Machine&) override {}
+  void Collect(mvk::Machine&, bool) override {}
+  void Wait(mvk::Machine&, std::optional<int64_t>) override {}
+  void Sound(int) override {}
+  int64_t Now() override { return 0; }
+  int64_t TimeOfDay() override { return 0; }
+  void Close(const mvk::Machine&) override {}
+};
+
+void StartPlatform() {
+  mvk::ResetRuntime(std::make_unique<QuietFrontend>());
+  InitGraphicsService();
+  InitConsoleService();
+}
+
+void BM_StartNewGameAndDrawBoard(benchmark::State& state) {
+  StartPlatform();
+  for (auto _ : state) {
+    StartNewGame();
+    DrawBoard();
+  }
+}
+BENCHMARK(BM_StartNewGameAndDrawBoard);
+
+void BM_FloodFillWholeScreen(benchmark::State& state) {
+  StartPlatform();
+  StartNewGame();
+  int16_t colour = 1;
+  for (auto _ : state) {
+    // Each round paints every pixel of the empty screen a new colour.
+    SetFillStyle(SolidFill, colour);
+    FloodFill(320, 240, 15);
+    colour = static_cast<int16_t>(colour % 14 + 1);
+  }
+  state.SetItemsProcessed(state.iterations() * 640 * 480);
+}
+BENCHMARK(BM_FloodFillWholeScreen);
+
+// A position from the middle of a game.
+void SetUpMiddleGame() {
+  StartPlatform();
+  StartNewGame();
+  DrawBoard();
+  const char* discs[] = {"A1P", "B1H", "C1P", "D1H", "D2P", "C2H", "E1P", "E2H", "D3P", "F1H"};
+  for (const char* d : discs) Board[d[0] - 'A' + 1][d[1] - '0'] = d[2] == 'P' ? ProgramDisc : PlayerDisc;
+}
+
+void BM_EvaluateMove(benchmark::State& state) {
+  SetUpMiddleGame();
+  for (auto _ : state) {
+    EvaluateMove(4, 4, -2, 0);
+    benchmark::DoNotOptimize(MoveScore);
+  }
+}
+BENCHMARK(BM_EvaluateMove);
+
+void BM_ChooseProgramMove(benchmark::State& state) {
+  SetUpMiddleGame();
+  Cell saved[9][8];
+  std::memcpy(saved, Board, sizeof Board);
+  for (auto _ : state) {
+    ChooseProgramMove();
+    state.PauseTiming();
+    std::memcpy(Board, saved, sizeof Board);  // every call sees the same position
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ChooseProgramMove);
+
+// Whole runs of the program: five games from the menu, the human dropping
+// discs column by column, every picture and every sound call made.
+void BM_WholeGames(benchmark::State& state) {
+  std::string keys;
+  for (int game = 0; game < 5; ++game) {
+    keys += "\\r";
+    for (int i = 0; i < 6; ++i) keys += "abcdefg";
+    keys += "\\r";
+  }
+  std::string script = keys + "2\\r";  // and quit
+  std::vector<std::string> args = {"morvikanta", "--frontend=headless", "--keys", script, "--clock", "10:00:00.00"};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(mvk::RunProgram(static_cast<int>(argv.size()), argv.data(), RunMenu));
+  }
+  state.SetItemsProcessed(state.iterations() * 5);
+  state.counters["games/s"] = benchmark::Counter(static_cast<double>(state.iterations() * 5), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WholeGames)->Unit(benchmark::kMillisecond);
+
+}  // namespace
