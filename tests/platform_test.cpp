@@ -330,3 +330,43 @@ TEST(Options, RejectsMalformedCommandLines) {
 
 }  // namespace
 }  // namespace mvk::test
+
+namespace mvk::test {
+namespace {
+
+// A terminal that has gone away: writes and reads fail.
+class BrokenFrontend final : public Frontend {
+ public:
+  BrokenFrontend(bool output, bool input) : output_(output), input_(input) {}
+  void Present(const Machine&) override {}
+  void Collect(Machine& m, bool) override { m.keyboard.Press('x'); }
+  void Wait(Machine&, std::optional<int64_t>) override {}
+  void Sound(int) override {}
+  int64_t Now() override { return 0; }
+  int64_t TimeOfDay() override { return 0; }
+  bool OutputBroken() const override { return output_; }
+  bool InputBroken() const override { return input_; }
+  void Close(const Machine&) override {}
+
+ private:
+  bool output_, input_;
+};
+
+TEST(RuntimeFailure, AFailedWriteIsError101AndAFailedLineReadError100) {
+  ResetRuntime(std::make_unique<BrokenFrontend>(true, false));
+  EXPECT_EQ(ExitStatus([] { ConsoleWrite("lost"); }), 101);
+  EXPECT_EQ(Rt().closingLines, std::vector<std::string>{"Runtime error 101 at 0001:0A3C."});
+  for (auto write : std::vector<std::function<void()>>{[] { ConsoleWriteChar('a'); }, [] { ConsoleEndLine(); },
+                                                       [] { ConsoleWriteInteger(1, 1); }}) {
+    EXPECT_EQ(ExitStatus(write), 101);
+  }
+
+  ResetRuntime(std::make_unique<BrokenFrontend>(false, true));
+  SetTextMode(1);
+  EXPECT_EQ(ExitStatus([] { ConsoleReadLine(); }), 100);
+  EXPECT_EQ(Rt().closingLines, std::vector<std::string>{"Runtime error 100 at 0001:0B12."});
+  EXPECT_EQ(TextRow(TheMachine(), 1).substr(0, 31), "Runtime error 100 at 0001:0B12.");
+}
+
+}  // namespace
+}  // namespace mvk::test
