@@ -27,7 +27,7 @@ bool ParseFont(std::istream& in, mvk::Font8x8& font, std::string& error) {
     if (line.empty() || line[0] == ';') continue;
     const std::string where = "line " + std::to_string(lineNo) + ": ";
     if (row < 0) {
-      char header[8];
+      char header[16];
       std::snprintf(header, sizeof header, "0x%02X", code);
       if (code > 255 || line != header) {
         error = where + "expected the header " + (code > 255 ? std::string("(none, 256 glyphs read)") : header);
