@@ -106,7 +106,9 @@ TEST(Menu, TheScreenshotShowsTheMenuInItsColours) {
   // Row 1 holds only the title, in 16 x 16 cells from column 14 to 23.
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 640; ++x) {
-      if (x < 13 * 16 || x >= 23 * 16) ASSERT_EQ(image.pixels[static_cast<size_t>(y * 640 + x)], blue);
+      if (x < 13 * 16 || x >= 23 * 16) {
+        ASSERT_EQ(image.pixels[static_cast<size_t>(y * 640 + x)], blue);
+      }
     }
   }
   std::remove(png.c_str());
