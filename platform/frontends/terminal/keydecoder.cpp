@@ -1,0 +1,247 @@
+#include "platform/frontends/terminal/keydecoder.h"
+
+#include <optional>
+
+#include "platform/machine/cp437.h"
+
+namespace mvk {
+
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+
+// The PC keyboard's scan codes of the keys without a character.
+constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79;
+constexpr uint8_t kPageUp = 73, kPageDown = 81, kInsert = 82, kDelete = 83;
+constexpr uint8_t kF1 = 59, kF11 = 133, kF12 = 134;
+
+// A sequence's parameters longer than this are no key's: it is still read to
+// its end, and dropped.
+constexpr size_t kMaxParams = 32;
+
+KeyEvent Key(uint8_t code) { return {KeyEvent::Kind::Key, code}; }
+KeyEvent TwoCode(uint8_t scan) { return {KeyEvent::Kind::TwoCode, scan}; }
+
+// The letter that ends a cursor or function key sequence, CSI or SS3.
+std::optional<uint8_t> LetterKey(uint8_t final) {
+  switch (final) {
+    case 'A': return kUp;
+    case 'B': return kDown;
+    case 'C': return kRight;
+    case 'D': return kLeft;
+    case 'H': return kHome;
+    case 'F': return kEnd;
+    case 'P': return kF1;
+    case 'Q': return kF1 + 1;
+    case 'R': return kF1 + 2;
+    case 'S': return kF1 + 3;
+    default: return std::nullopt;
+  }
+}
+
+// The number in ESC [ n ~ and its key.
+std::optional<uint8_t> TildeKey(int n) {
+  switch (n) {
+    case 1: case 7: return kHome;
+    case 2: return kInsert;
+    case 3: return kDelete;
+    case 4: case 8: return kEnd;
+    case 5: return kPageUp;
+    case 6: return kPageDown;
+    case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(kF1 + (n - 11));
+    case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(kF1 + 5 + (n - 17));
+    case 23: return kF11;
+    case 24: return kF12;
+    default: return std::nullopt;
+  }
+}
+
+// The first parameter of "n;m..." (the key; the rest are modifiers, which
+// the PC's plain keys ignore): nothing when it is empty, -1 when it is no
+// number.
+std::optional<int> FirstParam(const std::string& params) {
+  int n = 0;
+  size_t i = 0;
+  for (; i < params.size() && params[i] != ';'; ++i) {
+    const char c = params[i];
+    if (c < '0' || c > '9' || n > 999) return -1;
+    n = n * 10 + (c - '0');
+  }
+  if (i == 0) return std::nullopt;
+  return n;
+}
+
+// Only digits and ';' (not the private markers < = > ? nor intermediates,
+// which mark answers and sequences that are no keys).
+bool PlainParams(const std::string& params) {
+  if (params.size() > kMaxParams) return false;
+  for (char c : params) {
+    if ((c < '0' || c > '9') && c != ';') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void KeyDecoder::Feed(std::string_view bytes, std::vector<KeyEvent>& out) {
+  for (char ch : bytes) {
+    const auto b = static_cast<uint8_t>(ch);
+    switch (state_) {
+      case State::Ground:
+        Ground(b, out);
+        break;
+      case State::Escape:
+        if (b == '[') {
+          state_ = State::Csi;
+          params_.clear();
+        } else if (b == 'O') {
+          state_ = State::Ss3;
+          params_.clear();
+        } else if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
+          state_ = State::String;
+        } else {
+          // Not the start of a sequence: the Escape key, then this byte on
+          // its own (ESC ESC [ A is Escape and then the up arrow).
+          out.push_back(Key(kEsc));
+          state_ = State::Ground;
+          Ground(b, out);
+        }
+        break;
+      case State::Csi:
+        if (b == '[' && params_.empty()) {
+          state_ = State::CsiLinuxFn;
+        } else if (b >= 0x20 && b <= 0x3F) {
+          if (params_.size() <= kMaxParams) params_.push_back(static_cast<char>(b));
+        } else if (b >= 0x40 && b <= 0x7E) {
+          state_ = State::Ground;
+          FinishCsi(b, out);
+        } else {
+          // A control or non-ASCII byte cuts the sequence short: it is
+          // dropped, and the byte taken on its own.
+          state_ = State::Ground;
+          Ground(b, out);
+        }
+        break;
+      case State::CsiLinuxFn:
+        state_ = State::Ground;
+        if (b >= 'A' && b <= 'E') {
+          out.push_back(TwoCode(static_cast<uint8_t>(kF1 + (b - 'A'))));
+        } else if (b < 0x20 || b >= 0x7F) {
+          Ground(b, out);
+        }
+        break;
+      case State::Ss3:
+        if ((b >= '0' && b <= '9') || b == ';') {
+          if (params_.size() <= kMaxParams) params_.push_back(static_cast<char>(b));
+        } else if (b >= 0x40 && b <= 0x7E) {
+          state_ = State::Ground;
+          FinishSs3(b, out);
+        } else {
+          state_ = State::Ground;
+          Ground(b, out);
+        }
+        break;
+      case State::String:
+        if (b == 0x07) {
+          state_ = State::Ground;
+        } else if (b == kEsc) {
+          state_ = State::StringEscape;
+        }
+        break;
+      case State::StringEscape:
+        if (b == '\\') {
+          state_ = State::Ground;
+        } else {
+          // An escape that is no string terminator ends the string and
+          // starts what follows.
+          state_ = State::Escape;
+          Feed(std::string_view(&ch, 1), out);
+        }
+        break;
+      case State::Utf8:
+        if ((b & 0xC0) == 0x80) {
+          utf8Value_ = (utf8Value_ << 6) | (b & 0x3F);
+          if (--utf8Left_ == 0) {
+            state_ = State::Ground;
+            if (utf8Value_ >= utf8Min_ && utf8Value_ <= 0x10FFFF) {
+              // A character without a code page 437 code has no key.
+              if (auto code = UnicodeToCp437(utf8Value_)) out.push_back(Key(*code));
+            }
+          }
+        } else {
+          state_ = State::Ground;
+          Ground(b, out);
+        }
+        break;
+    }
+  }
+}
+
+void KeyDecoder::Ground(uint8_t b, std::vector<KeyEvent>& out) {
+  if (b == kEsc) {
+    state_ = State::Escape;
+  } else if (b == 3) {
+    out.push_back({KeyEvent::Kind::Break, 0});  // Ctrl-C, with signals off in raw mode
+  } else if (b == 127) {
+    out.push_back(Key(8));  // the Backspace key of most terminals
+  } else if (b == 0) {
+    // Ctrl-@ (Ctrl-Space): the BIOS gives it as 0 and scan code 3. A lone 0
+    // would make the next key read as a scan code.
+    out.push_back(TwoCode(3));
+  } else if (b < 0x80) {
+    out.push_back(Key(b));
+  } else if (b >= 0xC2 && b <= 0xDF) {
+    state_ = State::Utf8;
+    utf8Value_ = b & 0x1F;
+    utf8Left_ = 1;
+    utf8Min_ = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    state_ = State::Utf8;
+    utf8Value_ = b & 0x0F;
+    utf8Left_ = 2;
+    utf8Min_ = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    state_ = State::Utf8;
+    utf8Value_ = b & 0x07;
+    utf8Left_ = 3;
+    utf8Min_ = 0x10000;
+  }
+  // Any other byte (a stray continuation, 0xC0, 0xC1, 0xF5 and up) is no
+  // UTF-8 and is dropped.
+}
+
+void KeyDecoder::FinishCsi(uint8_t final, std::vector<KeyEvent>& out) {
+  if (!PlainParams(params_)) return;  // answers (ESC [ ? ... c) and the like
+  const auto first = FirstParam(params_);
+  if (first && *first < 0) return;
+  if (final == '~') {
+    if (!first) return;
+    if (auto scan = TildeKey(*first)) out.push_back(TwoCode(*scan));
+    return;
+  }
+  // ESC [ A, and with modifiers ESC [ 1 ; 5 A. Any other number before the
+  // letter is an answer (ESC [ 24 ; 80 R is a cursor position).
+  if (first && *first != 1) return;
+  if (auto scan = LetterKey(final)) out.push_back(TwoCode(*scan));
+}
+
+void KeyDecoder::FinishSs3(uint8_t final, std::vector<KeyEvent>& out) {
+  if (params_.size() > kMaxParams) return;
+  if (auto scan = LetterKey(final)) out.push_back(TwoCode(*scan));
+}
+
+void KeyDecoder::PauseElapsed(std::vector<KeyEvent>& out) {
+  if (state_ == State::Escape) out.push_back(Key(kEsc));
+  state_ = State::Ground;
+  params_.clear();
+}
+
+int KeyDecoder::PauseMs() const {
+  switch (state_) {
+    case State::Ground: return 0;
+    case State::Escape: return 40;
+    default: return 400;
+  }
+}
+
+}  // namespace mvk

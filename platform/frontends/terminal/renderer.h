@@ -1,0 +1,111 @@
+// Turns the emulated screen into the bytes that show it on a terminal.
+//
+// Pure apart from libchafa: no I/O. The terminal front end writes what Render
+// returns; the terminal benchmark counts it. The renderer remembers what the
+// terminal shows, so each frame carries only what changed since the last one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/machine/machine.h"
+
+namespace mvk {
+
+// How the graphics screen is shown: character cells of Unicode blocks (every
+// terminal), or pixels through a terminal graphics protocol.
+enum class GraphicsForm { Blocks, Sixel, Kitty };
+
+struct TerminalSize {
+  int columns = 80;
+  int rows = 25;
+  int cellWidth = 0;   // pixels of one character cell; 0 when unknown
+  int cellHeight = 0;
+  friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
+};
+
+// The smallest terminals that show each screen: the 40-column text mode one
+// terminal column per cell (two from 80 columns on), and the graphics screen
+// with its texts still legible.
+inline constexpr int kMinColumnsText40 = 40;
+inline constexpr int kMinColumnsText80 = 80;
+inline constexpr int kMinColumnsGraphics = 40;
+inline constexpr int kMinRowsText = 25;
+inline constexpr int kMinRowsGraphics = 20;
+
+// Where the picture stands on the terminal, in cells.
+struct PictureLayout {
+  int column = 0, row = 0, columns = 0, rows = 0;
+  friend bool operator==(const PictureLayout&, const PictureLayout&) = default;
+};
+// The largest 4:3 area (in pixels: the cells' own shape counts) that fits
+// `size`, centred, less `spareRows` at the bottom.
+PictureLayout FitPicture(const TerminalSize& size, int spareRows);
+
+class ScreenRenderer {
+ public:
+  // `truecolour`: the terminal takes 24-bit colours (else the 16 system
+  // colours for text and the 256-colour cube for pictures).
+  ScreenRenderer(GraphicsForm form, bool truecolour);
+  ~ScreenRenderer();
+  ScreenRenderer(const ScreenRenderer&) = delete;
+  ScreenRenderer& operator=(const ScreenRenderer&) = delete;
+
+  // Appends to `out` the bytes that bring the terminal from what it shows to
+  // the machine's screen at `size`; nothing when nothing changed.
+  void Render(const Machine& m, const TerminalSize& size, std::string& out);
+
+  // The terminal's screen is no longer what was sent (cleared, resized,
+  // taken over by another program meanwhile): the next frame draws it all.
+  void Invalidate();
+
+  GraphicsForm Form() const { return form_; }
+
+ private:
+  // A colour of a cell: one of the 16 palette indices (shown as the
+  // terminal's system colours unless in truecolour), an RGB value, or the
+  // terminal's own default.
+  struct Colour {
+    uint32_t value = kDefault;
+    static constexpr uint32_t kIndexed = 0x01000000;
+    static constexpr uint32_t kDefault = 0x02000000;
+    friend bool operator==(const Colour&, const Colour&) = default;
+  };
+  struct Cell {
+    char32_t ch = ' ';
+    Colour fg, bg;
+    bool bold = false;
+    friend bool operator==(const Cell&, const Cell&) = default;
+  };
+
+  void RenderText(const Machine& m, std::vector<Cell>& grid) const;
+  void RenderBlocks(const Machine& m, const PictureLayout& at, std::vector<Cell>& grid);
+  void RenderPixels(const Machine& m, const PictureLayout& at, const TerminalSize& size, std::string& out);
+  void RenderTooSmall(const std::string& line, std::vector<Cell>& grid) const;
+  void Diff(const std::vector<Cell>& grid, std::string& out);
+  void AppendColours(const Cell& c, std::string& out) const;
+  bool GraphicsChanged(const Machine& m);
+
+  GraphicsForm form_;
+  bool truecolour_;
+  TerminalSize size_{};
+  bool cleared_ = false;         // the terminal shows what shown_ says
+  std::vector<Cell> shown_;      // size_.columns x size_.rows
+  bool cursorShown_ = false;
+  int cursorColumn_ = -1, cursorRow_ = -1;
+  bool imageShown_ = false;      // a pixel image stands on the screen
+
+  // The graphics screen as last drawn, to tell whether it changed.
+  std::vector<uint8_t> lastPixels_;
+  std::array<Rgb, 16> lastPalette_{};
+  std::vector<GraphicsText> lastTexts_;
+  PictureLayout lastLayout_{};
+  std::vector<Cell> blocks_;     // the picture's cells in block form
+
+  struct Chafa;
+  std::unique_ptr<Chafa> chafa_;
+};
+
+}  // namespace mvk
