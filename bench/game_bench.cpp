@@ -57,6 +57,27 @@ void BM_FloodFillWholeScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_FloodFillWholeScreen);
 
+// Squares of growing side: the same time per pixel at every size shows that
+// the fill looks at each pixel a fixed number of times.
+void BM_FloodFillSquare(benchmark::State& state) {
+  StartPlatform();
+  StartNewGame();
+  const auto side = static_cast<int16_t>(state.range(0));
+  SetColor(White);
+  Line(0, 0, side, 0);
+  Line(side, 0, side, side);
+  Line(side, side, 0, side);
+  Line(0, side, 0, 0);
+  int16_t colour = 1;
+  for (auto _ : state) {
+    SetFillStyle(SolidFill, colour);
+    FloodFill(1, 1, White);
+    colour = static_cast<int16_t>(colour % 14 + 1);
+  }
+  state.SetItemsProcessed(state.iterations() * (side - 1) * (side - 1));
+}
+BENCHMARK(BM_FloodFillSquare)->Arg(30)->Arg(60)->Arg(120)->Arg(240)->Arg(479);
+
 // A position from the middle of a game.
 void SetUpMiddleGame() {
   StartPlatform();
