@@ -179,7 +179,7 @@ void ScreenRenderer::Render(const Machine& m, const TerminalSize& size, std::str
     out += "\x1b[0m\x1b[H\x1b[2J";
     if (form_ == GraphicsForm::Kitty) out += "\x1b_Ga=d,d=A\x1b\\";
     shown_.assign(static_cast<size_t>(size.columns * size.rows), Cell{});
-    cursorShown_ = true;  // unknown: set again below
+    cursorShown_ = -1;
     cursorColumn_ = cursorRow_ = -1;
     imageShown_ = false;
     lastPixels_.clear();
@@ -229,7 +229,7 @@ void ScreenRenderer::Render(const Machine& m, const TerminalSize& size, std::str
     cursorColumn_ = cursorColumn;
     cursorRow_ = cursorRow;
   }
-  if (cursor != cursorShown_) {
+  if (static_cast<int>(cursor) != cursorShown_) {
     out += cursor ? "\x1b[?25h" : "\x1b[?25l";
     cursorShown_ = cursor;
   }

@@ -93,7 +93,7 @@ class ScreenRenderer {
   TerminalSize size_{};
   bool cleared_ = false;         // the terminal shows what shown_ says
   std::vector<Cell> shown_;      // size_.columns x size_.rows
-  bool cursorShown_ = false;
+  int cursorShown_ = -1;  // 0 hidden, 1 shown, -1 not known
   int cursorColumn_ = -1, cursorRow_ = -1;
   bool imageShown_ = false;      // a pixel image stands on the screen
 

@@ -1,0 +1,243 @@
+// The terminal's key decoder: every key sequence, whole and cut at every byte
+// boundary as reads may bring it, the lone Escape, the answers and other
+// sequences that must never leak as keys, UTF-8, and random bytes.
+#include "platform/frontends/terminal/keydecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace mvk {
+namespace {
+
+using Events = std::vector<KeyEvent>;
+
+KeyEvent K(uint8_t code) { return {KeyEvent::Kind::Key, code}; }
+KeyEvent T(uint8_t scan) { return {KeyEvent::Kind::TwoCode, scan}; }
+const KeyEvent kBreak{KeyEvent::Kind::Break, 0};
+
+struct Case {
+  std::string bytes;
+  Events keys;
+};
+
+// Keys whose bytes end on their own: no pause is needed to know them.
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      // Plain characters and control keys.
+      {"a", {K('a')}},
+      {"Z", {K('Z')}},
+      {"1", {K('1')}},
+      {"\r", {K(13)}},
+      {"\x7f", {K(8)}},
+      {"\b", {K(8)}},
+      {"\t", {K(9)}},
+      {"\x03", {kBreak}},
+      {std::string(1, '\0'), {T(3)}},
+      // UTF-8 letters to their code page 437 codes.
+      {"å", {K(134)}},
+      {"ä", {K(132)}},
+      {"ö", {K(148)}},
+      {"Å", {K(143)}},
+      {"Ä", {K(142)}},
+      {"Ö", {K(153)}},
+      {"é", {K(130)}},
+      // Cursor keys, CSI and SS3, with and without modifiers.
+      {"\x1b[A", {T(72)}},
+      {"\x1b[B", {T(80)}},
+      {"\x1b[C", {T(77)}},
+      {"\x1b[D", {T(75)}},
+      {"\x1b[H", {T(71)}},
+      {"\x1b[F", {T(79)}},
+      {"\x1bOA", {T(72)}},
+      {"\x1bOB", {T(80)}},
+      {"\x1bOC", {T(77)}},
+      {"\x1bOD", {T(75)}},
+      {"\x1bOH", {T(71)}},
+      {"\x1bOF", {T(79)}},
+      {"\x1b[1;5A", {T(72)}},
+      {"\x1b[1;2D", {T(75)}},
+      {"\x1b[1;3H", {T(71)}},
+      // The editing keys.
+      {"\x1b[1~", {T(71)}},
+      {"\x1b[2~", {T(82)}},
+      {"\x1b[3~", {T(83)}},
+      {"\x1b[4~", {T(79)}},
+      {"\x1b[5~", {T(73)}},
+      {"\x1b[6~", {T(81)}},
+      {"\x1b[7~", {T(71)}},
+      {"\x1b[8~", {T(79)}},
+      {"\x1b[3;5~", {T(83)}},
+      {"\x1b[6;2~", {T(81)}},
+      // F1 to F12 in the forms terminals send them.
+      {"\x1bOP", {T(59)}},
+      {"\x1bOQ", {T(60)}},
+      {"\x1bOR", {T(61)}},
+      {"\x1bOS", {T(62)}},
+      {"\x1b[1;2P", {T(59)}},
+      {"\x1b[P", {T(59)}},
+      {"\x1b[S", {T(62)}},
+      {"\x1b[[A", {T(59)}},
+      {"\x1b[[E", {T(63)}},
+      {"\x1b[11~", {T(59)}},
+      {"\x1b[12~", {T(60)}},
+      {"\x1b[13~", {T(61)}},
+      {"\x1b[14~", {T(62)}},
+      {"\x1b[15~", {T(63)}},
+      {"\x1b[17~", {T(64)}},
+      {"\x1b[18~", {T(65)}},
+      {"\x1b[19~", {T(66)}},
+      {"\x1b[20~", {T(67)}},
+      {"\x1b[21~", {T(68)}},
+      {"\x1b[23~", {T(133)}},
+      {"\x1b[24~", {T(134)}},
+      {"\x1b[15;5~", {T(63)}},
+      // Escape followed by another sequence (tmux sends both in one read).
+      {"\x1b\x1b[A", {K(27), T(72)}},
+      {"\x1b\x1bOP", {K(27), T(59)}},
+      {"\x1b\x1b\x1b[B", {K(27), K(27), T(80)}},
+      {"\x1bx", {K(27), K('x')}},
+      {"\x1b\r", {K(27), K(13)}},
+      // Answers to the front end's own questions, and other sequences: gone
+      // whole.
+      {"\x1b[?62;4;22c", {}},
+      {"\x1b[?1;2c", {}},
+      {"\x1b[>0;276;0c", {}},
+      {"\x1b[6;16;8t", {}},
+      {"\x1b[4;480;640t", {}},
+      {"\x1b[24;80R", {}},
+      {"\x1b_Gi=31;OK\x1b\\", {}},
+      {"\x1b_Gi=31;ENOENT:file\x1b\\", {}},
+      {"\x1b]11;rgb:0000/0000/0000\x07", {}},
+      {"\x1b]10;rgb:ffff/ffff/ffff\x1b\\", {}},
+      {"\x1bP1$r0m\x1b\\", {}},
+      {"\x1b[200~", {}},
+      {"\x1b[Z", {}},
+      {"\x1b[99~", {}},
+      {"\x1b[1;5E", {}},
+      {"\x1b[97;5u", {}},
+      {"\x1b[<0;10;5M", {}},
+      {"\x1bOx", {}},
+      {"\x1b[" + std::string(100, '1') + "~", {}},
+      // Not UTF-8, or no code page 437 character: dropped.
+      {"\x80", {}},
+      {"\xbf", {}},
+      {"\xc0\xaf", {}},
+      {"\xe0\x80\xaf", {}},
+      {"\xed\xa0\x80", {}},
+      {"\xf5\x80\x80\x80", {}},
+      {"\xff", {}},
+      {"\xe2\x82\xac", {}},
+      {"\xf0\x9f\x98\x80", {}},
+      // A sequence cut short by a control byte or the start of another: the
+      // rest is read as keys.
+      {"\xc3" "a", {K('a')}},
+      {"\xe2\x82" "b", {K('b')}},
+      {"\x1b[1\r", {K(13)}},
+      {"\x1b[1\x1b[B", {T(80)}},
+      {"\x1b]0;title\x1b[A", {T(72)}},
+  };
+  return cases;
+}
+
+Events FeedChunks(const std::vector<std::string>& chunks) {
+  KeyDecoder d;
+  Events out;
+  for (const std::string& c : chunks) d.Feed(c, out);
+  EXPECT_EQ(d.PauseMs(), 0) << "a whole sequence must leave nothing held";
+  return out;
+}
+
+// Each case between two plain keys, so that a sequence that swallows its
+// neighbour or leaks its bytes shows; whole, byte by byte, and cut in two at
+// every boundary.
+TEST(KeyDecoder, EverySequenceWholeAndCutAtEveryBoundary) {
+  for (const Case& c : Cases()) {
+    const std::string bytes = "x" + c.bytes + "y";
+    Events want = {K('x')};
+    want.insert(want.end(), c.keys.begin(), c.keys.end());
+    want.push_back(K('y'));
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+
+    EXPECT_EQ(FeedChunks({bytes}), want);
+    std::vector<std::string> single;
+    for (char b : bytes) single.emplace_back(1, b);
+    EXPECT_EQ(FeedChunks(single), want);
+    for (size_t cut = 1; cut < bytes.size(); ++cut) {
+      EXPECT_EQ(FeedChunks({bytes.substr(0, cut), bytes.substr(cut)}), want) << "cut at " << cut;
+    }
+  }
+}
+
+TEST(KeyDecoder, LoneEscapeIsAKeyOnlyAfterThePause) {
+  KeyDecoder d;
+  Events out;
+  d.Feed("\x1b", out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_GT(d.PauseMs(), 0);
+  EXPECT_LE(d.PauseMs(), 100) << "a person pressing Escape must not wait long";
+  d.PauseElapsed(out);
+  EXPECT_EQ(out, Events{K(27)});
+  EXPECT_EQ(d.PauseMs(), 0);
+
+  // Two Escapes, then the pause: two keys.
+  out.clear();
+  d.Feed("\x1b\x1b", out);
+  d.PauseElapsed(out);
+  EXPECT_EQ(out, (Events{K(27), K(27)}));
+
+  // Nothing held: the pause does nothing.
+  out.clear();
+  d.PauseElapsed(out);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST(KeyDecoder, PauseDropsASequenceLeftUnfinished) {
+  for (const std::string& start : {"\x1b[", "\x1b[1;", "\x1bO", "\x1b]0;ti", "\x1b_Gi=31", "\x1bP", "\xc3", "\xe2\x82"}) {
+    SCOPED_TRACE(testing::PrintToString(start));
+    KeyDecoder d;
+    Events out;
+    d.Feed(start, out);
+    EXPECT_GT(d.PauseMs(), 0);
+    d.PauseElapsed(out);
+    d.Feed("A", out);
+    EXPECT_EQ(out, Events{K('A')});
+  }
+}
+
+// Random bytes, in random pieces with random pauses: no crash, only codes the
+// keyboard can hold, and the decoder reads keys normally afterwards.
+TEST(KeyDecoder, RandomBytesGiveOnlyValidKeysAndLeaveItWorking) {
+  const std::set<uint8_t> scans = {3, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 133, 134};
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 2000; ++round) {
+    KeyDecoder d;
+    Events out;
+    const int pieces = static_cast<int>(rng() % 8) + 1;
+    for (int p = 0; p < pieces; ++p) {
+      std::string bytes(rng() % 64, '\0');
+      // Biased towards the bytes that start and shape sequences.
+      for (char& b : bytes) {
+        static const char special[] = {'\x1b', '[', 'O', ';', '~', '\\', ']', '_', 'P', '\x07', '1', '\xc3', '\xa5'};
+        b = rng() % 3 == 0 ? special[rng() % sizeof special] : static_cast<char>(rng() % 256);
+      }
+      d.Feed(bytes, out);
+      if (rng() % 2) d.PauseElapsed(out);
+    }
+    for (const KeyEvent& e : out) {
+      if (e.kind == KeyEvent::Kind::Key) EXPECT_NE(e.code, 0) << "a lone 0 would swallow the next key";
+      if (e.kind == KeyEvent::Kind::TwoCode) EXPECT_TRUE(scans.count(e.code)) << int(e.code);
+      if (e.kind == KeyEvent::Kind::Break) EXPECT_EQ(e.code, 0);
+    }
+    d.PauseElapsed(out);
+    out.clear();
+    d.Feed("\x1b[Aq", out);
+    ASSERT_EQ(out, (Events{T(72), K('q')})) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace mvk
