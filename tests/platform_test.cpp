@@ -2,6 +2,8 @@
 // its timing, the call trace, and the ways a run ends.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/frontends/headless/keyscript.h"
 #include "platform/graphics.h"
 #include "platform/options.h"
@@ -366,6 +368,29 @@ TEST(RuntimeFailure, AFailedWriteIsError101AndAFailedLineReadError100) {
   EXPECT_EQ(ExitStatus([] { ConsoleReadLine(); }), 100);
   EXPECT_EQ(Rt().closingLines, std::vector<std::string>{"Runtime error 100 at 0001:0B12."});
   EXPECT_EQ(TextRow(TheMachine(), 1).substr(0, 31), "Runtime error 100 at 0001:0B12.");
+}
+
+}  // namespace
+}  // namespace mvk::test
+
+namespace mvk::test {
+namespace {
+
+TEST(KeyScript, RandomTextNeverBreaksTheParser) {
+  std::mt19937 random(7);
+  const std::string pieces[] = {"\\", "x", "0", "F", "{", "}", "wait ", "break", "1", "\xC3", "\xA5", "\xE2",
+                                "\x82", "r", "a", " ", "\xFF", std::string(1, '\0')};
+  for (int round = 0; round < 20000; ++round) {
+    std::string script;
+    const int length = static_cast<int>(random() % 12);
+    for (int i = 0; i < length; ++i) script += pieces[random() % std::size(pieces)];
+    std::string error;
+    const auto items = ParseKeyScript(script, error);
+    if (!items) {
+      EXPECT_FALSE(error.empty()) << script;
+      EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
