@@ -196,7 +196,7 @@ TEST(KeyDecoder, LoneEscapeIsAKeyOnlyAfterThePause) {
 }
 
 TEST(KeyDecoder, PauseDropsASequenceLeftUnfinished) {
-  for (const std::string& start : {"\x1b[", "\x1b[1;", "\x1bO", "\x1b]0;ti", "\x1b_Gi=31", "\x1bP", "\xc3", "\xe2\x82"}) {
+  for (const char* start : {"\x1b[", "\x1b[1;", "\x1bO", "\x1b]0;ti", "\x1b_Gi=31", "\x1bP", "\xc3", "\xe2\x82"}) {
     SCOPED_TRACE(testing::PrintToString(start));
     KeyDecoder d;
     Events out;
@@ -228,9 +228,13 @@ TEST(KeyDecoder, RandomBytesGiveOnlyValidKeysAndLeaveItWorking) {
       if (rng() % 2) d.PauseElapsed(out);
     }
     for (const KeyEvent& e : out) {
-      if (e.kind == KeyEvent::Kind::Key) EXPECT_NE(e.code, 0) << "a lone 0 would swallow the next key";
-      if (e.kind == KeyEvent::Kind::TwoCode) EXPECT_TRUE(scans.count(e.code)) << int(e.code);
-      if (e.kind == KeyEvent::Kind::Break) EXPECT_EQ(e.code, 0);
+      if (e.kind == KeyEvent::Kind::Key) {
+        EXPECT_NE(e.code, 0) << "a lone 0 would swallow the next key";
+      } else if (e.kind == KeyEvent::Kind::TwoCode) {
+        EXPECT_TRUE(scans.count(e.code)) << int(e.code);
+      } else {
+        EXPECT_EQ(e.code, 0);
+      }
     }
     d.PauseElapsed(out);
     out.clear();
