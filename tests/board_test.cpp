@@ -1,4 +1,6 @@
 // The Board model and the winner check.
+#include "game/board.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "game/board.h"
 #include "game/state.h"
 
 namespace {

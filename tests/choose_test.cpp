@@ -216,13 +216,15 @@ TEST(ProgramMove, TheRedDiscFillsItsHole) {
   for (const Place& p : places) {
     SCOPED_TRACE("disc at " + std::to_string(p.x) + "," + std::to_string(p.y));
     const ProgramMove m = Choose(p.board);
-    auto at = [&](int dx, int dy) { return static_cast<int>(m.pixelsAfter[static_cast<size_t>((p.y + dy) * 640 + p.x + dx)]); };
+    auto at = [&](int dx, int dy) {
+      return static_cast<int>(m.pixelsAfter[static_cast<size_t>((p.y + dy) * 640 + p.x + dx)]);
+    };
     auto before = [&](int dx, int dy) {
       return static_cast<int>(m.pixelsBefore[static_cast<size_t>((p.y + dy) * 640 + p.x + dx)]);
     };
     EXPECT_EQ(at(0, 0), Red);
-    for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{23, 0}, {-23, 0}, {0, 23}, {0, -23}, {16, -16},
-                                                                  {25, 0}, {-25, 0}, {0, 25}, {0, -25}}) {
+    for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{
+             {23, 0}, {-23, 0}, {0, 23}, {0, -23}, {16, -16}, {25, 0}, {-25, 0}, {0, 25}, {0, -25}}) {
       EXPECT_EQ(at(dx, dy), Red) << dx << "," << dy;
     }
     for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{27, 0}, {-27, 0}, {0, 27}, {20, 20}}) {

@@ -150,15 +150,23 @@ TEST(MoveEvaluation, ReadOutShowsTheBestSoFarAndLeavesRed) {
   SetBoard("D1 D2", "C1 E1");
   const std::vector<std::string> first = TraceOf([] { EvaluateMove(4, 3, -2, 0); });
   const std::vector<std::string> expectedFirst = {
-      "SetColor 0", "OutTextXY 420 420 " + ReadoutEraser, "SetColor 4", "OutTextXY 420 420 \"-2\"",
-      "OutTextXY 540 420 \"@\"", "KeyAvailable -> 0",
+      "SetColor 0",
+      "OutTextXY 420 420 " + ReadoutEraser,
+      "SetColor 4",
+      "OutTextXY 420 420 \"-2\"",
+      "OutTextXY 540 420 \"@\"",
+      "KeyAvailable -> 0",
   };
   EXPECT_EQ(first, expectedFirst);
 
   const std::vector<std::string> later = TraceOf([] { EvaluateMove(3, 2, 9034, 7); });
   const std::vector<std::string> expectedLater = {
-      "SetColor 0", "OutTextXY 420 420 " + ReadoutEraser, "SetColor 4", "OutTextXY 420 420 \"9034\"",
-      "OutTextXY 540 420 \"G\"", "KeyAvailable -> 0",
+      "SetColor 0",
+      "OutTextXY 420 420 " + ReadoutEraser,
+      "SetColor 4",
+      "OutTextXY 420 420 \"9034\"",
+      "OutTextXY 540 420 \"G\"",
+      "KeyAvailable -> 0",
   };
   EXPECT_EQ(later, expectedLater);
 }
@@ -171,8 +179,13 @@ TEST(MoveEvaluation, ImmediateWinStillDrawsTheReadOutAndPolls) {
   EXPECT_EQ(MoveScore, 30000);
   EXPECT_TRUE(BoardCells() == before);
   const std::vector<std::string> expected = {
-      "SetColor 0", "OutTextXY 420 420 " + ReadoutEraser, "SetColor 4", "OutTextXY 420 420 \"40\"",
-      "OutTextXY 540 420 \"C\"", "KeyAvailable -> 1", "GetKey -> 113",
+      "SetColor 0",
+      "OutTextXY 420 420 " + ReadoutEraser,
+      "SetColor 4",
+      "OutTextXY 420 420 \"40\"",
+      "OutTextXY 540 420 \"C\"",
+      "KeyAvailable -> 1",
+      "GetKey -> 113",
   };
   EXPECT_EQ(trace, expected);
 }
@@ -188,10 +201,14 @@ TEST(MoveEvaluation, KeyPollDropsOneWaitingKeyWithItsScanCode) {
   const PollCase cases[] = {
       {"no key waiting", "z", {"KeyAvailable -> 0"}, "GetKey -> 122"},
       {"an ordinary key", "{wait 0}xz", {"KeyAvailable -> 1", "GetKey -> 120"}, "GetKey -> 122"},
-      {"a key of two codes", "{wait 0}\\x00\\x48z", {"KeyAvailable -> 1", "GetKey -> 0", "GetKey -> 72"},
+      {"a key of two codes",
+       "{wait 0}\\x00\\x48z",
+       {"KeyAvailable -> 1", "GetKey -> 0", "GetKey -> 72"},
        "GetKey -> 122"},
-      {"a two-code key whose scan code is a column letter", "{wait 0}\\x00\\x41z",
-       {"KeyAvailable -> 1", "GetKey -> 0", "GetKey -> 65"}, "GetKey -> 122"},
+      {"a two-code key whose scan code is a column letter",
+       "{wait 0}\\x00\\x41z",
+       {"KeyAvailable -> 1", "GetKey -> 0", "GetKey -> 65"},
+       "GetKey -> 122"},
       {"only one of two waiting keys", "{wait 0}x{wait 0}yz", {"KeyAvailable -> 1", "GetKey -> 120"}, "GetKey -> 121"},
   };
   for (const PollCase& c : cases) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <random>
 #include <set>
 #include <string>
@@ -65,7 +66,8 @@ size_t TunePasses(const std::vector<std::string>& trace, size_t from) {
 size_t DiscsDrawn(const std::vector<std::string>& trace, int colour) {
   const std::string end = " " + std::to_string(colour);
   return static_cast<size_t>(std::count_if(trace.begin(), trace.end(), [&](const std::string& l) {
-    return l.rfind("FloodFill ", 0) == 0 && l.size() > end.size() && l.compare(l.size() - end.size(), end.size(), end) == 0;
+    return l.rfind("FloodFill ", 0) == 0 && l.size() > end.size() &&
+           l.compare(l.size() - end.size(), end.size(), end) == 0;
   }));
 }
 
@@ -82,10 +84,10 @@ struct Outcome {
 };
 
 const Outcome Outcomes[] = {
-    {"program win", ProgramWinClock, ProgramWinMoves, "OutTextXY 0 440 \"Jag vann Hurra!\"", 4, 440,
-     "   2           0", 4, 5},
-    {"human win", HumanWinClock, HumanWinMoves, "OutTextXY 0 400 \"Du vann, ren tur!!\"", 1, 400,
-     "   0           2", 6, 6},
+    {"program win", ProgramWinClock, ProgramWinMoves, "OutTextXY 0 440 \"Jag vann Hurra!\"", 4, 440, "   2           0",
+     4, 5},
+    {"human win", HumanWinClock, HumanWinMoves, "OutTextXY 0 400 \"Du vann, ren tur!!\"", 1, 400, "   0           2", 6,
+     6},
     {"draw", DrawClock, DrawMoves, "OutTextXY 0 440 \"HA! Ingen vann!\"", 5, 440, "   1           1", 21, 21},
 };
 
@@ -106,7 +108,20 @@ TEST(WholeGame, ScriptedGamesReachEachOutcome) {
     // On the screen: the message in its colour, and after a human win a blank
     // status line under it.
     EXPECT_EQ(Colours(run, 0, o.messageY, 240, o.messageY + 16), (std::set<int>{0, o.colour}));
-    if (o.messageY == 400) EXPECT_EQ(Colours(run, 0, 440, 400, 456), (std::set<int>{0}));
+    if (o.messageY == 400) {
+      EXPECT_EQ(Colours(run, 0, 440, 400, 456), (std::set<int>{0}));
+      // In the trace: after the human's last "Ditt drag..." only erasers are
+      // drawn on the status line.
+      size_t turn = 0;
+      for (size_t i = 0; i < message; ++i) {
+        if (run.trace[i] == "OutTextXY 0 440 \"Ditt drag...\"") turn = i;
+      }
+      ASSERT_GT(turn, 0u);
+      for (size_t i = turn + 1; i < run.trace.size(); ++i) {
+        if (run.trace[i].rfind("OutTextXY 0 440 ", 0) != 0) continue;
+        EXPECT_EQ(run.trace[i].find_first_of("abcdefghijklmnopqrstuvwxyz!.", 17), std::string::npos) << run.trace[i];
+      }
+    }
 
     EXPECT_EQ(DiscsDrawn(run.trace, 1), o.humanDiscs);
     EXPECT_EQ(DiscsDrawn(run.trace, 4), o.programDiscs);
@@ -155,8 +170,9 @@ TEST(WholeGame, SameScriptAndClockGiveTheSameRun) {
 // A random key script: whole games of column letters mixed with junk, keys
 // during the think, two-code keys, menu keys and now and then a Ctrl-Break.
 std::string RandomScript(std::mt19937& rng) {
-  static const std::vector<std::string> junk = {"1", "2", "\\r", "\\e", " ", "x", "H", "0", "å", "ö", "\\x00\\x48",
-                                                "\\x00\\x41", "\\x00\\x3B", "\\b", "\\t", "\\xFF"};
+  static const std::vector<std::string> junk = {"1",          "2",   "\\r", "\\e",  " ",          "x",
+                                                "H",          "0",   "å",   "ö",    "\\x00\\x48", "\\x00\\x41",
+                                                "\\x00\\x3B", "\\b", "\\t", "\\xFF"};
   std::string keys;
   const int length = std::uniform_int_distribution<int>(0, 120)(rng);
   for (int i = 0; i < length; ++i) {
@@ -179,18 +195,27 @@ std::string RandomScript(std::mt19937& rng) {
 
 TEST(WholeGame, RandomKeyScriptsAlwaysEndCleanly) {
   std::mt19937 rng(20260101);
+  int decided = 0;
+  int quits = 0;
   for (int i = 0; i < 200; ++i) {
     const std::string keys = (i % 2 ? "\\r" : "") + RandomScript(rng);
     const int hour = i % 24;
     const std::string clock = (hour < 10 ? "0" : "") + std::to_string(hour) + ":17:3" + std::to_string(i % 10) + ".25";
     const GameRun run = RunGame(keys, clock);
-    ASSERT_TRUE(run.status == 255 || run.status == 1) << "status " << run.status << " for clock " << clock
-                                                      << " and keys " << keys;
+    ASSERT_TRUE(run.status == 255 || run.status == 1)
+        << "status " << run.status << " for clock " << clock << " and keys " << keys;
     if (run.status == 1) {
       ASSERT_FALSE(run.trace.empty());
       EXPECT_EQ(run.trace.back(), "ExitProgram 1") << keys;
+      ++quits;
     }
+    decided +=
+        std::count_if(run.trace.begin(), run.trace.end(), [](const std::string& l) { return l == "ToneOn 50"; }) > 0;
   }
+  // The scripts get as far as finished games and the quit.
+  std::cout << decided << " runs reached a result, " << quits << " quit\n";
+  EXPECT_GT(decided, 10);
+  EXPECT_GT(quits, 0);
 }
 
 // The trace index of the result message, wherever the game ended.

@@ -87,8 +87,8 @@ TEST(HumanMove, EveryOtherKeyIsIgnoredSilently) {
   // (0 then 72, 'H'), å ä ö, the neighbours of the letters in the code table
   // and a high code, then 'e'.
   const std::string junk = "09 \\r\\e\\b\\t\\x00\\x48åäöÅÄÖhzHZ@[`\\{\\xFF";
-  const std::vector<int> junkCodes = {'0', '9', ' ', 13, 27, 8, 9, 0, 72, 134, 132, 148, 143, 142, 153,
-                                      'h', 'z', 'H', 'Z', '@', '[', '`', '{', 255};
+  const std::vector<int> junkCodes = {'0', '9', ' ', 13,  27,  8,   9,   0,   72,  134, 132, 148,
+                                      143, 142, 153, 'h', 'z', 'H', 'Z', '@', '[', '`', '{', 255};
   const Move noisy = ReadMove(junk + "e");
   std::vector<int> codes = junkCodes;
   codes.push_back('e');
@@ -127,26 +127,25 @@ struct DiscPlace {
 
 TEST(HumanMove, TheDiscIsDrawnBlueInItsHole) {
   const DiscPlace places[] = {
-      {"a", {}, 1, 1, 62, 305},
-      {"g", {}, 7, 1, 566, 305},
-      {"a", {{1, 5}}, 1, 6, 62, 30},
-      {"g", {{7, 5}}, 7, 6, 566, 30},
-      {"d", {{4, 2}}, 4, 3, 314, 195},
+      {"a", {}, 1, 1, 62, 305},       {"g", {}, 7, 1, 566, 305},       {"a", {{1, 5}}, 1, 6, 62, 30},
+      {"g", {{7, 5}}, 7, 6, 566, 30}, {"d", {{4, 2}}, 4, 3, 314, 195},
   };
   for (const DiscPlace& p : places) {
     SCOPED_TRACE(std::string("column ") + p.key + " row " + std::to_string(p.row));
     const Move m = ReadMove(p.key, p.filled);
     EXPECT_TRUE(HoldsPlayerDisc(Board[p.column][p.row]));
     EXPECT_EQ(m.trace.back(), DiscDrawn(p.column, p.row).back());
-    auto at = [&](int dx, int dy) { return static_cast<int>(m.pixelsAfter[static_cast<size_t>((p.y + dy) * 640 + p.x + dx)]); };
+    auto at = [&](int dx, int dy) {
+      return static_cast<int>(m.pixelsAfter[static_cast<size_t>((p.y + dy) * 640 + p.x + dx)]);
+    };
     auto before = [&](int dx, int dy) {
       return static_cast<int>(m.pixelsBefore[static_cast<size_t>((p.y + dy) * 640 + p.x + dx)]);
     };
     // The hole was black; now the centre, the inside and the rim are blue.
     EXPECT_EQ(before(0, 0), Black);
     EXPECT_EQ(at(0, 0), Blue);
-    for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{23, 0}, {-23, 0}, {0, 23}, {0, -23}, {16, 16},
-                                                                  {-16, -16}, {25, 0}, {-25, 0}, {0, 25}, {0, -25}}) {
+    for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{
+             {23, 0}, {-23, 0}, {0, 23}, {0, -23}, {16, 16}, {-16, -16}, {25, 0}, {-25, 0}, {0, 25}, {0, -25}}) {
       EXPECT_EQ(at(dx, dy), Blue) << dx << "," << dy;
     }
     // Outside the circle the board is as it was: never blue.
