@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <random>
 #include <set>
@@ -15,7 +16,11 @@
 namespace {
 
 using mvk::test::GameRun;
+using mvk::test::ProcessRun;
+using mvk::test::ReadFile;
 using mvk::test::RunGame;
+using mvk::test::RunProgramBinary;
+using mvk::test::TempPath;
 using mvk::test::TextRow;
 
 // Games found for these clocks (the clock seeds the program's random start
@@ -155,15 +160,34 @@ TEST(WholeGame, ADrawEndsWithAClickAndNoDisc) {
 }
 
 TEST(WholeGame, SameScriptAndClockGiveTheSameRun) {
+  // Two games and keys during the think; each run is a process of its own,
+  // its trace and its final screen written to files.
   const std::string keys = std::string("\\r") + HumanWinMoves + "x\\r1\\r" + ProgramWinMoves + "{wait 900}q\\r";
-  const GameRun first = RunGame(keys, HumanWinClock);
-  const GameRun second = RunGame(keys, HumanWinClock);
-  EXPECT_EQ(first.status, second.status);
+  struct Result {
+    int status;
+    std::string trace;
+    std::string screen;
+  };
+  auto run = [&](const std::string& clock, const std::string& name) {
+    const std::string trace = TempPath(name + ".trace");
+    const std::string screen = TempPath(name + ".png");
+    const ProcessRun p = RunProgramBinary(
+        {"--frontend=headless", "--keys", keys, "--clock", clock, "--trace", trace, "--screenshot", screen});
+    Result r{p.status, ReadFile(trace), ReadFile(screen)};
+    std::remove(trace.c_str());
+    std::remove(screen.c_str());
+    return r;
+  };
+  const Result first = run(HumanWinClock, "first");
+  const Result second = run(HumanWinClock, "second");
+  EXPECT_EQ(first.status, 255);
+  EXPECT_EQ(second.status, first.status);
+  EXPECT_GT(first.trace.size(), 10000u);
+  EXPECT_FALSE(first.screen.empty());
   EXPECT_TRUE(first.trace == second.trace);
-  EXPECT_TRUE(first.machine.pixels == second.machine.pixels);
-  for (int row = 1; row <= 25; ++row) EXPECT_EQ(TextRow(first.machine, row), TextRow(second.machine, row)) << row;
+  EXPECT_TRUE(first.screen == second.screen);
   // Another clock gives another game.
-  const GameRun other = RunGame(keys, "12:00:00.00");
+  const Result other = run("12:00:00.00", "other");
   EXPECT_FALSE(first.trace == other.trace);
 }
 
