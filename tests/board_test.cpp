@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/state.h"
+#include "tests/harness.h"
 
 namespace {
 
@@ -30,23 +31,8 @@ void SetBoard(const std::string& program, const std::string& human) {
   PutDiscs(human, PlayerDisc);
 }
 
-// A Board from a picture: six rows, the top (row 6) first, 'P' the program's
-// disc, 'H' the human's, '.' empty.
-void SetBoardPicture(const std::vector<std::string>& rows) {
-  ClearBoard();
-  for (int i = 0; i < 6; ++i) {
-    for (int column = 1; column <= 7; ++column) {
-      const char ch = rows[static_cast<size_t>(i)][static_cast<size_t>(column - 1)];
-      if (ch == 'P') Board[column][6 - i] = ProgramDisc;
-      if (ch == 'H') Board[column][6 - i] = PlayerDisc;
-    }
-  }
-}
-
-// 42 discs, no four in a row anywhere.
-const std::vector<std::string> FullBoardNoFour = {
-    "PPHPHHP", "HPPHPHH", "HHHPPHH", "HPPHHPH", "PHHPHPP", "HHPHPPP",
-};
+using mvk::test::SetBoardPicture;
+const std::vector<std::string>& FullBoardNoFour = mvk::test::kFullBoardNoFour;
 
 struct WinnerCase {
   const char* name;

@@ -23,23 +23,8 @@ using mvk::test::StartHeadless;
 using mvk::test::TheMachine;
 using mvk::test::TraceLines;
 
-// A Board from a picture: six rows, the top (row 6) first, 'P' the program's
-// disc, 'H' the human's, '.' empty.
-void SetBoardPicture(const std::vector<std::string>& rows) {
-  ClearBoard();
-  for (int i = 0; i < 6; ++i) {
-    for (int column = 1; column <= 7; ++column) {
-      const char ch = rows[static_cast<size_t>(i)][static_cast<size_t>(column - 1)];
-      if (ch == 'P') Board[column][6 - i] = ProgramDisc;
-      if (ch == 'H') Board[column][6 - i] = PlayerDisc;
-    }
-  }
-}
-
-// 42 discs, no four in a row.
-const std::vector<std::string> FullBoard = {
-    "PPHPHHP", "HPPHPHH", "HHHPPHH", "HPPHHPH", "PHHPHPP", "HHPHPPP",
-};
+using mvk::test::SetBoardPicture;
+const std::vector<std::string>& FullBoard = mvk::test::kFullBoardNoFour;
 
 // Only D5 and G5 have room, and both score 0: a human disc above either would
 // win (A6 B6 C6 D6 in row 6; D3 E4 F5 G6 on a diagonal).
@@ -216,30 +201,8 @@ TEST(ProgramMove, TheRedDiscFillsItsHole) {
   for (const Place& p : places) {
     SCOPED_TRACE("disc at " + std::to_string(p.x) + "," + std::to_string(p.y));
     const ProgramMove m = Choose(p.board);
-    auto at = [&](int dx, int dy) {
-      return static_cast<int>(m.pixelsAfter[static_cast<size_t>((p.y + dy) * 640 + p.x + dx)]);
-    };
-    auto before = [&](int dx, int dy) {
-      return static_cast<int>(m.pixelsBefore[static_cast<size_t>((p.y + dy) * 640 + p.x + dx)]);
-    };
-    EXPECT_EQ(at(0, 0), Red);
-    for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{
-             {23, 0}, {-23, 0}, {0, 23}, {0, -23}, {16, -16}, {25, 0}, {-25, 0}, {0, 25}, {0, -25}}) {
-      EXPECT_EQ(at(dx, dy), Red) << dx << "," << dy;
-    }
-    for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{27, 0}, {-27, 0}, {0, 27}, {20, 20}}) {
-      EXPECT_EQ(at(dx, dy), before(dx, dy)) << dx << "," << dy;
-    }
-    // Outside the read-out, nothing but the disc has changed.
-    for (int y = 0; y < 410; ++y) {
-      for (int x = 0; x < 640; ++x) {
-        const size_t i = static_cast<size_t>(y * 640 + x);
-        if (m.pixelsAfter[i] == m.pixelsBefore[i]) continue;
-        const int dx = x - p.x;
-        const int dy = y - p.y;
-        ASSERT_LE(dx * dx + dy * dy, 26 * 26) << "changed at " << x << "," << y;
-      }
-    }
+    // The read-out below the board changes too.
+    mvk::test::ExpectDiscDrawn(m.pixelsBefore, m.pixelsAfter, p.x, p.y, Red, 410);
   }
 }
 

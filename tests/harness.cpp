@@ -12,6 +12,7 @@
 #include "platform/frontends/headless/headless.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
+#include "screen/picture.h"
 
 namespace mvk::test {
 
@@ -51,6 +52,9 @@ GameRun RunGame(const std::string& keys, const std::string& clock) {
                                    "--trace", tracePath};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
+  // A fresh process starts with the graphics globals at zero.
+  GraphDriver = 0;
+  GraphMode = 0;
   GameRun run;
   run.status = RunProgram(static_cast<int>(argv.size()), argv.data(), RunMenu);
   run.trace = ReadLines(tracePath);
@@ -174,6 +178,52 @@ RgbImage ReadPng(const std::string& path) {
     }
   }
   return image;
+}
+
+}  // namespace mvk::test
+
+#include <gtest/gtest.h>
+
+#include "game/board.h"
+
+namespace mvk::test {
+
+const std::vector<std::string> kFullBoardNoFour = {
+    "PPHPHHP", "HPPHPHH", "HHHPPHH", "HPPHHPH", "PHHPHPP", "HHPHPPP",
+};
+
+void SetBoardPicture(const std::vector<std::string>& rows) {
+  ClearBoard();
+  for (int i = 0; i < 6; ++i) {
+    for (int column = 1; column <= 7; ++column) {
+      const char ch = rows[static_cast<size_t>(i)][static_cast<size_t>(column - 1)];
+      if (ch == 'P') Board[column][6 - i] = ProgramDisc;
+      if (ch == 'H') Board[column][6 - i] = PlayerDisc;
+    }
+  }
+}
+
+void ExpectDiscDrawn(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, int x, int y,
+                     uint8_t colour, int rowsBelow) {
+  auto at = [&](const std::vector<uint8_t>& frame, int dx, int dy) {
+    return static_cast<int>(frame[static_cast<size_t>((y + dy) * 640 + x + dx)]);
+  };
+  EXPECT_EQ(at(before, 0, 0), 0) << "the hole was black";
+  for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{
+           {0, 0}, {23, 0}, {-23, 0}, {0, 23}, {0, -23}, {16, 16}, {-16, -16}, {25, 0}, {-25, 0}, {0, 25}, {0, -25}}) {
+    EXPECT_EQ(at(after, dx, dy), colour) << dx << "," << dy;
+  }
+  for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{27, 0}, {-27, 0}, {0, 27}, {0, -27}, {20, 20}}) {
+    EXPECT_EQ(at(after, dx, dy), at(before, dx, dy)) << dx << "," << dy;
+  }
+  for (int py = 0; py < rowsBelow; ++py) {
+    for (int px = 0; px < 640; ++px) {
+      const size_t i = static_cast<size_t>(py * 640 + px);
+      if (after[i] == before[i]) continue;
+      ASSERT_LE((px - x) * (px - x) + (py - y) * (py - y), 26 * 26) << "changed at " << px << "," << py;
+      ASSERT_EQ(after[i], colour) << px << "," << py;
+    }
+  }
 }
 
 }  // namespace mvk::test

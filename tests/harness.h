@@ -54,3 +54,19 @@ namespace mvk::test {
 RgbImage ReadPng(const std::string& path);
 
 }  // namespace mvk::test
+
+namespace mvk::test {
+
+// Sets the Board from a picture: six rows, the top (row 6) first, 'P' the
+// program's disc, 'H' the human's, '.' empty; the border stays empty.
+void SetBoardPicture(const std::vector<std::string>& rows);
+// 42 discs and no four in a row anywhere.
+extern const std::vector<std::string> kFullBoardNoFour;
+
+// Checks a disc drawn in `colour` centred at (x, y) between two frames: the
+// centre, the inside and the rim in `colour`, the ring just outside as it was,
+// and no other pixel above `rowsBelow` changed.
+void ExpectDiscDrawn(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, int x, int y,
+                     uint8_t colour, int rowsBelow = 480);
+
+}  // namespace mvk::test

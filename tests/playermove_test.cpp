@@ -135,35 +135,7 @@ TEST(HumanMove, TheDiscIsDrawnBlueInItsHole) {
     const Move m = ReadMove(p.key, p.filled);
     EXPECT_TRUE(HoldsPlayerDisc(Board[p.column][p.row]));
     EXPECT_EQ(m.trace.back(), DiscDrawn(p.column, p.row).back());
-    auto at = [&](int dx, int dy) {
-      return static_cast<int>(m.pixelsAfter[static_cast<size_t>((p.y + dy) * 640 + p.x + dx)]);
-    };
-    auto before = [&](int dx, int dy) {
-      return static_cast<int>(m.pixelsBefore[static_cast<size_t>((p.y + dy) * 640 + p.x + dx)]);
-    };
-    // The hole was black; now the centre, the inside and the rim are blue.
-    EXPECT_EQ(before(0, 0), Black);
-    EXPECT_EQ(at(0, 0), Blue);
-    for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{
-             {23, 0}, {-23, 0}, {0, 23}, {0, -23}, {16, 16}, {-16, -16}, {25, 0}, {-25, 0}, {0, 25}, {0, -25}}) {
-      EXPECT_EQ(at(dx, dy), Blue) << dx << "," << dy;
-    }
-    // Outside the circle the board is as it was: never blue.
-    for (const auto& [dx, dy] : std::vector<std::pair<int, int>>{{27, 0}, {-27, 0}, {0, 27}, {0, -27}, {20, 20}}) {
-      EXPECT_NE(at(dx, dy), Blue) << dx << "," << dy;
-      EXPECT_EQ(at(dx, dy), before(dx, dy)) << dx << "," << dy;
-    }
-    // Every changed pixel lies within the disc's radius.
-    for (int y = 0; y < 480; ++y) {
-      for (int x = 0; x < 640; ++x) {
-        const size_t i = static_cast<size_t>(y * 640 + x);
-        if (m.pixelsAfter[i] == m.pixelsBefore[i]) continue;
-        const int dx = x - p.x;
-        const int dy = y - p.y;
-        ASSERT_LE(dx * dx + dy * dy, 26 * 26) << "changed at " << x << "," << y;
-        ASSERT_EQ(m.pixelsAfter[i], Blue) << x << "," << y;
-      }
-    }
+    mvk::test::ExpectDiscDrawn(m.pixelsBefore, m.pixelsAfter, p.x, p.y, Blue);
   }
 }
 
