@@ -108,12 +108,10 @@ Runtime& Rt() {
 }
 
 void ResetRuntime(std::unique_ptr<Frontend> frontend) {
-  Runtime& rt = Rt();
-  if (rt.screenshot) std::fclose(rt.screenshot);
-  rt.trace.Close();
-  rt.~Runtime();
-  new (&rt) Runtime();
-  rt.frontend = std::move(frontend);
+  if (gRuntime && gRuntime->screenshot) std::fclose(gRuntime->screenshot);
+  delete gRuntime;
+  gRuntime = new Runtime();
+  gRuntime->frontend = std::move(frontend);
 }
 
 int RunProgram(int argc, char** argv, void (*mainRoutine)()) {
