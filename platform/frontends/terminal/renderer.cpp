@@ -1,6 +1,7 @@
 #include "platform/frontends/terminal/renderer.h"
 
 #include <chafa.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -85,6 +86,46 @@ std::vector<uint8_t> WithoutTexts(const Machine& m) {
     }
   }
   return pixels;
+}
+
+// A kitty graphics image of the picture at its own 640x480, which the
+// terminal scales to the cells: RGB, zlib-compressed, in chunks of base64.
+// libchafa 1.12 sends kitty images uncompressed at the terminal's pixel size
+// (megabytes a frame); a 16-colour picture compresses to a few kilobytes.
+void AppendKittyImage(const Machine& m, const PictureLayout& at, std::string& out) {
+  std::vector<uint8_t> rgb(m.pixels.size() * 3);
+  for (size_t i = 0; i < m.pixels.size(); ++i) {
+    const Rgb& c = m.palette[m.pixels[i] & 15];
+    rgb[3 * i] = c.r;
+    rgb[3 * i + 1] = c.g;
+    rgb[3 * i + 2] = c.b;
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
+  std::vector<uint8_t> packed(packedSize);
+  if (compress2(packed.data(), &packedSize, rgb.data(), static_cast<uLong>(rgb.size()), 6) != Z_OK) return;
+  static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string data;
+  data.reserve((packedSize + 2) / 3 * 4);
+  for (size_t i = 0; i < packedSize; i += 3) {
+    const uint32_t n = (uint32_t{packed[i]} << 16) | (i + 1 < packedSize ? uint32_t{packed[i + 1]} << 8 : 0) |
+                       (i + 2 < packedSize ? packed[i + 2] : 0u);
+    data += kBase64[(n >> 18) & 63];
+    data += kBase64[(n >> 12) & 63];
+    data += i + 1 < packedSize ? kBase64[(n >> 6) & 63] : '=';
+    data += i + 2 < packedSize ? kBase64[n & 63] : '=';
+  }
+  constexpr size_t kChunk = 4096;  // the protocol's largest chunk
+  for (size_t i = 0; i < data.size(); i += kChunk) {
+    const bool last = i + kChunk >= data.size();
+    out += "\x1b_G";
+    if (i == 0) {
+      // q=2: no answers, which would come back as input.
+      out += "a=T,f=24,o=z,q=2,C=1,s=640,v=480,c=" + std::to_string(at.columns) + ",r=" + std::to_string(at.rows) + ",";
+    }
+    out += last ? "m=0;" : "m=1;";
+    out.append(data, i, kChunk);
+    out += "\x1b\\";
+  }
 }
 
 std::vector<uint8_t> ToRgba(const std::vector<uint8_t>& pixels, const std::array<Rgb, 16>& palette) {
@@ -324,6 +365,17 @@ void ScreenRenderer::RenderPixels(const Machine& m, const PictureLayout& at, con
                                   std::string& out) {
   if (imageShown_ && !GraphicsChanged(m) && at == lastLayout_) return;
   lastLayout_ = at;
+  if (form_ == GraphicsForm::Kitty) {
+    // The old image first: a new one would stand over it, and both stay in
+    // the terminal's memory.
+    if (imageShown_) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
+    out += "\x1b[0m";
+    MoveTo(out, at.column, at.row);
+    AppendKittyImage(m, at, out);
+    imageShown_ = true;
+    cursorColumn_ = cursorRow_ = -1;
+    return;
+  }
   const std::vector<uint8_t> rgba = ToRgba(m.pixels, m.palette);
   ChafaCanvas* canvas =
       chafa_->NewCanvas(at.columns, at.rows,
@@ -332,9 +384,7 @@ void ScreenRenderer::RenderPixels(const Machine& m, const PictureLayout& at, con
   chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), kScreenWidth, kScreenHeight,
                                kScreenWidth * 4);
   GString* image = chafa_canvas_print(canvas, chafa_->termInfo);
-  // A new kitty image would stand over the old one, kept in the terminal's
-  // memory: the old one goes first. A sixel simply paints over.
-  if (form_ == GraphicsForm::Kitty && imageShown_) out += "\x1b_Ga=d,d=A\x1b\\";
+  // A sixel paints over the one before.
   out += "\x1b[0m";
   MoveTo(out, at.column, at.row);
   out.append(image->str, image->len);
