@@ -144,7 +144,9 @@ Answers ReadAnswers(std::string_view in) {
     const size_t end = in.find('c', d);
     if (end != std::string_view::npos) {
       a.da1 = true;
-      const std::string params = ";" + std::string(in.substr(d + 3, end - d - 3)) + ";";
+      std::string params = ";";
+      params.append(in.substr(d + 3, end - d - 3));
+      params += ';';
       a.sixel = params.find(";4;") != std::string::npos;
     }
   }
