@@ -13,7 +13,7 @@ run() {
   ctest --test-dir "$dir" --output-on-failure -j2
 }
 
-run build-gcc -DCMAKE_CXX_COMPILER=g++
+run build-gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release  # as ./play.sh builds
 run build-clang -DCMAKE_CXX_COMPILER=clang++
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DMORVIKANTA_SANITIZE=ON -DMORVIKANTA_BENCHMARKS=OFF
