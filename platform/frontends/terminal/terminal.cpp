@@ -192,7 +192,6 @@ class TerminalFrontend final : public Frontend {
     Install(SIGTSTP, OnStopSignal, SA_RESTART);
 
     TakeTerminal();
-    startedAt_ = MonotonicMs();
 
     TerminalSize size = QuerySize();
     Answers answers;
@@ -379,7 +378,7 @@ class TerminalFrontend final : public Frontend {
       if (n <= 0) break;
       for (ssize_t i = 0; i < n; ++i) (notes[i] == 'c' ? continued : resized) = true;
     }
-    if (continued && gTerminalTaken == 0 && !closed_) {
+    if (continued && gTerminalTaken == 0) {
       TakeTerminal();
     }
     if (continued || resized) {
@@ -401,9 +400,11 @@ class TerminalFrontend final : public Frontend {
     }
   }
 
-  // Puts the decoded keys into the keyboard; true when there were any.
+  // Puts the decoded keys into the keyboard; true when anything new arrived
+  // (keys, or the end of input the first time), so that a delay after the end
+  // of input goes on waiting instead of spinning.
   bool Deliver(Machine& m) {
-    const bool any = !events_.empty() || inputEnded_;
+    const bool any = !events_.empty() || (inputEnded_ && !endDelivered_);
     for (const KeyEvent& e : events_) {
       switch (e.kind) {
         case KeyEvent::Kind::Key: m.keyboard.Press(e.code); break;
@@ -412,7 +413,10 @@ class TerminalFrontend final : public Frontend {
       }
     }
     events_.clear();
-    if (inputEnded_) m.keyboard.EndInput();
+    if (inputEnded_) {
+      m.keyboard.EndInput();
+      endDelivered_ = true;
+    }
     return any;
   }
 
@@ -444,8 +448,7 @@ class TerminalFrontend final : public Frontend {
   int wakeRead_ = -1;
   bool broken_ = false;
   bool inputEnded_ = false;
-  bool closed_ = false;
-  int64_t startedAt_ = 0;
+  bool endDelivered_ = false;
   int64_t lastByteAt_ = 0;
   int cellWidth_ = 0, cellHeight_ = 0;  // from the terminal's answer, if any
   KeyDecoder decoder_;
