@@ -88,14 +88,15 @@ std::vector<uint8_t> WithoutTexts(const Machine& m) {
   return pixels;
 }
 
-// A kitty graphics image of the picture at its own 640x480, which the
-// terminal scales to the cells: RGB, zlib-compressed, in chunks of base64.
-// libchafa 1.12 sends kitty images uncompressed at the terminal's pixel size
-// (megabytes a frame); a 16-colour picture compresses to a few kilobytes.
-void AppendKittyImage(const Machine& m, const PictureLayout& at, std::string& out) {
-  std::vector<uint8_t> rgb(m.pixels.size() * 3);
-  for (size_t i = 0; i < m.pixels.size(); ++i) {
-    const Rgb& c = m.palette[m.pixels[i] & 15];
+// A kitty graphics image of `width` x `height` palette indices, shown at the
+// terminal's own pixels where the cursor stands: RGB, zlib-compressed (a
+// 16-colour picture shrinks to a few kilobytes), in chunks of base64.
+// `keys` names and places the image.
+void AppendKittyImage(const std::vector<uint8_t>& pixels, int width, int height, const std::array<Rgb, 16>& palette,
+                      const std::string& keys, std::string& out) {
+  std::vector<uint8_t> rgb(pixels.size() * 3);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const Rgb& c = palette[pixels[i] & 15];
     rgb[3 * i] = c.r;
     rgb[3 * i + 1] = c.g;
     rgb[3 * i + 2] = c.b;
@@ -119,13 +120,91 @@ void AppendKittyImage(const Machine& m, const PictureLayout& at, std::string& ou
     const bool last = i + kChunk >= data.size();
     out += "\x1b_G";
     if (i == 0) {
-      // q=2: no answers, which would come back as input.
-      out += "a=T,f=24,o=z,q=2,C=1,s=640,v=480,c=" + std::to_string(at.columns) + ",r=" + std::to_string(at.rows) + ",";
+      // q=2: no answers, which would come back as input. C=1: the cursor
+      // stays.
+      out += "a=T,f=24,o=z,q=2,C=1,s=" + std::to_string(width) + ",v=" + std::to_string(height) + "," + keys + ",";
     }
     out += last ? "m=0;" : "m=1;";
     out.append(data, i, kChunk);
     out += "\x1b\\";
   }
+}
+
+// A sixel image of `width` x `height` palette indices where the cursor
+// stands, at one screen pixel per image pixel. Only the colours it uses are
+// defined, as colour registers of the same numbers. The last band of six
+// rows may reach below the image: its bits there stay 0, which leave the
+// screen as it was (P2 = 1), so the image covers exactly its own pixels.
+void AppendSixel(const std::vector<uint8_t>& pixels, int width, int height, const std::array<Rgb, 16>& palette,
+                 std::string& out) {
+  out += "\x1bP0;1;0q\"1;1;";
+  AppendNumber(out, width);
+  out += ';';
+  AppendNumber(out, height);
+  std::array<bool, 16> used{};
+  for (uint8_t p : pixels) used[p & 15] = true;
+  auto percent = [](uint8_t v) { return (v * 100 + 127) / 255; };
+  for (int k = 0; k < 16; ++k) {
+    if (!used[static_cast<size_t>(k)]) continue;
+    const Rgb& c = palette[static_cast<size_t>(k)];
+    out += '#';
+    AppendNumber(out, k);
+    out += ";2;";
+    AppendNumber(out, percent(c.r));
+    out += ';';
+    AppendNumber(out, percent(c.g));
+    out += ';';
+    AppendNumber(out, percent(c.b));
+  }
+  std::vector<uint8_t> bits(static_cast<size_t>(width));
+  auto flush = [&](char ch, int count) {
+    if (count >= 4) {
+      out += '!';
+      AppendNumber(out, count);
+      out += ch;
+    } else {
+      out.append(static_cast<size_t>(count), ch);
+    }
+  };
+  for (int band = 0; band < height; band += 6) {
+    const int bandRows = std::min(6, height - band);
+    std::array<bool, 16> inBand{};
+    for (int y = band; y < band + bandRows; ++y) {
+      for (int x = 0; x < width; ++x) inBand[pixels[static_cast<size_t>(y * width + x)] & 15] = true;
+    }
+    bool firstColour = true;
+    for (int k = 0; k < 16; ++k) {
+      if (!inBand[static_cast<size_t>(k)]) continue;
+      std::fill(bits.begin(), bits.end(), 0);
+      for (int row = 0; row < bandRows; ++row) {
+        const uint8_t* line = &pixels[static_cast<size_t>((band + row) * width)];
+        for (int x = 0; x < width; ++x) {
+          if ((line[x] & 15) == k) bits[static_cast<size_t>(x)] |= static_cast<uint8_t>(1 << row);
+        }
+      }
+      int end = width;  // a run of empty sixels at the end is left out
+      while (end > 0 && bits[static_cast<size_t>(end - 1)] == 0) --end;
+      if (!firstColour) out += '$';  // back to the band's left edge
+      firstColour = false;
+      out += '#';
+      AppendNumber(out, k);
+      char run = 0;
+      int count = 0;
+      for (int x = 0; x < end; ++x) {
+        const char ch = static_cast<char>('?' + bits[static_cast<size_t>(x)]);
+        if (ch == run) {
+          ++count;
+          continue;
+        }
+        if (count > 0) flush(run, count);
+        run = ch;
+        count = 1;
+      }
+      if (count > 0) flush(run, count);
+    }
+    if (band + 6 < height) out += '-';  // the next band
+  }
+  out += "\x1b\\";
 }
 
 std::vector<uint8_t> ToRgba(const std::vector<uint8_t>& pixels, const std::array<Rgb, 16>& palette) {
@@ -164,11 +243,99 @@ PictureLayout FitPicture(const TerminalSize& size, int spareRows) {
   return p;
 }
 
-// The libchafa objects, made once and kept: the symbols of the block form
-// and the terminal sequences of the pixel forms.
+namespace {
+
+// The source pixel that screen pixel `screen` (of `screenPixels` along the
+// axis) shows: the one its centre falls on.
+int SourceAt(int screen, int screenPixels, int sourcePixels) {
+  return static_cast<int>((2 * int64_t{screen} + 1) * sourcePixels / (2 * int64_t{screenPixels}));
+}
+
+int Area(const CellRect& r) { return r.columns * r.rows; }
+
+}  // namespace
+
+SourceSpan CellsToSource(int cell, int count, int cells, int cellPixels, int sourcePixels) {
+  const int screenPixels = cells * cellPixels;
+  return {SourceAt(cell * cellPixels, screenPixels, sourcePixels),
+          SourceAt((cell + count) * cellPixels - 1, screenPixels, sourcePixels) + 1};
+}
+
+std::vector<CellRect> ChangedCells(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
+                                   const PixelPicture& picture) {
+  const size_t size = static_cast<size_t>(kScreenWidth * kScreenHeight);
+  if (picture.columns <= 0 || picture.rows <= 0 || picture.cellWidth <= 0 || picture.cellHeight <= 0) return {};
+  if (before.size() != size || after.size() != size) return {CellRect{0, 0, picture.columns, picture.rows}};
+  std::vector<SourceSpan> columnSpans(static_cast<size_t>(picture.columns));
+  for (int c = 0; c < picture.columns; ++c) {
+    columnSpans[static_cast<size_t>(c)] = CellsToSource(c, 1, picture.columns, picture.cellWidth, kScreenWidth);
+  }
+  std::vector<CellRect> rects;
+  CellRect open;  // the rectangle still growing downwards, if any rows
+  for (int r = 0; r < picture.rows; ++r) {
+    const SourceSpan ys = CellsToSource(r, 1, picture.rows, picture.cellHeight, kScreenHeight);
+    int minX = kScreenWidth, maxX = -1;
+    for (int y = ys.first; y < ys.last; ++y) {
+      const uint8_t* a = &before[static_cast<size_t>(y * kScreenWidth)];
+      const uint8_t* b = &after[static_cast<size_t>(y * kScreenWidth)];
+      if (std::equal(a, a + kScreenWidth, b)) continue;
+      int x = 0;
+      while (a[x] == b[x]) ++x;
+      minX = std::min(minX, x);
+      x = kScreenWidth - 1;
+      while (a[x] == b[x]) --x;
+      maxX = std::max(maxX, x);
+    }
+    if (maxX < 0) {
+      if (open.rows > 0) rects.push_back(open);
+      open = {};
+      continue;
+    }
+    // The cells whose pixels show a source pixel in [minX, maxX]; next to
+    // each other, cells may share a source pixel.
+    int c0 = 0;
+    while (columnSpans[static_cast<size_t>(c0)].last <= minX) ++c0;
+    int c1 = picture.columns - 1;
+    while (columnSpans[static_cast<size_t>(c1)].first > maxX) --c1;
+    const CellRect row{c0, r, c1 - c0 + 1, 1};
+    if (open.rows > 0) {
+      const int left = std::min(open.column, row.column);
+      const int right = std::max(open.column + open.columns, row.column + row.columns);
+      const CellRect both{left, open.row, right - left, open.rows + 1};
+      // Cells drawn for nothing cost less than a second image while they
+      // are no more than the row itself.
+      if (Area(both) - Area(open) - Area(row) <= Area(row)) {
+        open = both;
+        continue;
+      }
+      rects.push_back(open);
+    }
+    open = row;
+  }
+  if (open.rows > 0) rects.push_back(open);
+  return rects;
+}
+
+std::vector<uint8_t> ScaledPixels(const std::vector<uint8_t>& pixels, const PixelPicture& picture,
+                                  const CellRect& rect) {
+  const int screenWidth = picture.columns * picture.cellWidth;
+  const int screenHeight = picture.rows * picture.cellHeight;
+  const int width = rect.columns * picture.cellWidth, height = rect.rows * picture.cellHeight;
+  const int left = rect.column * picture.cellWidth, top = rect.row * picture.cellHeight;
+  std::vector<int> sourceX(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) sourceX[static_cast<size_t>(x)] = SourceAt(left + x, screenWidth, kScreenWidth);
+  std::vector<uint8_t> scaled(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* line = &pixels[static_cast<size_t>(SourceAt(top + y, screenHeight, kScreenHeight) * kScreenWidth)];
+    uint8_t* dst = &scaled[static_cast<size_t>(y) * static_cast<size_t>(width)];
+    for (int x = 0; x < width; ++x) dst[x] = line[sourceX[static_cast<size_t>(x)]] & 15;
+  }
+  return scaled;
+}
+
+// The libchafa objects of the block form, made once and kept.
 struct ScreenRenderer::Chafa {
   ChafaSymbolMap* symbols = nullptr;
-  ChafaTermInfo* termInfo = nullptr;
   Chafa() {
     symbols = chafa_symbol_map_new();
     // Block elements (halves, quadrants, eighths, the full block) and the
@@ -176,23 +343,16 @@ struct ScreenRenderer::Chafa {
     // come out well enough in them.
     chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
                                                                         CHAFA_SYMBOL_TAG_SPACE));
-    // The fallback description knows every sequence, sixel and kitty among
-    // them; which one is used was found out by asking the terminal.
-    termInfo = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
   }
-  ~Chafa() {
-    chafa_term_info_unref(termInfo);
-    chafa_symbol_map_unref(symbols);
-  }
+  ~Chafa() { chafa_symbol_map_unref(symbols); }
   Chafa(const Chafa&) = delete;
   Chafa& operator=(const Chafa&) = delete;
 
-  ChafaCanvas* NewCanvas(int columns, int rows, ChafaPixelMode mode, int cellWidth, int cellHeight) const {
+  ChafaCanvas* NewCanvas(int columns, int rows) const {
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, columns, rows);
     chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    chafa_canvas_config_set_pixel_mode(config, mode);
-    if (cellWidth > 0 && cellHeight > 0) chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
+    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
     chafa_canvas_config_set_symbol_map(config, symbols);
     chafa_canvas_config_set_work_factor(config, 1.0f);
     ChafaCanvas* canvas = chafa_canvas_new(config);
@@ -316,7 +476,7 @@ void ScreenRenderer::RenderBlocks(const Machine& m, const PictureLayout& at, std
   if (GraphicsChanged(m) || !(at == lastLayout_) || blocks_.empty()) {
     lastLayout_ = at;
     const std::vector<uint8_t> rgba = ToRgba(WithoutTexts(m), m.palette);
-    ChafaCanvas* canvas = chafa_->NewCanvas(at.columns, at.rows, CHAFA_PIXEL_MODE_SYMBOLS, 0, 0);
+    ChafaCanvas* canvas = chafa_->NewCanvas(at.columns, at.rows);
     chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), kScreenWidth, kScreenHeight,
                                  kScreenWidth * 4);
     blocks_.assign(static_cast<size_t>(at.columns * at.rows), Cell{});
@@ -363,33 +523,61 @@ void ScreenRenderer::RenderBlocks(const Machine& m, const PictureLayout& at, std
 
 void ScreenRenderer::RenderPixels(const Machine& m, const PictureLayout& at, const TerminalSize& size,
                                   std::string& out) {
-  if (imageShown_ && !GraphicsChanged(m) && at == lastLayout_) return;
-  lastLayout_ = at;
-  if (form_ == GraphicsForm::Kitty) {
-    // The old image first: a new one would stand over it, and both stay in
-    // the terminal's memory.
-    if (imageShown_) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
-    out += "\x1b[0m";
-    MoveTo(out, at.column, at.row);
-    AppendKittyImage(m, at, out);
-    imageShown_ = true;
-    cursorColumn_ = cursorRow_ = -1;
-    return;
+  const PixelPicture picture{at.columns, at.rows, size.cellWidth, size.cellHeight};
+  const CellRect whole{0, 0, at.columns, at.rows};
+  // A kitty image left in the terminal costs its memory: past this many,
+  // the whole picture is sent again and the pieces go.
+  constexpr size_t kMaxKittyPieces = 64;
+  bool full = !imageShown_ || !(at == lastLayout_) || sentPalette_ != m.palette || sentPixels_.size() != m.pixels.size();
+  std::vector<CellRect> rects;
+  if (!full) {
+    if (sentPixels_ == m.pixels) return;
+    rects = ChangedCells(sentPixels_, m.pixels, picture);
+    if (rects.empty()) return;
+    int area = 0;
+    for (const CellRect& r : rects) area += Area(r);
+    full = 2 * area > Area(whole) ||
+           (form_ == GraphicsForm::Kitty && kittyPieces_.size() + rects.size() > kMaxKittyPieces);
   }
-  const std::vector<uint8_t> rgba = ToRgba(m.pixels, m.palette);
-  ChafaCanvas* canvas =
-      chafa_->NewCanvas(at.columns, at.rows,
-                        form_ == GraphicsForm::Sixel ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_KITTY,
-                        size.cellWidth, size.cellHeight);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), kScreenWidth, kScreenHeight,
-                               kScreenWidth * 4);
-  GString* image = chafa_canvas_print(canvas, chafa_->termInfo);
-  // A sixel paints over the one before.
+  if (full) rects.assign(1, whole);
+  lastLayout_ = at;
+  sentPixels_ = m.pixels;
+  sentPalette_ = m.palette;
+
   out += "\x1b[0m";
-  MoveTo(out, at.column, at.row);
-  out.append(image->str, image->len);
-  g_string_free(image, TRUE);
-  chafa_canvas_unref(canvas);
+  if (full && form_ == GraphicsForm::Kitty) {
+    // The old images first: a new one would stand over them, and all stay
+    // in the terminal's memory.
+    if (imageShown_) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
+    kittyPieces_.clear();
+    nextKittyId_ = 2;
+  }
+  for (const CellRect& r : rects) {
+    MoveTo(out, at.column + r.column, at.row + r.row);
+    const std::vector<uint8_t> pixels = ScaledPixels(m.pixels, picture, r);
+    const int width = r.columns * picture.cellWidth, height = r.rows * picture.cellHeight;
+    if (form_ == GraphicsForm::Sixel) {
+      // A sixel paints over what was there.
+      AppendSixel(pixels, width, height, m.palette, out);
+      continue;
+    }
+    if (full) {
+      AppendKittyImage(pixels, width, height, m.palette, "i=1", out);
+      continue;
+    }
+    // A piece over the whole picture, above the pieces before it; those it
+    // hides go.
+    const uint32_t id = nextKittyId_++;
+    std::erase_if(kittyPieces_, [&](const KittyPiece& p) {
+      const bool hidden = p.rect.column >= r.column && p.rect.row >= r.row &&
+                          p.rect.column + p.rect.columns <= r.column + r.columns &&
+                          p.rect.row + p.rect.rows <= r.row + r.rows;
+      if (hidden) out += "\x1b_Ga=d,d=I,q=2,i=" + std::to_string(p.id) + "\x1b\\";
+      return hidden;
+    });
+    AppendKittyImage(pixels, width, height, m.palette, "i=" + std::to_string(id) + ",z=" + std::to_string(id), out);
+    kittyPieces_.push_back({id, r});
+  }
   imageShown_ = true;
   cursorColumn_ = cursorRow_ = -1;  // the image moved it
 }

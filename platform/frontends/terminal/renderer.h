@@ -5,6 +5,7 @@
 // terminal shows, so each frame carries only what changed since the last one.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,6 +44,39 @@ struct PictureLayout {
 // The largest 4:3 area (in pixels: the cells' own shape counts) that fits
 // `size`, centred, less `spareRows` at the bottom.
 PictureLayout FitPicture(const TerminalSize& size, int spareRows);
+
+// The pixel forms draw the picture at the terminal's own pixels: `columns` x
+// `rows` cells of `cellWidth` x `cellHeight`, each screen pixel showing the
+// source pixel its centre falls on. Parts of it are drawn again with the same
+// mapping, so that they fit the rest to the pixel.
+struct PixelPicture {
+  int columns = 0, rows = 0, cellWidth = 0, cellHeight = 0;
+};
+
+// A rectangle of the picture's cells, counted from its top-left cell.
+struct CellRect {
+  int column = 0, row = 0, columns = 0, rows = 0;
+  friend bool operator==(const CellRect&, const CellRect&) = default;
+};
+
+// Along one axis: the source pixels [first, last) that cells [cell, cell +
+// count) show, when `cells` cells of `cellPixels` show `sourcePixels`.
+struct SourceSpan {
+  int first = 0, last = 0;
+  friend bool operator==(const SourceSpan&, const SourceSpan&) = default;
+};
+SourceSpan CellsToSource(int cell, int count, int cells, int cellPixels, int sourcePixels);
+
+// The rectangles of cells that show a pixel that differs between `before`
+// and `after` (both 640x480): per row of cells the columns from the first
+// changed one to the last, rows stacked into one rectangle while that wastes
+// little. Empty when nothing changed.
+std::vector<CellRect> ChangedCells(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
+                                   const PixelPicture& picture);
+
+// The palette indices of the screen pixels of `rect`, row by row.
+std::vector<uint8_t> ScaledPixels(const std::vector<uint8_t>& pixels, const PixelPicture& picture,
+                                  const CellRect& rect);
 
 class ScreenRenderer {
  public:
@@ -96,6 +130,17 @@ class ScreenRenderer {
   int cursorShown_ = -1;  // 0 hidden, 1 shown, -1 not known
   int cursorColumn_ = -1, cursorRow_ = -1;
   bool imageShown_ = false;      // a pixel image stands on the screen
+
+  // The pixel forms: the picture as the terminal shows it, and the kitty
+  // images drawn over the whole one since it was sent (id, cells covered).
+  std::vector<uint8_t> sentPixels_;
+  std::array<Rgb, 16> sentPalette_{};
+  struct KittyPiece {
+    uint32_t id;
+    CellRect rect;
+  };
+  std::vector<KittyPiece> kittyPieces_;
+  uint32_t nextKittyId_ = 2;  // 1 is the whole picture
 
   // The graphics screen as last drawn, to tell whether it changed.
   std::vector<uint8_t> lastPixels_;
