@@ -303,8 +303,9 @@ std::vector<CellRect> ChangedCells(const std::vector<uint8_t>& before, const std
       const int right = std::max(open.column + open.columns, row.column + row.columns);
       const CellRect both{left, open.row, right - left, open.rows + 1};
       // Cells drawn for nothing cost less than a second image while they
-      // are no more than the row itself.
-      if (Area(both) - Area(open) - Area(row) <= Area(row)) {
+      // are no more than the row itself, or a few.
+      constexpr int kFewCells = 8;
+      if (Area(both) - Area(open) - Area(row) <= std::max(Area(row), kFewCells)) {
         open = both;
         continue;
       }

@@ -70,7 +70,7 @@ SourceSpan CellsToSource(int cell, int count, int cells, int cellPixels, int sou
 // The rectangles of cells that show a pixel that differs between `before`
 // and `after` (both 640x480): per row of cells the columns from the first
 // changed one to the last, rows stacked into one rectangle while that wastes
-// little. Empty when nothing changed.
+// little (a disc's rows make one, a line of text under it another). Empty when nothing changed.
 std::vector<CellRect> ChangedCells(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
                                    const PixelPicture& picture);
 
