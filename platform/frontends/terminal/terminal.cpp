@@ -29,7 +29,16 @@ constexpr int kIn = STDIN_FILENO;
 constexpr int kOut = STDOUT_FILENO;
 
 // How long start-up waits for the terminal to answer its questions.
-constexpr int kQueryTimeoutMs = 200;
+// Answers stop the wait as soon as they are in; the limit only matters for a
+// terminal that never answers, and leaves room for a slow link.
+constexpr int kQueryTimeoutMs = 500;
+// The largest cells, and the largest picture in pixels, believed: a terminal
+// that reports more is shown in block characters rather than trusted with a
+// picture of that size.
+constexpr int kMaxCellPixels = 256;
+constexpr int kMaxPicturePixels = 16384;
+constexpr int kMaxColumns = 1000;
+constexpr int kMaxRows = 500;
 
 constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
 constexpr std::string_view kLeaveScreen = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -354,8 +363,9 @@ class TerminalFrontend final : public Frontend {
     winsize ws{};
     TerminalSize size;
     if (ioctl(kOut, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-      size.columns = ws.ws_col;
-      size.rows = ws.ws_row;
+      // Beyond these the screen is drawn in the part it fits anyway.
+      size.columns = std::min<int>(ws.ws_col, kMaxColumns);
+      size.rows = std::min<int>(ws.ws_row, kMaxRows);
       if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
         size.cellWidth = ws.ws_xpixel / ws.ws_col;
         size.cellHeight = ws.ws_ypixel / ws.ws_row;
@@ -364,6 +374,12 @@ class TerminalFrontend final : public Frontend {
     if (size.cellWidth == 0 || size.cellHeight == 0) {
       size.cellWidth = cellWidth_;
       size.cellHeight = cellHeight_;
+    }
+    if (size.cellWidth > kMaxCellPixels || size.cellHeight > kMaxCellPixels ||
+        static_cast<int64_t>(size.columns) * size.cellWidth > kMaxPicturePixels ||
+        static_cast<int64_t>(size.rows) * size.cellHeight > kMaxPicturePixels) {
+      size.cellWidth = 0;
+      size.cellHeight = 0;
     }
     return size;
   }
