@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang pkg-config      # the compilers and the build
+  libclang-rt-dev                             # the sanitizers of clang (only recommended by it)
   zlib1g-dev                                  # screenshots (PNG)
   libchafa-dev libglib2.0-dev                 # the graphics screen in a terminal
   libasound2-dev                              # the speaker, where a sound card is
