@@ -51,9 +51,19 @@ class AlsaSpeaker final : public Speaker {
       if (quit_) return;
       snd_pcm_prepare(pcm_);
       // Sounding: top the buffer up as it empties, until silence.
+      int playing = hz_;
       while (!quit_ && hz_ > 0) {
         const double step = static_cast<double>(hz_) / kRate;
+        // A new tone replaces what is queued of the old one at once, so
+        // that the tones change when the game says (where the device can
+        // take queued sound back; elsewhere up to one buffer later).
+        const bool changed = hz_ != playing;
+        playing = hz_;
         lock.unlock();
+        if (changed) {
+          const snd_pcm_sframes_t queued = snd_pcm_rewindable(pcm_);
+          if (queued > 0) snd_pcm_rewind(pcm_, static_cast<snd_pcm_uframes_t>(queued));
+        }
         // Returns when a period's room is free, or after 10 ms anyway so
         // that a change of tone is seen soon.
         snd_pcm_wait(pcm_, 10);
