@@ -72,6 +72,7 @@ struct GraphicsText {
   int size = 1;  // each character cell is 8*size pixels square
   uint8_t colour = 15;
   std::string text;  // code page 437
+  friend bool operator==(const GraphicsText&, const GraphicsText&) = default;
 };
 
 enum class VideoMode { Text, Graphics };

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <tuple>
+#include <utility>
 
 #include "platform/machine/cp437.h"
 
@@ -48,12 +50,6 @@ void MoveTo(std::string& out, int column, int row) {
   out += 'H';
 }
 
-bool SameTexts(const std::vector<GraphicsText>& a, const std::vector<GraphicsText>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const GraphicsText& x, const GraphicsText& y) {
-    return x.x == y.x && x.y == y.y && x.size == y.size && x.colour == y.colour && x.text == y.text;
-  });
-}
-
 // The colour most of the pixels in the rectangle have, leaving out `except`:
 // what stands behind a text.
 uint8_t Background(const std::vector<uint8_t>& pixels, int x0, int y0, int x1, int y1, uint8_t except) {
@@ -88,19 +84,26 @@ std::vector<uint8_t> WithoutTexts(const Machine& m) {
   return pixels;
 }
 
+// Palette indices as bytes of colour: R, G, B and, with `alpha`, an opaque A.
+std::vector<uint8_t> ColourBytes(const std::vector<uint8_t>& pixels, const std::array<Rgb, 16>& palette, bool alpha) {
+  const size_t step = alpha ? 4 : 3;
+  std::vector<uint8_t> bytes(pixels.size() * step, 0xFF);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const Rgb& c = palette[pixels[i] & 15];
+    bytes[step * i] = c.r;
+    bytes[step * i + 1] = c.g;
+    bytes[step * i + 2] = c.b;
+  }
+  return bytes;
+}
+
 // A kitty graphics image of `width` x `height` palette indices, shown at the
 // terminal's own pixels where the cursor stands: RGB, zlib-compressed (a
 // 16-colour picture shrinks to a few kilobytes), in chunks of base64.
 // `keys` names and places the image.
 void AppendKittyImage(const std::vector<uint8_t>& pixels, int width, int height, const std::array<Rgb, 16>& palette,
                       const std::string& keys, std::string& out) {
-  std::vector<uint8_t> rgb(pixels.size() * 3);
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    const Rgb& c = palette[pixels[i] & 15];
-    rgb[3 * i] = c.r;
-    rgb[3 * i + 1] = c.g;
-    rgb[3 * i + 2] = c.b;
-  }
+  const std::vector<uint8_t> rgb = ColourBytes(pixels, palette, false);
   uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
   std::vector<uint8_t> packed(packedSize);
   if (compress2(packed.data(), &packedSize, rgb.data(), static_cast<uLong>(rgb.size()), 6) != Z_OK) return;
@@ -205,18 +208,6 @@ void AppendSixel(const std::vector<uint8_t>& pixels, int width, int height, cons
     if (band + 6 < height) out += '-';  // the next band
   }
   out += "\x1b\\";
-}
-
-std::vector<uint8_t> ToRgba(const std::vector<uint8_t>& pixels, const std::array<Rgb, 16>& palette) {
-  std::vector<uint8_t> rgba(pixels.size() * 4);
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    const Rgb& c = palette[pixels[i] & 15];
-    rgba[4 * i] = c.r;
-    rgba[4 * i + 1] = c.g;
-    rgba[4 * i + 2] = c.b;
-    rgba[4 * i + 3] = 0xFF;
-  }
-  return rgba;
 }
 
 }  // namespace
@@ -400,12 +391,8 @@ void ScreenRenderer::Render(const Machine& m, const TerminalSize& size, std::str
                   minRows, size.columns, size.rows);
     RenderTooSmall(line, grid);
   } else if (!graphics) {
-    RenderText(m, grid);
-    const int width = m.text.columns == 40 && size.columns >= 80 ? 2 : 1;
-    const int left = (size.columns - m.text.columns * width) / 2, top = (size.rows - kTextRows) / 2;
+    std::tie(cursorColumn, cursorRow) = RenderText(m, grid);
     cursor = true;
-    cursorColumn = left + m.text.cursorColumn * width;
-    cursorRow = top + m.text.cursorRow;
   } else if (form_ == GraphicsForm::Blocks || size.cellWidth <= 0 || size.cellHeight <= 0) {
     const PictureLayout at = FitPicture(size, 0);
     RenderBlocks(m, at, grid);
@@ -448,7 +435,7 @@ void ScreenRenderer::RenderTooSmall(const std::string& line, std::vector<Cell>& 
   }
 }
 
-void ScreenRenderer::RenderText(const Machine& m, std::vector<Cell>& grid) const {
+std::pair<int, int> ScreenRenderer::RenderText(const Machine& m, std::vector<Cell>& grid) const {
   const TextScreen& t = m.text;
   const int width = t.columns == 40 && size_.columns >= 80 ? 2 : 1;
   const int left = (size_.columns - t.columns * width) / 2, top = (size_.rows - kTextRows) / 2;
@@ -471,12 +458,13 @@ void ScreenRenderer::RenderText(const Machine& m, std::vector<Cell>& grid) const
       }
     }
   }
+  return {left + t.cursorColumn * width, top + t.cursorRow};
 }
 
 void ScreenRenderer::RenderBlocks(const Machine& m, const PictureLayout& at, std::vector<Cell>& grid) {
   if (GraphicsChanged(m) || !(at == lastLayout_) || blocks_.empty()) {
     lastLayout_ = at;
-    const std::vector<uint8_t> rgba = ToRgba(WithoutTexts(m), m.palette);
+    const std::vector<uint8_t> rgba = ColourBytes(WithoutTexts(m), m.palette, true);
     ChafaCanvas* canvas = chafa_->NewCanvas(at.columns, at.rows);
     chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), kScreenWidth, kScreenHeight,
                                  kScreenWidth * 4);
@@ -584,7 +572,7 @@ void ScreenRenderer::RenderPixels(const Machine& m, const PictureLayout& at, con
 }
 
 bool ScreenRenderer::GraphicsChanged(const Machine& m) {
-  if (lastPixels_ == m.pixels && lastPalette_ == m.palette && SameTexts(lastTexts_, m.graphicsTexts)) return false;
+  if (lastPixels_ == m.pixels && lastPalette_ == m.palette && lastTexts_ == m.graphicsTexts) return false;
   lastPixels_ = m.pixels;
   lastPalette_ = m.palette;
   lastTexts_ = m.graphicsTexts;

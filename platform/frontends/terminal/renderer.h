@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/machine/machine.h"
@@ -114,7 +115,8 @@ class ScreenRenderer {
     friend bool operator==(const Cell&, const Cell&) = default;
   };
 
-  void RenderText(const Machine& m, std::vector<Cell>& grid) const;
+  // Returns where the console's cursor stands on the terminal (column, row).
+  std::pair<int, int> RenderText(const Machine& m, std::vector<Cell>& grid) const;
   void RenderBlocks(const Machine& m, const PictureLayout& at, std::vector<Cell>& grid);
   void RenderPixels(const Machine& m, const PictureLayout& at, const TerminalSize& size, std::string& out);
   void RenderTooSmall(const std::string& line, std::vector<Cell>& grid) const;
