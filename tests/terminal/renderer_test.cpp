@@ -303,6 +303,11 @@ TEST(PixelChanges, ChangedCellsTable) {
        {{12, 12, 7, 7}, {1, 50, 74, 7}}},
       {"a wide row under a narrow one stays apart", oneToOne, {{296, 296, 312, 312}, {8, 312, 600, 320}},
        {{37, 37, 2, 2}, {1, 39, 74, 1}}},
+      // Narrower than the screen, a picture shows only some source pixels:
+      // a change in the others is nowhere to be seen.
+      {"tiny cells, a change no cell shows, left", {40, 30, 1, 1}, {{0, 0, 3, 480}}, {}},
+      {"tiny cells, a change no cell shows, right", {40, 30, 1, 1}, {{637, 0, 640, 480}}, {}},
+      {"tiny cells, a pixel shown", {40, 30, 1, 1}, {{8, 8, 9, 9}}, {{0, 0, 1, 1}}},
   };
   for (const Case& c : cases) {
     Machine before = BusyPicture(), after = before;
@@ -460,6 +465,29 @@ TEST(PixelRenderer, WholeRedrawWhenTheChangeIsLargeThePaletteOrTheSizeChanges) {
       TerminalModel t(c.to);
       t.Feed(frame);
       EXPECT_TRUE(t.Pixels() == WholeRedraw(f.form, m, c.to)) << f.name << ": " << c.what;
+    }
+  }
+}
+
+// A terminal may report any cell size, down to one pixel: the picture is
+// drawn, and moves on it end as a whole redraw would.
+TEST(PixelRenderer, TinyCellsDraw) {
+  const TerminalSize sizes[] = {{80, 24, 1, 1}, {80, 24, 1, 2}, {200, 60, 2, 1}, {41, 13, 3, 3}, {40, 12, 1, 1}};
+  for (const Form& f : kForms) {
+    for (const TerminalSize& size : sizes) {
+      SCOPED_TRACE(std::string(f.name) + " " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                   " cells " + std::to_string(size.cellWidth) + "x" + std::to_string(size.cellHeight));
+      ScreenRenderer r(f.form, true);
+      TerminalModel t(size);
+      Machine m = BusyPicture();
+      t.Feed(Frame(r, m, size));
+      for (int i = 0; i < 12; ++i) {
+        Disc(m, i % 2 ? 1 : 638, (i * 41) % 480, 1 + i % 3, static_cast<uint8_t>(i));
+        Disc(m, (i * 97) % 640, (i * 61) % 480, 2 + i % 25, static_cast<uint8_t>(15 - i));
+        t.Feed(Frame(r, m, size));
+        EXPECT_FALSE(t.DrewOutside());
+      }
+      EXPECT_TRUE(t.Pixels() == WholeRedraw(f.form, m, size));
     }
   }
 }

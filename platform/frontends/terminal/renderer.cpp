@@ -283,11 +283,18 @@ std::vector<CellRect> ChangedCells(const std::vector<uint8_t>& before, const std
       continue;
     }
     // The cells whose pixels show a source pixel in [minX, maxX]; next to
-    // each other, cells may share a source pixel.
+    // each other, cells may share a source pixel. A picture narrower than
+    // the source shows only some source pixels: a change in none of them
+    // shows nowhere.
     int c0 = 0;
-    while (columnSpans[static_cast<size_t>(c0)].last <= minX) ++c0;
+    while (c0 < picture.columns && columnSpans[static_cast<size_t>(c0)].last <= minX) ++c0;
     int c1 = picture.columns - 1;
-    while (columnSpans[static_cast<size_t>(c1)].first > maxX) --c1;
+    while (c1 >= 0 && columnSpans[static_cast<size_t>(c1)].first > maxX) --c1;
+    if (c0 > c1) {
+      if (open.rows > 0) rects.push_back(open);
+      open = {};
+      continue;
+    }
     const CellRect row{c0, r, c1 - c0 + 1, 1};
     if (open.rows > 0) {
       const int left = std::min(open.column, row.column);
@@ -314,6 +321,7 @@ std::vector<uint8_t> ScaledPixels(const std::vector<uint8_t>& pixels, const Pixe
   const int screenHeight = picture.rows * picture.cellHeight;
   const int width = rect.columns * picture.cellWidth, height = rect.rows * picture.cellHeight;
   const int left = rect.column * picture.cellWidth, top = rect.row * picture.cellHeight;
+  if (width <= 0 || height <= 0) return {};
   std::vector<int> sourceX(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x) sourceX[static_cast<size_t>(x)] = SourceAt(left + x, screenWidth, kScreenWidth);
   std::vector<uint8_t> scaled(static_cast<size_t>(width) * static_cast<size_t>(height));
