@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Sets up and runs every test: built with g++, with clang++, and once more with
-# AddressSanitizer and UndefinedBehaviorSanitizer; warnings are errors in all.
+# Sets up and runs every test: built with g++, with clang++, once more with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and once with only the
+# headless front end (no graphics or sound library); warnings are errors in all.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
 
+launcher=()
+if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+
 run() {
   local dir=$1; shift
   echo "== $dir"
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
   cmake --build "$dir"
   ctest --test-dir "$dir" --output-on-failure -j2
 }
@@ -17,3 +21,4 @@ run build-gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release  # as ./play.s
 run build-clang -DCMAKE_CXX_COMPILER=clang++
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DMORVIKANTA_SANITIZE=ON -DMORVIKANTA_BENCHMARKS=OFF
+run build-headless -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release -DMORVIKANTA_FRONTENDS=headless -DMORVIKANTA_BENCHMARKS=OFF

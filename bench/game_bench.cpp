@@ -20,9 +20,8 @@ namespace {
 class QuietFrontend final : public mvk::Frontend {
  public:
   void Present(const mvk::Machine&) override {}
-  void Collect(mvk::Machine&, bool) override {}
+  void Collect(mvk::Machine&, mvk::KeyRead) override {}
   void Wait(mvk::Machine&, std::optional<int64_t>) override {}
-  void Sound(int) override {}
   int64_t Now() override { return 0; }
   int64_t TimeOfDay() override { return 0; }
   void Close(const mvk::Machine&) override {}
@@ -122,8 +121,9 @@ void BM_WholeGames(benchmark::State& state) {
   std::vector<std::string> args = {"morvikanta", "--frontend=headless", "--keys", script, "--clock", "10:00:00.00"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
+  const mvk::FrontendPart parts[] = {mvk::HeadlessPart()};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(mvk::RunProgram(static_cast<int>(argv.size()), argv.data(), RunMenu));
+    benchmark::DoNotOptimize(mvk::RunProgram(static_cast<int>(argv.size()), argv.data(), parts, RunMenu));
   }
   state.SetItemsProcessed(state.iterations() * 5);
   state.counters["games/s"] = benchmark::Counter(static_cast<double>(state.iterations() * 5), benchmark::Counter::kIsRate);

@@ -1,4 +1,24 @@
+// The program's entry: the front ends this build has, and the game.
 #include "menu/menu.h"
+#include "platform/frontends/headless/headless.h"
 #include "platform/runtime.h"
+#ifdef MORVIKANTA_WITH_TERMINAL
+#include "platform/frontends/terminal/terminal.h"
+#endif
+#ifdef MORVIKANTA_WITH_WINDOW
+#include "platform/frontends/window/window.h"
+#endif
 
-int main(int argc, char** argv) { return mvk::RunProgram(argc, argv, RunMenu); }
+int main(int argc, char** argv) {
+  // In the order they are tried when --frontend names none.
+  const mvk::FrontendPart parts[] = {
+#ifdef MORVIKANTA_WITH_WINDOW
+      mvk::WindowPart(),
+#endif
+#ifdef MORVIKANTA_WITH_TERMINAL
+      mvk::TerminalPart(),
+#endif
+      mvk::HeadlessPart(),
+  };
+  return mvk::RunProgram(argc, argv, parts, RunMenu);
+}

@@ -46,15 +46,17 @@ void LineFeed() {
 // that can no longer be reached is the input/output error of a write.
 void CheckBeforeWrite() {
   Runtime& rt = Rt();
+  ActOnEndingSignal();
   if (rt.machine.keyboard.breakNoted) ActOnBreak();
   if (rt.frontend && rt.frontend->OutputBroken()) RuntimeFailure(kWriteFailed, kConsoleSegment, kWriteOffset);
 }
 
 // Brings in what has arrived and tells whether a key code waits; a noted
 // Ctrl-Break, or the end of input with the buffer empty, ends the run here.
-bool CodeWaits(bool programWaits) {
+bool CodeWaits(KeyRead read) {
   Runtime& rt = Rt();
-  rt.frontend->Collect(rt.machine, programWaits);
+  rt.frontend->Collect(rt.machine, read);
+  ActOnEndingSignal();
   Keyboard& kb = rt.machine.keyboard;
   if (kb.breakNoted) ActOnBreak();
   if (!kb.codes.empty()) return true;
@@ -63,10 +65,10 @@ bool CodeWaits(bool programWaits) {
 }
 
 // Waits for the next key code and takes it.
-uint8_t ReadCode() {
+uint8_t ReadCode(KeyRead read) {
   Runtime& rt = Rt();
   rt.frontend->Present(rt.machine);
-  while (!CodeWaits(false)) rt.frontend->Wait(rt.machine, std::nullopt);
+  while (!CodeWaits(read)) rt.frontend->Wait(rt.machine, std::nullopt);
   const uint8_t code = rt.machine.keyboard.codes.front();
   rt.machine.keyboard.codes.pop_front();
   return code;
@@ -79,7 +81,7 @@ void WriteText(std::string_view text) {
 void SetTone(int hz) {
   Runtime& rt = Rt();
   rt.machine.toneHz = hz;
-  rt.frontend->Sound(hz);
+  rt.speaker.Tone(rt.frontend->Now(), hz);
 }
 
 }  // namespace
@@ -186,7 +188,7 @@ void ConsoleReadLine() {
   std::string line;
   for (;;) {
     if (Rt().frontend->InputBroken()) mvk::RuntimeFailure(mvk::kReadFailed, mvk::kConsoleSegment, mvk::kReadOffset);
-    const uint8_t code = mvk::ReadCode();
+    const uint8_t code = mvk::ReadCode(mvk::KeyRead::Line);
     if (code == 13) {
       mvk::PutConsoleChar(13);
       mvk::PutConsoleChar(10);
@@ -210,15 +212,13 @@ void ConsoleReadLine() {
 }
 
 bool KeyAvailable() {
-  mvk::Runtime& rt = Rt();
-  const bool programWaits = rt.lastDelayCall != 0 && rt.lastDelayCall == rt.calls;
-  const bool waiting = mvk::CodeWaits(programWaits);
+  const bool waiting = mvk::CodeWaits(Rt().afterDelay ? mvk::KeyRead::PollAfterDelay : mvk::KeyRead::Poll);
   TraceCall("KeyAvailable ->", waiting ? 1 : 0);
   return waiting;
 }
 
 uint8_t GetKey() {
-  const uint8_t code = mvk::ReadCode();
+  const uint8_t code = mvk::ReadCode(mvk::KeyRead::Key);
   TraceCall("GetKey ->", code);
   return code;
 }
@@ -237,10 +237,15 @@ void ToneOff() {
 void DelayMs(uint16_t ms) {
   TraceCall("DelayMs", ms);
   mvk::Runtime& rt = Rt();
-  rt.frontend->Present(rt.machine);
+  // The delay runs from the call: the time a frame takes to show is part of
+  // it, so that a tone lasts what the delay says.
   const int64_t deadline = rt.frontend->Now() + ms;
-  while (rt.frontend->Now() < deadline) rt.frontend->Wait(rt.machine, deadline);
-  rt.lastDelayCall = rt.calls;
+  rt.frontend->Present(rt.machine);
+  while (rt.frontend->Now() < deadline) {
+    rt.frontend->Wait(rt.machine, deadline);
+    mvk::ActOnEndingSignal();
+  }
+  rt.afterDelay = true;
 }
 
 void SeedRandomFromClock() {

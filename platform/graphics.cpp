@@ -1,10 +1,13 @@
 // The graphics screen's operations, drawn into the machine's framebuffer.
 #include "platform/graphics.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "platform/runtime.h"
 
@@ -19,7 +22,7 @@ namespace {
 constexpr int16_t kFileNotFound = -3;
 constexpr int16_t kInvalidDriver = -4;
 // Nothing bigger is read as a driver file.
-constexpr std::streamsize kMaxDriverBytes = 1 << 16;
+constexpr size_t kMaxDriverBytes = 1 << 16;
 
 GraphicsState& G() { return Rt().graphics; }
 
@@ -47,16 +50,32 @@ void OpenScreen() {
   g.textSize = 1;
 }
 
-std::optional<int16_t> LoadDriver(std::string_view path) {
+std::string DriverPath(std::string_view path) {
   std::string file = std::string(path);
   if (!file.empty() && file.back() != '/') file += '/';
-  file += kDriverFileName;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return kFileNotFound;
-  std::vector<uint8_t> bytes;
-  bytes.resize(static_cast<size_t>(kMaxDriverBytes));
-  in.read(reinterpret_cast<char*>(bytes.data()), kMaxDriverBytes);
-  bytes.resize(static_cast<size_t>(in.gcount()));
+  return file + kDriverFileName;
+}
+
+std::optional<int16_t> LoadDriver(std::string_view path) {
+  // Only a regular file is a driver: a FIFO would block the read, a device
+  // would never end. Opened without blocking, then looked at.
+  const int fd = ::open(DriverPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return kFileNotFound;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kFileNotFound;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(kMaxDriverBytes) + 1);
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
   auto driver = DecodeDriver(bytes);
   if (!driver) return kInvalidDriver;
   G().driver = std::move(*driver);
@@ -144,6 +163,8 @@ void Fill(int x, int y, uint8_t border, uint8_t colour) {
 }
 
 }  // namespace
+
+std::string DriverFilePath() { return DriverPath(""); }
 
 }  // namespace mvk
 

@@ -1,6 +1,9 @@
 #include "platform/options.h"
 
 #include <cctype>
+#include <cstdlib>
+
+#include "platform/message.h"
 
 namespace mvk {
 
@@ -26,19 +29,24 @@ std::optional<int64_t> ParseClock(const std::string& text) {
   return ((static_cast<int64_t>(h) * 60 + m) * 60 + s) * 1000 + hh * 10;
 }
 
-std::string UsageText() {
+std::string UsageText(const std::string& frontends) {
   return "Usage: morvikanta [OPTION]...\n"
-         "Four in a row against the computer.\n"
+         "Four in a row against the computer, in Swedish. On the menu 1 switches the\n"
+         "computer between defence (försvar) and attack (anfall), 2 between playing and\n"
+         "quitting (sluta), and Enter acts. In a game the letters A to G drop your disc;\n"
+         "after a game any key ends the tune and Enter brings the menu back. The\n"
+         "computer always moves first.\n"
          "\n"
-         "  --frontend=terminal|headless|window\n"
-         "                       where to play; by default in a window where a display\n"
-         "                       is present and the window front end was built, else\n"
-         "                       in this terminal\n"
+         "  --frontend=NAME      where to play (by default the first that can):\n" +
+         frontends +
          "  --keys SCRIPT        headless: the keys to press, e.g. '1\\r' or 'a{wait 500}b'\n"
          "  --keys-file FILE     headless: the key script read from FILE\n"
          "  --clock HH:MM:SS.hh  headless: the time of day the run starts at (00:00:00.00)\n"
          "  --trace FILE         write every call of the game to the platform to FILE\n"
          "  --screenshot FILE    write a PNG of the screen as the run ends to FILE\n"
+         "  --sound=auto|on|off  play the speaker on this machine's sound device (auto:\n"
+         "                       unless the session is remote, as over SSH)\n"
+         "  --sound-file FILE    write what the speaker plays to FILE, a 16-bit WAV file\n"
          "  --help               show this help and exit\n"
          "  --version            show the version and exit\n"
          "\n"
@@ -46,8 +54,18 @@ std::string UsageText() {
          "key of two codes; {break} for Ctrl-Break; {wait N} to press the next item N ms\n"
          "after the one before.\n"
          "\n"
-         "Exit status: 1 after quitting from the menu or when graphics cannot be opened,\n"
-         "255 after Ctrl-Break or the end of input, 2 for a command line error.\n";
+         "Exit status: 1 after quitting from the menu (the game's only normal end) or\n"
+         "when graphics cannot be opened, 255 after Ctrl-Break or the end of input, 2\n"
+         "for a command line error, 74 when the trace, screenshot or sound file could\n"
+         "not be written whole; after a signal, the signal's own.\n";
+}
+
+bool RemoteSession() {
+  for (const char* name : {"SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
@@ -66,7 +84,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     auto needValue = [&]() -> std::optional<std::string> {
       if (value) return value;
       if (i + 1 < args.size()) return args[++i];
-      error = "option " + name + " needs a value";
+      error = "option " + Shown(name) + " needs a value";
       return std::nullopt;
     };
     auto once = [&](bool given) {
@@ -84,21 +102,33 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       const auto v = needValue();
       if (!v) return std::nullopt;
       frontendGiven = true;
-      if (*v == "window") {
-        o.frontend = FrontendKind::Window;
-      } else if (*v == "terminal") {
-        o.frontend = FrontendKind::Terminal;
-      } else if (*v == "headless") {
-        o.frontend = FrontendKind::Headless;
-      } else {
-        error = "unknown front end '" + *v + "' (window, terminal or headless)";
+      if (v->empty()) {
+        error = "option --frontend needs a front end's name";
         return std::nullopt;
       }
-    } else if (name == "--keys" || name == "--keys-file" || name == "--trace" || name == "--screenshot") {
-      std::optional<std::string>& slot = name == "--keys"        ? o.keys
-                                         : name == "--keys-file" ? o.keysFile
-                                         : name == "--trace"     ? o.tracePath
-                                                                 : o.screenshotPath;
+      o.frontend = *v;
+    } else if (name == "--sound") {
+      if (!once(o.soundGiven)) return std::nullopt;
+      const auto v = needValue();
+      if (!v) return std::nullopt;
+      o.soundGiven = true;
+      if (*v == "auto") {
+        o.sound = SoundMode::Auto;
+      } else if (*v == "on") {
+        o.sound = SoundMode::On;
+      } else if (*v == "off") {
+        o.sound = SoundMode::Off;
+      } else {
+        error = "--sound is auto, on or off, not '" + Shown(*v) + "'";
+        return std::nullopt;
+      }
+    } else if (name == "--keys" || name == "--keys-file" || name == "--trace" || name == "--screenshot" ||
+               name == "--sound-file") {
+      std::optional<std::string>& slot = name == "--keys"         ? o.keys
+                                         : name == "--keys-file"  ? o.keysFile
+                                         : name == "--trace"      ? o.tracePath
+                                         : name == "--screenshot" ? o.screenshotPath
+                                                                  : o.soundFile;
       if (!once(slot.has_value())) return std::nullopt;
       const auto v = needValue();
       if (!v) return std::nullopt;
@@ -113,13 +143,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       if (!v) return std::nullopt;
       const auto ms = ParseClock(*v);
       if (!ms) {
-        error = "--clock wants a time of day HH:MM:SS.hh, not '" + *v + "'";
+        error = "--clock wants a time of day HH:MM:SS.hh, not '" + Shown(*v) + "'";
         return std::nullopt;
       }
       o.clockMs = *ms;
       o.clockGiven = true;
     } else {
-      error = "unknown option '" + args[i] + "' (try --help)";
+      error = "unknown option '" + Shown(args[i]) + "' (try --help)";
       return std::nullopt;
     }
   }
@@ -128,7 +158,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     error = "--keys and --keys-file cannot be given together";
     return std::nullopt;
   }
-  if (o.frontend != FrontendKind::Headless && (o.keys || o.keysFile || o.clockGiven)) {
+  if (o.frontend != "headless" && (o.keys || o.keysFile || o.clockGiven)) {
     error = std::string(o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock") +
             " is only for --frontend=headless";
     return std::nullopt;

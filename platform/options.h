@@ -10,10 +10,16 @@
 
 namespace mvk {
 
-enum class FrontendKind { Default, Window, Terminal, Headless };
+// --sound: whether a front end plays the speaker on a sound device. Auto
+// plays it unless the session is remote (over SSH the host's sound card is
+// not the player's).
+enum class SoundMode { Auto, On, Off };
 
 struct Options {
-  FrontendKind frontend = FrontendKind::Default;
+  std::string frontend;                 // --frontend; empty: the one to play in
+  SoundMode sound = SoundMode::Auto;    // --sound
+  bool soundGiven = false;
+  std::optional<std::string> soundFile;  // --sound-file
   std::optional<std::string> keys;      // --keys
   std::optional<std::string> keysFile;  // --keys-file
   int64_t clockMs = 0;                  // --clock, as milliseconds since midnight
@@ -31,6 +37,14 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
 // "HH:MM:SS.hh" to milliseconds since midnight.
 std::optional<int64_t> ParseClock(const std::string& text);
 
-std::string UsageText();
+// The front ends a build can have, in the order of preference; a build has
+// some of them.
+inline constexpr const char* kFrontendNames[] = {"window", "terminal", "headless"};
+
+// `frontends`: the lines that describe this build's front ends.
+std::string UsageText(const std::string& frontends);
+
+// The session is remote (SSH): a sound card here is not the player's.
+bool RemoteSession();
 
 }  // namespace mvk

@@ -23,7 +23,7 @@ void Chunk(std::string& out, const char* type, const std::string& data) {
 
 }  // namespace
 
-bool WritePng(std::FILE* file, const RgbImage& image) {
+std::string EncodePng(const RgbImage& image) {
   std::string raw;
   raw.reserve(static_cast<size_t>(image.height) * (1 + static_cast<size_t>(image.width) * 3));
   for (int y = 0; y < image.height; ++y) {
@@ -39,7 +39,7 @@ bool WritePng(std::FILE* file, const RgbImage& image) {
   std::string packed(packedSize, '\0');
   if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
                 static_cast<uLong>(raw.size()), 6) != Z_OK) {
-    return false;
+    return {};
   }
   packed.resize(packedSize);
 
@@ -51,7 +51,7 @@ bool WritePng(std::FILE* file, const RgbImage& image) {
   Chunk(out, "IHDR", header);
   Chunk(out, "IDAT", packed);
   Chunk(out, "IEND", "");
-  return std::fwrite(out.data(), 1, out.size(), file) == out.size() && std::fflush(file) == 0;
+  return out;
 }
 
 }  // namespace mvk

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <cstdio>
+#include <string>
 
 #include "platform/machine/machine.h"
 
 namespace mvk {
 
-// Writes `image` as an 8-bit RGB PNG; false if the file could not be written.
-bool WritePng(std::FILE* file, const RgbImage& image);
+// `image` as the bytes of an 8-bit RGB PNG file.
+std::string EncodePng(const RgbImage& image);
 
 }  // namespace mvk

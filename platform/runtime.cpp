@@ -1,14 +1,15 @@
 #include "platform/runtime.h"
 
+#include <signal.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <iostream>
 
-#include "platform/frontends/headless/headless.h"
-#include "platform/frontends/terminal/terminal.h"
-#include "platform/options.h"
+#include "platform/message.h"
 #include "platform/png.h"
+#include "platform/signals.h"
 #include "platform/system.h"
 
 #ifndef MORVIKANTA_VERSION
@@ -21,83 +22,126 @@ namespace {
 
 Runtime* gRuntime = nullptr;
 std::vector<std::string> gArguments;
-// The output files opened at start-up, taken away again if the run never starts.
-std::vector<std::string> gCreatedFiles;
+std::span<const FrontendPart> gParts;
 
-// A start-up failure: one line on standard error, exit status 2, nothing run
-// and nothing left behind.
+// A start-up failure: one line on standard error, exit status 2, nothing run.
+// Whatever was opened on the way is closed by its owner, and only what the
+// run itself made is taken away.
 [[noreturn]] void StartupError(const std::string& line) {
-  Runtime& rt = Rt();
-  rt.trace.Close();
-  if (rt.screenshot) std::fclose(rt.screenshot);
-  rt.screenshot = nullptr;
-  for (const std::string& path : gCreatedFiles) std::remove(path.c_str());
-  gCreatedFiles.clear();
-  std::cerr << "morvikanta: " << line << "\n";
+  std::fprintf(stderr, "morvikanta: %s\n", line.c_str());
   throw ProcessExit{2};
 }
 
-// The key script of a headless run, read and checked before anything else.
-std::vector<KeyItem> LoadKeyScript(const Options& o) {
-  std::string script;
-  if (o.keysFile) {
-    std::FILE* in = std::fopen(o.keysFile->c_str(), "rb");
-    if (!in) StartupError("cannot read the key script file '" + *o.keysFile + "': " + std::strerror(errno));
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) script.append(buffer, n);
-    const bool failed = std::ferror(in) != 0;
-    const int readError = errno;
-    std::fclose(in);
-    if (failed) StartupError("cannot read the key script file '" + *o.keysFile + "': " + std::strerror(readError));
-    // One final line end belongs to the file, not to the script.
-    if (!script.empty() && script.back() == '\n') {
-      script.pop_back();
-      if (!script.empty() && script.back() == '\r') script.pop_back();
-    }
-  } else if (o.keys) {
-    script = *o.keys;
+// --help and --version: into a full or closed standard output, the write
+// error is the result, as with the standard tools.
+[[noreturn]] void PrintAndEnd(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "morvikanta: cannot write to standard output: %s\n", std::strerror(errno));
+    throw ProcessExit{kOutputFailed};
   }
+  throw ProcessExit{0};
+}
+
+std::string FrontendHelp() {
+  std::string text;
+  for (const FrontendPart& part : gParts) text += part.help;
+  return text;
+}
+
+// The part that --frontend names, or the first that plays by default.
+const FrontendPart& ChoosePart(const Options& o) {
+  std::string built;
+  for (const FrontendPart& part : gParts) {
+    if (o.frontend.empty() ? part.playsByDefault && part.playsByDefault() : o.frontend == part.name) return part;
+    built += std::string(built.empty() ? "" : ", ") + part.name;
+  }
+  if (o.frontend.empty()) StartupError("there is nothing to play in here (try --frontend=headless, see --help)");
+  for (const char* known : kFrontendNames) {
+    if (o.frontend == known) StartupError("the " + o.frontend + " front end is not part of this build (it has " + built + ")");
+  }
+  StartupError("unknown front end '" + Shown(o.frontend) + "' (this build has " + built + ")");
+}
+
+// Outputs that are one file, or an output that is one of the run's inputs,
+// would destroy each other: refused before any file is touched.
+void CheckOutputs(const Options& o) {
+  struct Named {
+    const char* option;
+    const std::optional<std::string>& path;
+  };
+  const Named outputs[] = {{"--trace", o.tracePath}, {"--screenshot", o.screenshotPath}, {"--sound-file", o.soundFile}};
+  std::vector<std::pair<const char*, FileIdentity>> seen;
+  for (const Named& out : outputs) {
+    if (!out.path) continue;
+    std::string error;
+    const auto id = IdentifyOutput(*out.path, error);
+    if (!id) StartupError(std::string(out.option) + ": " + error);
+    if (!id->regular) continue;  // a device or a pipe is a stream; several may share one
+    for (const auto& [option, other] : seen) {
+      if (id->SameFile(other)) {
+        StartupError(std::string(option) + " and " + out.option + " name the same file '" + Shown(*out.path) + "'");
+      }
+    }
+    seen.emplace_back(out.option, *id);
+  }
+  struct Input {
+    const char* what;
+    std::string path;
+  };
+  std::vector<Input> inputs = {{"the graphics driver file", DriverFilePath()}};
+  if (o.keysFile) inputs.push_back({"the key script file", *o.keysFile});
+  for (const Input& in : inputs) {
+    struct stat st{};
+    if (::stat(in.path.c_str(), &st) != 0) continue;
+    for (const auto& [option, id] : seen) {
+      if (id.exists && id.device == st.st_dev && id.inode == st.st_ino) {
+        StartupError(std::string(option) + " names " + in.what + " '" + Shown(in.path) + "'");
+      }
+    }
+  }
+}
+
+std::unique_ptr<OutputFile> OpenOutput(const std::optional<std::string>& path, const char* what,
+                                       OutputFile::Mode mode) {
+  if (!path) return nullptr;
   std::string error;
-  auto items = ParseKeyScript(script, error);
-  if (!items) StartupError(error);
-  return std::move(*items);
+  auto file = OutputFile::Open(what, *path, mode, error);
+  if (!file) StartupError(error);
+  return file;
 }
 
-std::unique_ptr<Frontend> MakeFrontend(const Options& o, std::vector<KeyItem> script) {
-  switch (o.frontend) {
-    case FrontendKind::Headless:
-      return MakeHeadlessFrontend(std::move(script), o.clockMs);
-    case FrontendKind::Window:
-      StartupError("the window front end is not part of this build; try --frontend=terminal");
-    case FrontendKind::Default:
-    case FrontendKind::Terminal: {
-      std::string error;
-      auto frontend = MakeTerminalFrontend(error);
-      if (!frontend) StartupError(error);
-      return frontend;
-    }
-  }
-  return nullptr;
-}
-
-int FinishRun(int status) {
+// The run's end, however it ends: the screenshot of the screen as it stands,
+// the speaker's last samples, the front end closed, the trace closed; then
+// the console's last lines on standard output, and any output that could not
+// be written whole named on standard error.
+int FinishRun(const ProcessExit& end) {
   Runtime& rt = Rt();
+  std::vector<std::string> failures;
+  std::string error;
   if (rt.screenshot) {
-    if (!WritePng(rt.screenshot, RenderScreen(rt.machine))) {
-      std::cerr << "morvikanta: the screenshot could not be written\n";
+    const std::string png = EncodePng(RenderScreen(rt.machine));
+    if (png.empty()) {
+      failures.push_back("the screenshot could not be made");
+    } else if (!rt.screenshot->WriteWhole(png, error)) {
+      failures.push_back(error);
     }
-    std::fclose(rt.screenshot);
-    rt.screenshot = nullptr;
+    rt.screenshot.reset();
   }
-  if (rt.frontend) {
-    rt.frontend->Sound(0);
-    rt.frontend->Close(rt.machine);
+  const int64_t now = rt.frontend ? rt.frontend->Now() : 0;
+  rt.speaker.Tone(now, 0);
+  rt.speaker.End(now);
+  if (rt.soundFile) {
+    if (!rt.soundFile->Finish(error)) failures.push_back(error);
+    rt.speaker.Detach(rt.soundFile.get());
+    rt.soundFile.reset();
   }
-  rt.trace.Close();
-  for (const std::string& line : rt.closingLines) std::cout << line << "\n";
-  std::cout.flush();
-  return status;
+  if (rt.frontend) rt.frontend->Close(rt.machine);
+  if (!rt.trace.Finish(error)) failures.push_back(error);
+  ReleaseEndingSignals();
+  for (const std::string& line : rt.closingLines) std::fprintf(stdout, "%s\n", line.c_str());
+  std::fflush(stdout);
+  for (const std::string& f : failures) std::fprintf(stderr, "morvikanta: %s\n", f.c_str());
+  return failures.empty() ? end.status : kOutputFailed;
 }
 
 }  // namespace
@@ -108,25 +152,31 @@ Runtime& Rt() {
 }
 
 void ResetRuntime(std::unique_ptr<Frontend> frontend) {
-  if (gRuntime && gRuntime->screenshot) std::fclose(gRuntime->screenshot);
   delete gRuntime;
   gRuntime = new Runtime();
   gRuntime->frontend = std::move(frontend);
 }
 
-int RunProgram(int argc, char** argv, void (*mainRoutine)()) {
+int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void (*mainRoutine)()) {
   gArguments.assign(argv + 1, argv + argc);
+  gParts = parts;
   ResetRuntime(nullptr);
+  ProcessExit end{0};
   try {
     mainRoutine();
-    return FinishRun(0);
   } catch (const ProcessExit& e) {
-    return FinishRun(e.status);
+    end = e;
   } catch (const std::exception& e) {
-    FinishRun(0);
-    std::cerr << "morvikanta: internal error: " << e.what() << "\n";
-    return 70;
+    std::fprintf(stderr, "morvikanta: internal error: %s\n", e.what());
+    end = ProcessExit{70};
   }
+  const int status = FinishRun(end);
+  if (end.signal) {
+    // Ended by a signal: the parent sees that signal, as without us.
+    ::signal(end.signal, SIG_DFL);
+    ::raise(end.signal);
+  }
+  return status;
 }
 
 void RuntimeFailure(int code, uint16_t segment, uint16_t offset) {
@@ -150,36 +200,41 @@ void EndWithConsoleLine(std::string_view line, int status) {
   throw ProcessExit{status};
 }
 
+void ActOnEndingSignal() {
+  if (const int sig = EndingSignal()) throw ProcessExit{128 + sig, sig};
+}
+
 }  // namespace mvk
 
 void InitRuntimeServices() {
-  std::string error;
-  const auto options = mvk::ParseOptions(mvk::gArguments, error);
-  if (!options) mvk::StartupError(error);
-  if (options->help) {
-    std::cout << mvk::UsageText();
-    throw mvk::ProcessExit{0};
-  }
-  if (options->version) {
-    std::cout << "morvikanta " << MORVIKANTA_VERSION << "\n";
-    throw mvk::ProcessExit{0};
-  }
   mvk::Runtime& rt = mvk::Rt();
-  std::vector<mvk::KeyItem> script;
-  if (options->frontend == mvk::FrontendKind::Headless) script = mvk::LoadKeyScript(*options);
-  // The output files are opened now, so that a file that cannot be written
-  // is found out before anything runs.
-  if (options->tracePath) {
-    if (!rt.trace.Open(*options->tracePath, error)) mvk::StartupError(error);
-    mvk::gCreatedFiles.push_back(*options->tracePath);
+  std::string error;
+  rt.options = mvk::ParseOptions(mvk::gArguments, error);
+  if (!rt.options) mvk::StartupError(error);
+  const mvk::Options& o = *rt.options;
+  if (o.help) mvk::PrintAndEnd(mvk::UsageText(mvk::FrontendHelp()));
+  if (o.version) mvk::PrintAndEnd("morvikanta " MORVIKANTA_VERSION "\n");
+  const mvk::FrontendPart& part = mvk::ChoosePart(o);
+
+  // Everything that can fail is checked, and the outputs opened without
+  // changing anything that is there, before the front end is made; only
+  // then do the outputs start (an existing trace is emptied).
+  mvk::CheckOutputs(o);
+  auto trace = mvk::OpenOutput(o.tracePath, "trace file", mvk::OutputFile::Mode::Stream);
+  auto screenshot = mvk::OpenOutput(o.screenshotPath, "screenshot file", mvk::OutputFile::Mode::AtEnd);
+  auto sound = mvk::OpenOutput(o.soundFile, "sound file", mvk::OutputFile::Mode::Stream);
+  auto frontend = part.make(mvk::FrontendSettings{o, rt.speaker}, error);
+  if (!frontend) mvk::StartupError(error);
+
+  for (auto* file : {trace.get(), screenshot.get(), sound.get()}) {
+    if (file) file->Start();
   }
-  if (options->screenshotPath) {
-    rt.screenshot = std::fopen(options->screenshotPath->c_str(), "wb");
-    if (!rt.screenshot) {
-      mvk::StartupError("cannot write the screenshot file '" + *options->screenshotPath + "': " + std::strerror(errno));
-    }
-    mvk::gCreatedFiles.push_back(*options->screenshotPath);
+  rt.trace.Attach(std::move(trace));
+  rt.screenshot = std::move(screenshot);
+  if (sound) {
+    rt.soundFile = std::make_unique<mvk::WavOutput>(std::move(sound), frontend->Now());
+    rt.speaker.Attach(rt.soundFile.get());
   }
-  rt.frontend = mvk::MakeFrontend(*options, std::move(script));
-  mvk::gCreatedFiles.clear();
+  rt.frontend = std::move(frontend);
+  mvk::CatchEndingSignals();
 }

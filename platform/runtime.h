@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,15 +14,25 @@
 #include "platform/driverfile.h"
 #include "platform/frontends/frontend.h"
 #include "platform/machine/machine.h"
+#include "platform/options.h"
+#include "platform/outputs.h"
+#include "platform/speaker.h"
 #include "platform/trace.h"
+#include "platform/wav.h"
 
 namespace mvk {
 
-// Thrown to end the process: main catches it, closes the front end, writes
-// the screenshot and the run's last lines, and returns the status.
+// Thrown to end the process: RunProgram catches it, writes the screenshot,
+// closes the front end and the trace, writes the run's last lines, and
+// returns the status (or, after an ending signal, ends by that signal).
 struct ProcessExit {
   int status;
+  int signal = 0;
 };
+
+// The exit status of a run whose trace, screenshot or sound file could not be
+// written whole (as sysexits.h's EX_IOERR).
+inline constexpr int kOutputFailed = 74;
 
 struct GraphicsState {
   std::optional<GraphicsDriver> driver;  // loaded at the first InitGraph, kept
@@ -37,16 +48,18 @@ struct GraphicsState {
 
 struct Runtime {
   Machine machine;
+  std::optional<Options> options;  // the command line, once read
+  Speaker speaker;                 // before the front end, which may attach to it
   std::unique_ptr<Frontend> frontend;
   Trace trace;
-  std::FILE* screenshot = nullptr;
+  std::unique_ptr<OutputFile> screenshot;
+  std::unique_ptr<WavOutput> soundFile;
   // The lines the console shows as the run ends (^C, a BGI error, a run-time
   // error); they go to standard output once the front end has closed.
   std::vector<std::string> closingLines;
-  // Serial numbers of the service calls, to tell a KeyAvailable that comes
-  // straight after DelayMs (the program then waits for a key).
-  uint64_t calls = 0;
-  uint64_t lastDelayCall = 0;
+  // The last service the game called was DelayMs: a KeyAvailable now is the
+  // program waiting for a key while it sounds (the end-of-game tune).
+  bool afterDelay = false;
   uint32_t randomSeed = 0;
   uint8_t startAttribute = kStartAttribute;
   uint8_t textAttribute = kStartAttribute;
@@ -58,9 +71,13 @@ Runtime& Rt();
 // A fresh runtime with the given front end (tests; RunProgram makes its own).
 void ResetRuntime(std::unique_ptr<Frontend> frontend);
 
-// Runs `mainRoutine` (which never returns) with the command line saved for
-// InitRuntimeServices, and returns the process's exit status.
-int RunProgram(int argc, char** argv, void (*mainRoutine)());
+// Runs `mainRoutine` (which never returns) with the command line and the
+// build's front end parts saved for InitRuntimeServices, and returns the
+// process's exit status.
+int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void (*mainRoutine)());
+
+// The graphics driver file that InitGraph reads when given no path.
+std::string DriverFilePath();
 
 // "Runtime error NNN at SSSS:OOOO." and the end of the run with status `code`.
 [[noreturn]] void RuntimeFailure(int code, uint16_t segment, uint16_t offset);
@@ -69,10 +86,15 @@ int RunProgram(int argc, char** argv, void (*mainRoutine)());
 // and ends the run with `status`.
 [[noreturn]] void EndWithConsoleLine(std::string_view line, int status);
 
+// An ending signal noted (SIGTERM, SIGHUP, ...) ends the run here, the way a
+// Ctrl-Break does but without its "^C".
+void ActOnEndingSignal();
+
 // Writes a character on the text screen without tracing or checks.
 void PutConsoleChar(uint8_t ch);
 
-// Builds and writes one trace line when tracing; counts the call either way.
+// Every service the game calls passes here once: the call ends "straight
+// after a delay", and its trace line is built and written when tracing.
 template <typename... Parts>
 void TraceCall(const Parts&... parts);
 
@@ -89,7 +111,7 @@ void AppendPart(std::string& s, T v) {
 template <typename... Parts>
 void TraceCall(const Parts&... parts) {
   Runtime& rt = Rt();
-  ++rt.calls;
+  rt.afterDelay = false;
   if (!rt.trace.On()) return;
   std::string line;
   bool first = true;

@@ -1,30 +1,20 @@
 #include "platform/trace.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "platform/machine/cp437.h"
 
 namespace mvk {
 
-bool Trace::Open(const std::string& path, std::string& error) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (!file_) {
-    error = "cannot write the trace file '" + path + "': " + std::strerror(errno);
-    return false;
-  }
-  return true;
+void Trace::Attach(std::unique_ptr<OutputFile> file) {
+  file_ = std::move(file);
+  out_ = file_ ? file_->File() : nullptr;
 }
 
-void Trace::Write(std::string_view line) {
-  if (!file_) return;
-  std::fwrite(line.data(), 1, line.size(), file_);
-  std::fputc('\n', file_);
-}
-
-void Trace::Close() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+bool Trace::Finish(std::string& error) {
+  out_ = nullptr;
+  if (!file_) return true;
+  const bool whole = file_->Finish(error);
+  file_.reset();
+  return whole;
 }
 
 std::string Trace::Quote(std::string_view cp437) {

@@ -3,31 +3,34 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/outputs.h"
 
 namespace mvk {
 
 class Trace {
  public:
-  Trace() = default;
-  Trace(const Trace&) = delete;
-  Trace& operator=(const Trace&) = delete;
-  ~Trace() { Close(); }
-
-  // Opens (creates or empties) the file; false with `error` set when it
-  // cannot be written.
-  bool Open(const std::string& path, std::string& error);
-  bool On() const { return file_ != nullptr; }
-  void Write(std::string_view line);
-  void Close();
+  // From now on the lines go to `file` (already started).
+  void Attach(std::unique_ptr<OutputFile> file);
+  bool On() const { return out_ != nullptr; }
+  void Write(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), out_);
+    std::fputc('\n', out_);
+  }
+  // Closes the file; false with `error` set (one line) when the trace did
+  // not reach it whole. True when there was none.
+  bool Finish(std::string& error);
 
   // A code page 437 text as the trace shows it: in double quotes, as UTF-8,
   // '"' and '\' escaped with '\', codes below 32 and 127 as \xHH.
   static std::string Quote(std::string_view cp437);
 
  private:
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<OutputFile> file_;
+  std::FILE* out_ = nullptr;
 };
 
 }  // namespace mvk

@@ -56,7 +56,8 @@ GameRun RunGame(const std::string& keys, const std::string& clock) {
   GraphDriver = 0;
   GraphMode = 0;
   GameRun run;
-  run.status = RunProgram(static_cast<int>(argv.size()), argv.data(), RunMenu);
+  const FrontendPart parts[] = {HeadlessPart()};
+  run.status = RunProgram(static_cast<int>(argv.size()), argv.data(), parts, RunMenu);
   run.trace = ReadLines(tracePath);
   run.machine = Rt().machine;
   std::remove(tracePath.c_str());
@@ -74,11 +75,15 @@ void StartHeadless(const std::string& keys, int64_t clockMs) {
 void KeepTrace() {
   gTracePath = TempPath("trace.txt");
   std::string error;
-  if (!Rt().trace.Open(gTracePath, error)) throw std::runtime_error(error);
+  auto file = OutputFile::Open("trace file", gTracePath, OutputFile::Mode::Stream, error);
+  if (!file) throw std::runtime_error(error);
+  file->Start();
+  Rt().trace.Attach(std::move(file));
 }
 
 std::vector<std::string> TraceLines() {
-  Rt().trace.Close();
+  std::string error;
+  Rt().trace.Finish(error);
   auto lines = ReadLines(gTracePath);
   std::remove(gTracePath.c_str());
   return lines;
@@ -95,7 +100,8 @@ std::optional<int> ExitStatus(const std::function<void()>& body) {
 
 Machine& TheMachine() { return Rt().machine; }
 
-ProcessRun RunProgramBinary(const std::vector<std::string>& args, const std::string& directory) {
+ProcessRun RunProgramBinary(const std::vector<std::string>& args, const std::string& directory,
+                            const std::function<void()>& inChild) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();
@@ -106,6 +112,9 @@ ProcessRun RunProgramBinary(const std::vector<std::string>& args, const std::str
     dup2(devnull, 0);
     close(out[0]), close(err[0]), close(out[1]), close(err[1]);
     if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
+    // A test that would hang ends instead.
+    alarm(60);
+    if (inChild) inChild();
     std::vector<char*> argv;
     std::string binary = MORVIKANTA_BINARY;
     argv.push_back(binary.data());

@@ -37,7 +37,10 @@ struct ProcessRun {
   std::string out;
   std::string err;
 };
-ProcessRun RunProgramBinary(const std::vector<std::string>& args, const std::string& directory = "");
+// `inChild` runs in the child just before the program starts (to set its
+// environment, limits or standard streams).
+ProcessRun RunProgramBinary(const std::vector<std::string>& args, const std::string& directory = "",
+                            const std::function<void()>& inChild = nullptr);
 
 // The text shown in one row of the text screen, columns [from, to) counted from 1.
 std::string TextRow(const Machine& m, int row, int from = 1, int to = 0);

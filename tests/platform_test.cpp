@@ -170,12 +170,11 @@ TEST(KeyScript, ParsesEveryKindOfItem) {
   std::string error;
   const auto items = ParseKeyScript("a\\r\\e\\b\\t\\n\\\\\\{\\x7F\\xfe\\x00\\x48{break}{wait 250}b\xC3\xA5\xC3\xB6}", error);
   ASSERT_TRUE(items) << error;
-  using K = KeyItem::Kind;
+  auto c = [](uint8_t code, std::optional<int64_t> wait = {}) { return KeyItem{KeyEvent::Char(code), wait}; };
   const std::vector<KeyItem> expected = {
-      {K::Key, 'a', {}},  {K::Key, 13, {}},  {K::Key, 27, {}},     {K::Key, 8, {}},       {K::Key, 9, {}},
-      {K::Key, 10, {}},   {K::Key, 92, {}},  {K::Key, 123, {}},    {K::Key, 127, {}},     {K::Key, 254, {}},
-      {K::TwoCode, 0x48, {}}, {K::Break, 0, {}}, {K::Key, 'b', 250}, {K::Key, 134, {}}, {K::Key, 148, {}},
-      {K::Key, '}', {}},
+      c('a'), c(13),  c(27), c(8),   c(9),   c(10),
+      c(92),  c(123), c(127), c(254), {KeyEvent::Scan(0x48), {}}, {KeyEvent::CtrlBreak(), {}},
+      c('b', 250), c(134), c(148), c('}'),
   };
   EXPECT_EQ(*items, expected);
 }
@@ -190,6 +189,37 @@ TEST(KeyScript, RejectsMalformedScriptsWithOneLine) {
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_EQ(error.rfind("key script: ", 0), 0u) << error;
   }
+}
+
+// A malformed script's message is one line that sends the terminal nothing
+// but text, and says where the fault is as a person counts.
+TEST(KeyScript, ErrorsShowTheScriptSafelyAndCountCharacters) {
+  struct Case {
+    std::string script;
+    std::string shown;  // in the message
+  };
+  const Case cases[] = {
+      {"{\x1b]0;TITLE\x07}", "'{\\x1B]0;TITLE\\x07}' at character 1"},
+      {"ab{x\ny}", "'{x\\x0Ay}' at character 3"},
+      {"\\\xff", "'\\\\xFF' at character 1"},
+      {"\xc3\xa5x\\q", "'\\q' at character 3"},
+      {"\xc3\xa5\xe2\x82\xac", "('\xe2\x82\xac') at character 2"},
+      {"a\xff", "not UTF-8 at character 2"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseKeyScript(c.script, error));
+    EXPECT_NE(error.find(c.shown), std::string::npos) << error;
+    for (char ch : error) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 32 && ch != 127) << error;
+  }
+}
+
+TEST(KeyScript, LeadingZerosOfAWaitSayNothing) {
+  std::string error;
+  const auto items = ParseKeyScript("{wait 00000000001}x{wait 0000000000000000000000000}y", error);
+  ASSERT_TRUE(items) << error;
+  EXPECT_EQ((*items)[0].waitMs, 1);
+  EXPECT_EQ((*items)[1].waitMs, 0);
 }
 
 // The moments at which items are pressed, seen through the virtual clock.
@@ -305,7 +335,6 @@ TEST(Trace, WritesOneLinePerCallInTheirFormats) {
 
 TEST(Options, RejectsMalformedCommandLines) {
   for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-           {"--frontend=tv"},
            {"--frontend"},
            {"--bogus"},
            {"plain"},
@@ -341,9 +370,8 @@ class BrokenFrontend final : public Frontend {
  public:
   BrokenFrontend(bool output, bool input) : output_(output), input_(input) {}
   void Present(const Machine&) override {}
-  void Collect(Machine& m, bool) override { m.keyboard.Press('x'); }
+  void Collect(Machine& m, KeyRead) override { m.keyboard.Post(KeyEvent::Char('x')); }
   void Wait(Machine&, std::optional<int64_t>) override {}
-  void Sound(int) override {}
   int64_t Now() override { return 0; }
   int64_t TimeOfDay() override { return 0; }
   bool OutputBroken() const override { return output_; }

@@ -71,4 +71,33 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+Utf8Decoder::Step Utf8Decoder::Feed(uint8_t b, char32_t& c) {
+  if (left_ > 0) {
+    if ((b & 0xC0) != 0x80) {
+      left_ = 0;
+      return Step::Cut;
+    }
+    value_ = (value_ << 6) | (b & 0x3F);
+    if (--left_ > 0) return Step::More;
+    if (value_ < smallest_ || value_ > 0x10FFFF || (value_ >= 0xD800 && value_ <= 0xDFFF)) return Step::Dropped;
+    c = value_;
+    return Step::Char;
+  }
+  if (b < 0x80) {
+    c = b;
+    return Step::Char;
+  }
+  if (b >= 0xC2 && b <= 0xDF) {
+    value_ = b & 0x1F, left_ = 1, smallest_ = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    value_ = b & 0x0F, left_ = 2, smallest_ = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    value_ = b & 0x07, left_ = 3, smallest_ = 0x10000;
+  } else {
+    // A stray continuation byte, 0xC0, 0xC1, 0xF5 and up.
+    return Step::Dropped;
+  }
+  return Step::More;
+}
+
 }  // namespace mvk

@@ -19,4 +19,26 @@ std::optional<uint8_t> UnicodeToCp437(char32_t c);
 
 void AppendUtf8(std::string& out, char32_t c);
 
+// Reads UTF-8 one byte at a time: the one decoder of typed and scripted text
+// (a terminal's bytes, a key script, a window's text input). Overlong forms,
+// surrogates and values beyond U+10FFFF are no characters.
+class Utf8Decoder {
+ public:
+  enum class Step : uint8_t {
+    More,     // a character is under way
+    Char,     // the byte completed the character put in `c`
+    Dropped,  // the byte is no UTF-8 here and was dropped (with what came before it of its character)
+    Cut,      // the character under way was cut short by this byte, which was not taken: feed it again
+  };
+  Step Feed(uint8_t byte, char32_t& c);
+  // A character is under way.
+  bool Midway() const { return left_ > 0; }
+  void Reset() { left_ = 0; }
+
+ private:
+  char32_t value_ = 0;
+  char32_t smallest_ = 0;  // the smallest value the sequence's length may encode
+  int left_ = 0;           // continuation bytes still to come
+};
+
 }  // namespace mvk

@@ -77,6 +77,31 @@ struct GraphicsText {
 
 enum class VideoMode { Text, Graphics };
 
+// One thing a person or a script does at the keyboard, as every front end
+// posts it: a key with a character (its code page 437 code), a key without
+// one (its scan code: it reaches the program as 0 and then the scan code),
+// Ctrl-Break, or the end of the input (a closed window, a terminal gone, a
+// script run out).
+struct KeyEvent {
+  enum class Kind : uint8_t { Character, TwoCode, Break, EndOfInput };
+  Kind kind = Kind::Character;
+  uint8_t code = 0;
+
+  static constexpr KeyEvent Char(uint8_t code) { return {Kind::Character, code}; }
+  static constexpr KeyEvent Scan(uint8_t scanCode) { return {Kind::TwoCode, scanCode}; }
+  static constexpr KeyEvent CtrlBreak() { return {Kind::Break, 0}; }
+  static constexpr KeyEvent End() { return {Kind::EndOfInput, 0}; }
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+// The PC keyboard's scan codes of the keys without a character.
+namespace scan {
+inline constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79;
+inline constexpr uint8_t kPageUp = 73, kPageDown = 81, kInsert = 82, kDelete = 83;
+inline constexpr uint8_t kF1 = 59;  // F1 to F10 are 59 to 68
+inline constexpr uint8_t kF11 = 133, kF12 = 134;
+}  // namespace scan
+
 // Keys as the BIOS keyboard buffer holds them: one code per key, or 0 and the
 // scan code for a key without a character. Ctrl-Break and the end of input are
 // noted beside the buffer and acted on by the console service.
@@ -85,13 +110,18 @@ struct Keyboard {
   bool breakNoted = false;
   bool inputEnded = false;
 
-  void Press(uint8_t code) { codes.push_back(code); }
-  void PressTwoCode(uint8_t scanCode) {
-    codes.push_back(0);
-    codes.push_back(scanCode);
+  // The one way keys reach the program, from every front end.
+  void Post(const KeyEvent& e) {
+    switch (e.kind) {
+      case KeyEvent::Kind::Character: codes.push_back(e.code); break;
+      case KeyEvent::Kind::TwoCode:
+        codes.push_back(0);
+        codes.push_back(e.code);
+        break;
+      case KeyEvent::Kind::Break: breakNoted = true; break;
+      case KeyEvent::Kind::EndOfInput: inputEnded = true; break;
+    }
   }
-  void PressBreak() { breakNoted = true; }
-  void EndInput() { inputEnded = true; }
 };
 
 struct Machine {

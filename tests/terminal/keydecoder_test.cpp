@@ -15,13 +15,14 @@ namespace {
 
 using Events = std::vector<KeyEvent>;
 
-KeyEvent K(uint8_t code) { return {KeyEvent::Kind::Key, code}; }
+KeyEvent K(uint8_t code) { return {KeyEvent::Kind::Character, code}; }
 KeyEvent T(uint8_t scan) { return {KeyEvent::Kind::TwoCode, scan}; }
 const KeyEvent kBreak{KeyEvent::Kind::Break, 0};
 
 struct Case {
   std::string bytes;
   Events keys;
+  bool answers = false;  // read while the start-up answers may still come
 };
 
 // Keys whose bytes end on their own: no pause is needed to know them.
@@ -109,11 +110,11 @@ const std::vector<Case>& Cases() {
       {"\x1b[6;16;8t", {}},
       {"\x1b[4;480;640t", {}},
       {"\x1b[24;80R", {}},
-      {"\x1b_Gi=31;OK\x1b\\", {}},
-      {"\x1b_Gi=31;ENOENT:file\x1b\\", {}},
-      {"\x1b]11;rgb:0000/0000/0000\x07", {}},
-      {"\x1b]10;rgb:ffff/ffff/ffff\x1b\\", {}},
-      {"\x1bP1$r0m\x1b\\", {}},
+      {"\x1b_Gi=31;OK\x1b\\", {}, true},
+      {"\x1b_Gi=31;ENOENT:file\x1b\\", {}, true},
+      {"\x1b]11;rgb:0000/0000/0000\x07", {}, true},
+      {"\x1b]10;rgb:ffff/ffff/ffff\x1b\\", {}, true},
+      {"\x1bP1$r0m\x1b\\", {}, true},
       {"\x1b[200~", {}},
       {"\x1b[Z", {}},
       {"\x1b[99~", {}},
@@ -138,13 +139,21 @@ const std::vector<Case>& Cases() {
       {"\xe2\x82" "b", {K('b')}},
       {"\x1b[1\r", {K(13)}},
       {"\x1b[1\x1b[B", {T(80)}},
-      {"\x1b]0;title\x1b[A", {T(72)}},
+      {"\x1b]0;title\x1b[A", {T(72)}, true},
+      // Outside the start-up answers, what would open a string is Alt and a
+      // key, typed: Escape and the key, and nothing after it lost.
+      {"\x1bP2\r", {K(27), K('P'), K('2'), K(13)}},
+      {"\x1b]2\r", {K(27), K(']'), K('2'), K(13)}},
+      {"\x1bX2", {K(27), K('X'), K('2')}},
+      {"\x1b_2", {K(27), K('_'), K('2')}},
+      {"\x1b^2", {K(27), K('^'), K('2')}},
   };
   return cases;
 }
 
-Events FeedChunks(const std::vector<std::string>& chunks) {
+Events FeedChunks(const std::vector<std::string>& chunks, bool answers) {
   KeyDecoder d;
+  d.ExpectAnswers(answers);
   Events out;
   for (const std::string& c : chunks) d.Feed(c, out);
   EXPECT_EQ(d.PauseMs(), 0) << "a whole sequence must leave nothing held";
@@ -162,12 +171,12 @@ TEST(KeyDecoder, EverySequenceWholeAndCutAtEveryBoundary) {
     want.push_back(K('y'));
     SCOPED_TRACE(testing::PrintToString(c.bytes));
 
-    EXPECT_EQ(FeedChunks({bytes}), want);
+    EXPECT_EQ(FeedChunks({bytes}, c.answers), want);
     std::vector<std::string> single;
     for (char b : bytes) single.emplace_back(1, b);
-    EXPECT_EQ(FeedChunks(single), want);
+    EXPECT_EQ(FeedChunks(single, c.answers), want);
     for (size_t cut = 1; cut < bytes.size(); ++cut) {
-      EXPECT_EQ(FeedChunks({bytes.substr(0, cut), bytes.substr(cut)}), want) << "cut at " << cut;
+      EXPECT_EQ(FeedChunks({bytes.substr(0, cut), bytes.substr(cut)}, c.answers), want) << "cut at " << cut;
     }
   }
 }
@@ -199,6 +208,7 @@ TEST(KeyDecoder, PauseDropsASequenceLeftUnfinished) {
   for (const char* start : {"\x1b[", "\x1b[1;", "\x1bO", "\x1b]0;ti", "\x1b_Gi=31", "\x1bP", "\xc3", "\xe2\x82"}) {
     SCOPED_TRACE(testing::PrintToString(start));
     KeyDecoder d;
+    d.ExpectAnswers(true);
     Events out;
     d.Feed(start, out);
     EXPECT_GT(d.PauseMs(), 0);
@@ -208,6 +218,17 @@ TEST(KeyDecoder, PauseDropsASequenceLeftUnfinished) {
   }
 }
 
+// The answer to the last start-up question ends the answers: what would open
+// a string after it is typed keys.
+TEST(KeyDecoder, TheDeviceAttributesEndTheStartUpAnswers) {
+  KeyDecoder d;
+  d.ExpectAnswers(true);
+  Events out;
+  d.Feed("\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c\x1bP2\r", out);
+  EXPECT_EQ(out, (Events{K(27), K('P'), K('2'), K(13)}));
+  EXPECT_FALSE(d.ExpectingAnswers());
+}
+
 // Random bytes, in random pieces with random pauses: no crash, only codes the
 // keyboard can hold, and the decoder reads keys normally afterwards.
 TEST(KeyDecoder, RandomBytesGiveOnlyValidKeysAndLeaveItWorking) {
@@ -215,6 +236,7 @@ TEST(KeyDecoder, RandomBytesGiveOnlyValidKeysAndLeaveItWorking) {
   std::mt19937 rng(12345);
   for (int round = 0; round < 2000; ++round) {
     KeyDecoder d;
+    d.ExpectAnswers(round % 2 == 0);
     Events out;
     const int pieces = static_cast<int>(rng() % 8) + 1;
     for (int p = 0; p < pieces; ++p) {
@@ -228,7 +250,7 @@ TEST(KeyDecoder, RandomBytesGiveOnlyValidKeysAndLeaveItWorking) {
       if (rng() % 2) d.PauseElapsed(out);
     }
     for (const KeyEvent& e : out) {
-      if (e.kind == KeyEvent::Kind::Key) {
+      if (e.kind == KeyEvent::Kind::Character) {
         EXPECT_NE(e.code, 0) << "a lone 0 would swallow the next key";
       } else if (e.kind == KeyEvent::Kind::TwoCode) {
         EXPECT_TRUE(scans.count(e.code)) << int(e.code);

@@ -1,5 +1,12 @@
 #include "platform/frontends/headless/headless.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/message.h"
+#include "platform/options.h"
+
 namespace mvk {
 
 namespace {
@@ -13,10 +20,12 @@ class HeadlessFrontend final : public Frontend {
 
   void Present(const Machine&) override {}
 
-  void Collect(Machine& m, bool programWaits) override {
+  void Collect(Machine& m, KeyRead read) override {
     PressDue(m, clock_);
-    if (programWaits && m.keyboard.codes.empty() && !m.keyboard.breakNoted && next_ < items_.size() &&
-        !items_[next_].waitMs) {
+    // The tune's key poll is the program waiting: an untimed item is pressed
+    // now. The poll of the think never presses one.
+    if (read == KeyRead::PollAfterDelay && m.keyboard.codes.empty() && !m.keyboard.breakNoted &&
+        next_ < items_.size() && !items_[next_].waitMs) {
       Press(m, clock_);
     }
     NoteEnd(m);
@@ -38,7 +47,6 @@ class HeadlessFrontend final : public Frontend {
     NoteEnd(m);
   }
 
-  void Sound(int) override {}
   int64_t Now() override { return clock_; }
   int64_t TimeOfDay() override { return (startOfDay_ + clock_) % kDayMs; }
   void Close(const Machine&) override {}
@@ -52,17 +60,12 @@ class HeadlessFrontend final : public Frontend {
   }
 
   void Press(Machine& m, int64_t at) {
-    const KeyItem& item = items_[next_++];
     lastPress_ = at;
-    switch (item.kind) {
-      case KeyItem::Kind::Key: m.keyboard.Press(item.code); break;
-      case KeyItem::Kind::TwoCode: m.keyboard.PressTwoCode(item.code); break;
-      case KeyItem::Kind::Break: m.keyboard.PressBreak(); break;
-    }
+    m.keyboard.Post(items_[next_++].key);
   }
 
   void NoteEnd(Machine& m) const {
-    if (next_ == items_.size()) m.keyboard.EndInput();
+    if (next_ == items_.size()) m.keyboard.Post(KeyEvent::End());
   }
 
   std::vector<KeyItem> items_;
@@ -72,10 +75,55 @@ class HeadlessFrontend final : public Frontend {
   int64_t lastPress_ = 0;  // when the item before the next one was pressed
 };
 
+// The script from --keys or --keys-file; a file's one final line end (LF or
+// CRLF) belongs to the file, not to the script.
+std::optional<std::string> ReadScript(const Options& o, std::string& error) {
+  if (!o.keysFile) return o.keys.value_or("");
+  const std::string shown = "'" + Shown(*o.keysFile) + "'";
+  std::FILE* in = std::fopen(o.keysFile->c_str(), "rb");
+  if (!in) {
+    error = "cannot read the key script file " + shown + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  std::string script;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) script.append(buffer, n);
+  const bool failed = std::ferror(in) != 0;
+  const int readError = errno;
+  std::fclose(in);
+  if (failed) {
+    error = "cannot read the key script file " + shown + ": " + std::strerror(readError);
+    return std::nullopt;
+  }
+  if (!script.empty() && script.back() == '\n') {
+    script.pop_back();
+    if (!script.empty() && script.back() == '\r') script.pop_back();
+  }
+  return script;
+}
+
+std::unique_ptr<Frontend> Make(const FrontendSettings& settings, std::string& error) {
+  const auto script = ReadScript(settings.options, error);
+  if (!script) return nullptr;
+  auto items = ParseKeyScript(*script, error);
+  if (!items) return nullptr;
+  return MakeHeadlessFrontend(std::move(*items), settings.options.clockMs);
+}
+
 }  // namespace
 
 std::unique_ptr<Frontend> MakeHeadlessFrontend(std::vector<KeyItem> script, int64_t startTimeOfDayMs) {
   return std::make_unique<HeadlessFrontend>(std::move(script), startTimeOfDayMs);
+}
+
+const FrontendPart& HeadlessPart() {
+  static const FrontendPart part{
+      "headless",
+      "      headless         no screen: keys from --keys or --keys-file on a virtual\n"
+      "                       clock (for tests and automation)\n",
+      nullptr, Make};
+  return part;
 }
 
 }  // namespace mvk

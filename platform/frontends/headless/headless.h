@@ -1,6 +1,11 @@
 // The headless front end: keys from a key script, a virtual clock that moves
-// only when the program delays or waits for a key, no screen and no sound.
+// only when the program delays or waits for a key, no screen and no sound
+// device (a --sound-file still records the speaker, on the virtual clock).
 // A run is fully deterministic and never sleeps.
+//
+// Configuration: --keys SCRIPT or --keys-file FILE (the script; none is an
+// empty script), --clock HH:MM:SS.hh (the time of day at the start).
+// Dependencies: none beyond the platform.
 #pragma once
 
 #include <memory>
@@ -12,5 +17,8 @@
 namespace mvk {
 
 std::unique_ptr<Frontend> MakeHeadlessFrontend(std::vector<KeyItem> script, int64_t startTimeOfDayMs);
+
+// This front end as a part of the build.
+const FrontendPart& HeadlessPart();
 
 }  // namespace mvk

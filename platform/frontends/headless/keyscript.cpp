@@ -1,6 +1,7 @@
 #include "platform/frontends/headless/keyscript.h"
 
 #include "platform/machine/cp437.h"
+#include "platform/message.h"
 
 namespace mvk {
 
@@ -17,33 +18,25 @@ int HexValue(char c) {
   return -1;
 }
 
-// Decodes one UTF-8 character at `at`; nothing on a malformed sequence.
-std::optional<char32_t> DecodeUtf8(std::string_view s, size_t& at) {
-  const auto b0 = static_cast<unsigned char>(s[at]);
-  int extra = 0;
-  char32_t c = 0;
-  if (b0 < 0x80) {
-    ++at;
-    return b0;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    extra = 1, c = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2, c = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3, c = b0 & 0x07;
-  } else {
-    return std::nullopt;
+// Decodes one UTF-8 character at `at`; nothing on bytes that are no UTF-8.
+std::optional<char32_t> NextCharacter(std::string_view s, size_t& at) {
+  Utf8Decoder decoder;
+  for (size_t i = at; i < s.size(); ++i) {
+    char32_t c = 0;
+    switch (decoder.Feed(static_cast<uint8_t>(s[i]), c)) {
+      case Utf8Decoder::Step::More: continue;
+      case Utf8Decoder::Step::Char: at = i + 1; return c;
+      default: return std::nullopt;
+    }
   }
-  if (at + static_cast<size_t>(extra) >= s.size()) return std::nullopt;
-  for (int i = 1; i <= extra; ++i) {
-    const auto b = static_cast<unsigned char>(s[at + static_cast<size_t>(i)]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    c = (c << 6) | (b & 0x3F);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  if (c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
-  at += static_cast<size_t>(extra) + 1;
-  return c;
+  return std::nullopt;
+}
+
+// The characters before byte `at`: a position as a person counts it.
+size_t CharactersBefore(std::string_view s, size_t at) {
+  size_t n = 0;
+  for (size_t i = 0; i < at && i < s.size(); ++i) n += (static_cast<uint8_t>(s[i]) & 0xC0) != 0x80;
+  return n;
 }
 
 }  // namespace
@@ -54,7 +47,7 @@ std::optional<std::vector<KeyItem>> ParseKeyScript(std::string_view s, std::stri
   bool pendingTwoCode = false;
   size_t at = 0;
   auto fail = [&](const std::string& what, size_t where) {
-    error = "key script: " + what + " at character " + std::to_string(where + 1);
+    error = "key script: " + what + " at character " + std::to_string(CharactersBefore(s, where) + 1);
     return std::nullopt;
   };
   while (at < s.size()) {
@@ -65,23 +58,27 @@ std::optional<std::vector<KeyItem>> ParseKeyScript(std::string_view s, std::stri
       const char e = s[at + 1];
       at += 2;
       switch (e) {
-        case 'r': item.code = 13; break;
-        case 'e': item.code = 27; break;
-        case 'b': item.code = 8; break;
-        case 't': item.code = 9; break;
-        case 'n': item.code = 10; break;
-        case '\\': item.code = 92; break;
-        case '{': item.code = 123; break;
+        case 'r': item.key = KeyEvent::Char(13); break;
+        case 'e': item.key = KeyEvent::Char(27); break;
+        case 'b': item.key = KeyEvent::Char(8); break;
+        case 't': item.key = KeyEvent::Char(9); break;
+        case 'n': item.key = KeyEvent::Char(10); break;
+        case '\\': item.key = KeyEvent::Char(92); break;
+        case '{': item.key = KeyEvent::Char(123); break;
         case 'x': {
           const int hi = at < s.size() ? HexValue(s[at]) : -1;
           const int lo = at + 1 < s.size() ? HexValue(s[at + 1]) : -1;
           if (hi < 0 || lo < 0) return fail("\\x wants two hex digits", start);
-          item.code = static_cast<uint8_t>(hi * 16 + lo);
+          item.key = KeyEvent::Char(static_cast<uint8_t>(hi * 16 + lo));
           at += 2;
           break;
         }
-        default:
-          return fail(std::string("unknown escape '\\") + e + "'", start);
+        default: {
+          // The whole character after the '\', however many bytes it has.
+          size_t next = start + 1;
+          const bool whole = NextCharacter(s, next).has_value();
+          return fail("unknown escape '\\" + Shown(s.substr(start + 1, whole ? next - start - 1 : 1)) + "'", start);
+        }
       }
     } else if (s[at] == '{') {
       const size_t close = s.find('}', at);
@@ -90,46 +87,82 @@ std::optional<std::vector<KeyItem>> ParseKeyScript(std::string_view s, std::stri
       at = close + 1;
       if (body == "break") {
         if (pendingTwoCode) return fail("\\x00 wants a key after it, not {break}", start);
-        item.kind = KeyItem::Kind::Break;
+        item.key = KeyEvent::CtrlBreak();
       } else if (body.rfind("wait ", 0) == 0 && body.size() > 5 &&
                  body.find_first_not_of("0123456789", 5) == std::string_view::npos) {
         if (pendingWait) return fail("{wait} wants a key or {break} after it, not another {wait}", start);
         if (pendingTwoCode) return fail("\\x00 wants a key after it, not {wait}", start);
-        if (body.size() - 5 > 10) return fail("a {wait} longer than " + std::to_string(kMaxWaitMs) + " ms", start);
-        const int64_t ms = std::stoll(std::string(body.substr(5)));
-        if (ms > kMaxWaitMs) return fail("a {wait} longer than " + std::to_string(kMaxWaitMs) + " ms", start);
+        // Leading zeros say nothing: 007 is 7.
+        std::string_view digits = body.substr(5);
+        while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+        const auto tooLong = [&] {
+          return fail("a {wait} longer than " + std::to_string(kMaxWaitMs) + " ms", start);
+        };
+        if (digits.size() > 10) return tooLong();
+        int64_t ms = 0;
+        for (char d : digits) ms = ms * 10 + (d - '0');
+        if (ms > kMaxWaitMs) return tooLong();
         pendingWait = ms;
         continue;
       } else {
-        return fail("unknown item '{" + std::string(body) + "}'", start);
+        return fail("unknown item '{" + Shown(body) + "}'", start);
       }
     } else {
-      const auto c = DecodeUtf8(s, at);
+      const auto c = NextCharacter(s, at);
       if (!c) return fail("bytes that are not UTF-8", start);
       const auto code = UnicodeToCp437(*c);
       if (!code) {
         std::string shown;
         AppendUtf8(shown, *c);
-        return fail("a character without a code page 437 code ('" + shown + "')", start);
+        return fail("a character without a code page 437 code ('" + Shown(shown) + "')", start);
       }
-      item.code = *code;
+      item.key = KeyEvent::Char(*code);
     }
 
     if (pendingTwoCode) {
       // The key after \x00 is the scan code of the same key press.
-      items.back().kind = KeyItem::Kind::TwoCode;
-      items.back().code = item.code;
+      items.back().key = KeyEvent::Scan(item.key.code);
       pendingTwoCode = false;
       continue;
     }
     item.waitMs = pendingWait;
     pendingWait.reset();
     items.push_back(item);
-    if (item.kind == KeyItem::Kind::Key && item.code == 0) pendingTwoCode = true;
+    if (item.key == KeyEvent::Char(0)) pendingTwoCode = true;
   }
   if (pendingTwoCode) return fail("\\x00 wants a key after it", s.size() - 1);
   if (pendingWait) return fail("{wait} wants a key or {break} after it", s.size() - 1);
   return items;
+}
+
+std::string FormatKeyScript(const std::vector<KeyItem>& items) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  auto hex = [](std::string& out, uint8_t code) {
+    out += "\\x";
+    out.push_back(kHex[code >> 4]);
+    out.push_back(kHex[code & 15]);
+  };
+  std::string out;
+  for (const KeyItem& item : items) {
+    if (item.waitMs) out += "{wait " + std::to_string(*item.waitMs) + "}";
+    const uint8_t code = item.key.code;
+    switch (item.key.kind) {
+      case KeyEvent::Kind::Break: out += "{break}"; break;
+      case KeyEvent::Kind::TwoCode:
+        out += "\\x00";
+        hex(out, code);
+        break;
+      case KeyEvent::Kind::Character:
+        if (code == '\\' || code == '{' || code < 32 || code == 127) {
+          hex(out, code);
+        } else {
+          AppendUtf8(out, Cp437ToUnicode(code));
+        }
+        break;
+      case KeyEvent::Kind::EndOfInput: break;  // not a script item
+    }
+  }
+  return out;
 }
 
 }  // namespace mvk

@@ -8,18 +8,23 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine/machine.h"
+
 namespace mvk {
 
 struct KeyItem {
-  enum class Kind { Key, TwoCode, Break };
-  Kind kind = Kind::Key;
-  uint8_t code = 0;              // Key: its code; TwoCode: the scan code after the 0
+  KeyEvent key;                   // a character, a two-code key or Ctrl-Break
   std::optional<int64_t> waitMs;  // pressed this long after the item before it
   friend bool operator==(const KeyItem&, const KeyItem&) = default;
 };
 
 // Reads a UTF-8 key script. On a malformed one it returns nothing and sets
-// `error` to one line naming the fault.
+// `error` to one line naming the fault and where it is (counted in
+// characters), with the script's own text shown safely.
 std::optional<std::vector<KeyItem>> ParseKeyScript(std::string_view script, std::string& error);
+
+// The script of `items` in its one canonical spelling, which reads back as
+// the same items.
+std::string FormatKeyScript(const std::vector<KeyItem>& items);
 
 }  // namespace mvk

@@ -10,17 +10,14 @@ namespace {
 
 constexpr uint8_t kEsc = 0x1B;
 
-// The PC keyboard's scan codes of the keys without a character.
-constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79;
-constexpr uint8_t kPageUp = 73, kPageDown = 81, kInsert = 82, kDelete = 83;
-constexpr uint8_t kF1 = 59, kF11 = 133, kF12 = 134;
+using namespace scan;
 
 // A sequence's parameters longer than this are no key's: it is still read to
 // its end, and dropped.
 constexpr size_t kMaxParams = 32;
 
-KeyEvent Key(uint8_t code) { return {KeyEvent::Kind::Key, code}; }
-KeyEvent TwoCode(uint8_t scan) { return {KeyEvent::Kind::TwoCode, scan}; }
+KeyEvent Key(uint8_t code) { return KeyEvent::Char(code); }
+KeyEvent TwoCode(uint8_t scanCode) { return KeyEvent::Scan(scanCode); }
 
 // The letter that ends a cursor or function key sequence, CSI or SS3.
 std::optional<uint8_t> LetterKey(uint8_t final) {
@@ -97,7 +94,7 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<KeyEvent>& out) {
         } else if (b == 'O') {
           state_ = State::Ss3;
           params_.clear();
-        } else if (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X') {
+        } else if (expectAnswers_ && (b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X')) {
           state_ = State::String;
         } else {
           // Not the start of a sequence: the Escape key, then this byte on
@@ -158,21 +155,23 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<KeyEvent>& out) {
           Feed(std::string_view(&ch, 1), out);
         }
         break;
-      case State::Utf8:
-        if ((b & 0xC0) == 0x80) {
-          utf8Value_ = (utf8Value_ << 6) | (b & 0x3F);
-          if (--utf8Left_ == 0) {
+      case State::Utf8: {
+        char32_t c = 0;
+        switch (utf8_.Feed(b, c)) {
+          case Utf8Decoder::Step::More: break;
+          case Utf8Decoder::Step::Char:
             state_ = State::Ground;
-            if (utf8Value_ >= utf8Min_ && utf8Value_ <= 0x10FFFF) {
-              // A character without a code page 437 code has no key.
-              if (auto code = UnicodeToCp437(utf8Value_)) out.push_back(Key(*code));
-            }
-          }
-        } else {
-          state_ = State::Ground;
-          Ground(b, out);
+            // A character without a code page 437 code has no key.
+            if (auto code = UnicodeToCp437(c)) out.push_back(Key(*code));
+            break;
+          case Utf8Decoder::Step::Dropped: state_ = State::Ground; break;
+          case Utf8Decoder::Step::Cut:
+            state_ = State::Ground;
+            Ground(b, out);
+            break;
         }
         break;
+      }
     }
   }
 }
@@ -181,7 +180,7 @@ void KeyDecoder::Ground(uint8_t b, std::vector<KeyEvent>& out) {
   if (b == kEsc) {
     state_ = State::Escape;
   } else if (b == 3) {
-    out.push_back({KeyEvent::Kind::Break, 0});  // Ctrl-C, with signals off in raw mode
+    out.push_back(KeyEvent::CtrlBreak());  // Ctrl-C, with signals off in raw mode
   } else if (b == 127) {
     out.push_back(Key(8));  // the Backspace key of most terminals
   } else if (b == 0) {
@@ -190,27 +189,18 @@ void KeyDecoder::Ground(uint8_t b, std::vector<KeyEvent>& out) {
     out.push_back(TwoCode(3));
   } else if (b < 0x80) {
     out.push_back(Key(b));
-  } else if (b >= 0xC2 && b <= 0xDF) {
-    state_ = State::Utf8;
-    utf8Value_ = b & 0x1F;
-    utf8Left_ = 1;
-    utf8Min_ = 0x80;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    state_ = State::Utf8;
-    utf8Value_ = b & 0x0F;
-    utf8Left_ = 2;
-    utf8Min_ = 0x800;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    state_ = State::Utf8;
-    utf8Value_ = b & 0x07;
-    utf8Left_ = 3;
-    utf8Min_ = 0x10000;
+  } else {
+    // The start of a UTF-8 character; a byte that cannot start one (a stray
+    // continuation, 0xC0, 0xC1, 0xF5 and up) is dropped.
+    char32_t c = 0;
+    if (utf8_.Feed(b, c) == Utf8Decoder::Step::More) state_ = State::Utf8;
   }
-  // Any other byte (a stray continuation, 0xC0, 0xC1, 0xF5 and up) is no
-  // UTF-8 and is dropped.
 }
 
 void KeyDecoder::FinishCsi(uint8_t final, std::vector<KeyEvent>& out) {
+  // The device attributes' answer (ESC [ ? ... c) is the last of the
+  // start-up answers: strings are keys again after it.
+  if (final == 'c' && !params_.empty() && params_[0] == '?') expectAnswers_ = false;
   if (!PlainParams(params_)) return;  // answers (ESC [ ? ... c) and the like
   const auto first = FirstParam(params_);
   if (first && *first < 0) return;
@@ -233,6 +223,7 @@ void KeyDecoder::FinishSs3(uint8_t final, std::vector<KeyEvent>& out) {
 void KeyDecoder::PauseElapsed(std::vector<KeyEvent>& out) {
   if (state_ == State::Escape) out.push_back(Key(kEsc));
   state_ = State::Ground;
+  utf8_.Reset();
   params_.clear();
 }
 

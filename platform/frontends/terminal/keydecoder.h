@@ -11,17 +11,22 @@
 #include <string_view>
 #include <vector>
 
-namespace mvk {
+#include "platform/machine/cp437.h"
+#include "platform/machine/machine.h"
 
-struct KeyEvent {
-  enum class Kind : uint8_t { Key, TwoCode, Break };
-  Kind kind = Kind::Key;
-  uint8_t code = 0;  // Key: the character's code; TwoCode: the scan code
-  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
-};
+namespace mvk {
 
 class KeyDecoder {
  public:
+  // While the terminal's answers to the start-up questions may still come,
+  // ESC P, ESC ], ESC _, ESC ^ and ESC X open a string (an answer) that is
+  // dropped up to its end. Otherwise they are what a person typed (Alt and a
+  // key: Escape, then the key), so that no key after them is lost. The
+  // answer to the last question (the device attributes) ends the wait on
+  // its own.
+  void ExpectAnswers(bool expect) { expectAnswers_ = expect; }
+  bool ExpectingAnswers() const { return expectAnswers_; }
+
   // Decodes `bytes`, appending the keys they complete to `out`. Bytes that
   // begin a sequence are held until the sequence ends or the pause passes.
   void Feed(std::string_view bytes, std::vector<KeyEvent>& out);
@@ -53,10 +58,9 @@ class KeyDecoder {
   void FinishSs3(uint8_t final, std::vector<KeyEvent>& out);
 
   State state_ = State::Ground;
+  bool expectAnswers_ = false;
   std::string params_;   // CSI/SS3 parameter and intermediate bytes
-  char32_t utf8Value_ = 0;
-  int utf8Left_ = 0;
-  char32_t utf8Min_ = 0;  // the smallest value the sequence's length may encode
+  Utf8Decoder utf8_;
 };
 
 }  // namespace mvk

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -17,21 +16,33 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/frontends/terminal/alsa.h"
 #include "platform/frontends/terminal/keydecoder.h"
 #include "platform/frontends/terminal/renderer.h"
-#include "platform/frontends/terminal/speaker.h"
+#include "platform/message.h"
+#include "platform/options.h"
+#include "platform/signals.h"
+
+// Sanitizer builds end a run that goes wrong without a signal; the terminal
+// is given back from this callback then. Absent from other builds.
+extern "C" void __sanitizer_set_death_callback(void (*callback)()) __attribute__((weak));
 
 namespace mvk {
 
 namespace {
 
 constexpr int kIn = STDIN_FILENO;
-constexpr int kOut = STDOUT_FILENO;
 
 // How long start-up waits for the terminal to answer its questions.
 // Answers stop the wait as soon as they are in; the limit only matters for a
 // terminal that never answers, and leaves room for a slow link.
 constexpr int kQueryTimeoutMs = 500;
+// A terminal that still has not answered the last question this long after
+// start has no answers to come: strings are keys again.
+constexpr int kAnswersAwaitedMs = 3000;
+// Once an ending signal is noted, a frame still being written to a terminal
+// that reads nothing is given up after this long (and the run ends).
+constexpr int kStalledWriteMs = 400;
 // The largest cells, and the largest picture in pixels, believed: a terminal
 // that reports more is shown in block characters rather than trusted with a
 // picture of that size.
@@ -44,57 +55,43 @@ constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b
 constexpr std::string_view kLeaveScreen = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
 constexpr std::string_view kDeleteKittyImages = "\x1b_Ga=d,d=A\x1b\\";
 
-// What the signal handlers need to give the terminal back: set once before
-// they are installed, read only by them (async-signal-safe: write, tcsetattr,
-// raise).
+// What the crash handlers need to give the terminal back: set once before
+// they are installed, read only by them (async-signal-safe: write,
+// tcsetattr, raise).
 struct HandlerState {
   termios saved{};
   char leave[96] = {};
   size_t leaveLength = 0;
-  int wakeWrite = -1;  // the self-pipe: SIGWINCH and SIGCONT wake the waits
+  int out = STDOUT_FILENO;  // the terminal, opened for writes that never block
 };
 HandlerState gHandler;
 volatile sig_atomic_t gTerminalTaken = 0;
 
 void GiveTerminalBack() {
   if (!gTerminalTaken) return;
-  ssize_t unused = ::write(kOut, gHandler.leave, gHandler.leaveLength);
+  gTerminalTaken = 0;
+  // One try: a terminal that reads nothing keeps the alternate screen, but
+  // its modes come back.
+  ssize_t unused = ::write(gHandler.out, gHandler.leave, gHandler.leaveLength);
   (void)unused;
-  tcsetattr(kIn, TCSAFLUSH, &gHandler.saved);
+  tcsetattr(kIn, TCSANOW, &gHandler.saved);
 }
 
-// SIGTERM, SIGHUP, SIGINT, SIGQUIT and the crash signals: the terminal back,
-// then the signal's own action (installed with SA_RESETHAND | SA_NODEFER).
-extern "C" void OnEndingSignal(int sig) {
+// A crash (SIGSEGV, SIGABRT ...): the terminal back, then the signal's own
+// action (installed with SA_RESETHAND | SA_NODEFER).
+extern "C" void OnCrashSignal(int sig) {
   const int saved = errno;
   GiveTerminalBack();
-  gTerminalTaken = 0;
   raise(sig);
   errno = saved;
 }
 
-extern "C" void OnWakeSignal(int sig) {
-  const int saved = errno;
-  const char note = sig == SIGCONT ? 'c' : 'w';
-  if (gHandler.wakeWrite >= 0) {
-    ssize_t unused = ::write(gHandler.wakeWrite, &note, 1);
-    (void)unused;
-  }
-  errno = saved;
-}
+// Resizes, continues and stops are noted in the platform's wake pipe and
+// handled by the front end between frames, so a frame is never cut.
+extern "C" void OnWakeSignal(int sig) { WakeUp(sig == SIGCONT ? 'c' : sig == SIGTSTP ? 'z' : 'w'); }
 
-// Stopped from outside (kill -TSTP; Ctrl-Z sends no signal in raw mode): the
-// shell gets its terminal back; SIGCONT takes it again.
-extern "C" void OnStopSignal(int) {
-  const int saved = errno;
-  GiveTerminalBack();
-  raise(SIGSTOP);
-  errno = saved;
-}
-
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// Held back while a frame is written, so that no sequence is cut in half.
-constexpr int kAsyncSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kWakeSignals[] = {SIGWINCH, SIGCONT, SIGTSTP};
 
 void Install(int sig, void (*handler)(int), int flags) {
   struct sigaction sa{};
@@ -162,66 +159,67 @@ Answers ReadAnswers(std::string_view in) {
   return a;
 }
 
+// MORVIKANTA_GRAPHICS, when set: the output form asked for.
+std::optional<GraphicsForm> FormAskedFor(const std::string& value) {
+  if (value == "blocks") return GraphicsForm::Blocks;
+  if (value == "sixel") return GraphicsForm::Sixel;
+  if (value == "kitty") return GraphicsForm::Kitty;
+  return std::nullopt;
+}
+
 class TerminalFrontend final : public Frontend {
  public:
-  TerminalFrontend() = default;
+  explicit TerminalFrontend(Speaker& speaker) : speaker_(speaker) {}
   ~TerminalFrontend() override {
     if (gTerminalTaken) GiveBack();
-    if (wakeRead_ >= 0) close(wakeRead_);
-    if (gHandler.wakeWrite >= 0) close(gHandler.wakeWrite);
-    gHandler.wakeWrite = -1;
+    DetachSound();
+    if (gHandler.out != STDOUT_FILENO) close(gHandler.out);
+    gHandler.out = STDOUT_FILENO;
   }
   TerminalFrontend(const TerminalFrontend&) = delete;
   TerminalFrontend& operator=(const TerminalFrontend&) = delete;
 
-  bool Start(std::string& error) {
+  bool Start(std::optional<GraphicsForm> forced, bool sound, std::string& error) {
     if (tcgetattr(kIn, &gHandler.saved) != 0) {
       error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
       return false;
     }
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-      error = std::string("cannot make a pipe: ") + std::strerror(errno);
-      return false;
-    }
-    wakeRead_ = fds[0];
-    gHandler.wakeWrite = fds[1];
+    // Writes go through a description of the terminal of our own that never
+    // blocks (the shell's stays as it is), so a terminal that reads nothing
+    // cannot hold the run.
+    const char* name = ttyname(STDOUT_FILENO);
+    const int out = name ? ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+    gHandler.out = out >= 0 ? out : STDOUT_FILENO;
 
-    const char* forced = std::getenv("MORVIKANTA_GRAPHICS");
-    const std::string forcedForm = forced ? forced : "";
     std::string leave(kLeaveScreen);
-    if (forcedForm != "blocks" && forcedForm != "sixel") leave.insert(0, kDeleteKittyImages);
+    if (forced != GraphicsForm::Blocks && forced != GraphicsForm::Sixel) leave.insert(0, kDeleteKittyImages);
     std::memcpy(gHandler.leave, leave.data(), leave.size());
     gHandler.leaveLength = leave.size();
 
     signal(SIGPIPE, SIG_IGN);  // a closed terminal is a failed write, not a death
-    for (int sig : kEndingSignals) Install(sig, OnEndingSignal, SA_RESETHAND | SA_NODEFER);
-    Install(SIGWINCH, OnWakeSignal, SA_RESTART);
-    Install(SIGCONT, OnWakeSignal, SA_RESTART);
-    Install(SIGTSTP, OnStopSignal, SA_RESTART);
+    for (int sig : kCrashSignals) Install(sig, OnCrashSignal, SA_RESETHAND | SA_NODEFER);
+    for (int sig : kWakeSignals) Install(sig, OnWakeSignal, SA_RESTART);
+    if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(GiveTerminalBack);
 
     TakeTerminal();
+    startedAt_ = MonotonicMs();
 
     TerminalSize size = QuerySize();
     Answers answers;
-    if (forcedForm.empty()) answers = Ask(size.cellWidth == 0);
+    if (!forced) answers = Ask(size.cellWidth == 0);
     GraphicsForm form = GraphicsForm::Blocks;
-    if (forcedForm == "sixel") {
-      form = GraphicsForm::Sixel;
-    } else if (forcedForm == "kitty") {
+    if (forced) {
+      form = *forced;
+    } else if (answers.kitty) {
       form = GraphicsForm::Kitty;
-    } else if (forcedForm.empty()) {
-      if (answers.kitty) {
-        form = GraphicsForm::Kitty;
-      } else if (answers.sixel) {
-        form = GraphicsForm::Sixel;
-      }
+    } else if (answers.sixel) {
+      form = GraphicsForm::Sixel;
     }
     cellWidth_ = answers.cellWidth;
     cellHeight_ = answers.cellHeight;
     // A pixel form asked for by name is shown even where the terminal does
     // not tell its cell size: a usual one is taken.
-    if (!forcedForm.empty() && form != GraphicsForm::Blocks && cellWidth_ == 0 && size.cellWidth == 0) {
+    if (forced && form != GraphicsForm::Blocks && cellWidth_ == 0 && size.cellWidth == 0) {
       cellWidth_ = 8;
       cellHeight_ = 16;
     }
@@ -229,7 +227,10 @@ class TerminalFrontend final : public Frontend {
     const bool truecolour =
         colourTerm && (std::string_view(colourTerm) == "truecolor" || std::string_view(colourTerm) == "24bit");
     renderer_ = std::make_unique<ScreenRenderer>(form, truecolour);
-    speaker_ = Speaker::Open();
+    if (sound) {
+      sound_ = MakeAlsaOutput(MonotonicMs);
+      speaker_.Attach(sound_.get());
+    }
     return true;
   }
 
@@ -240,7 +241,7 @@ class TerminalFrontend final : public Frontend {
     if (!frame_.empty()) Write(frame_);
   }
 
-  void Collect(Machine& m, bool) override {
+  void Collect(Machine& m, KeyRead) override {
     HandleWakes(m);
     pollfd in{kIn, POLLIN, 0};
     for (int reads = 0; !inputEnded_ && reads < 16; ++reads) {
@@ -256,6 +257,7 @@ class TerminalFrontend final : public Frontend {
   void Wait(Machine& m, std::optional<int64_t> deadline) override {
     if (Deliver(m)) return;
     for (;;) {
+      if (EndingSignal()) return;
       const int64_t now = MonotonicMs();
       if (deadline && now >= *deadline) return;
       int64_t timeout = deadline ? *deadline - now : -1;
@@ -268,7 +270,7 @@ class TerminalFrontend final : public Frontend {
         }
         timeout = timeout < 0 ? left : std::min(timeout, left);
       }
-      pollfd fds[2] = {{wakeRead_, POLLIN, 0}, {inputEnded_ ? -1 : kIn, POLLIN, 0}};
+      pollfd fds[2] = {{WakeFd(), POLLIN, 0}, {inputEnded_ ? -1 : kIn, POLLIN, 0}};
       const int r = poll(fds, 2, static_cast<int>(std::min<int64_t>(timeout, 1 << 30)));
       if (r < 0) {
         if (errno == EINTR) continue;
@@ -282,10 +284,6 @@ class TerminalFrontend final : public Frontend {
     }
   }
 
-  void Sound(int hz) override {
-    if (speaker_) speaker_->Tone(hz);
-  }
-
   int64_t Now() override { return MonotonicMs(); }
 
   int64_t TimeOfDay() override {
@@ -297,33 +295,40 @@ class TerminalFrontend final : public Frontend {
   }
 
   bool OutputBroken() const override { return broken_; }
+  bool InputBroken() const override { return inputBroken_; }
 
   void Close(const Machine&) override {
-    speaker_.reset();
+    DetachSound();
     if (gTerminalTaken) GiveBack();
   }
 
  private:
+  void DetachSound() {
+    if (!sound_) return;
+    speaker_.Detach(sound_.get());
+    sound_.reset();
+  }
+
   void TakeTerminal() {
     const termios raw = RawMode(gHandler.saved);
-    tcsetattr(kIn, TCSAFLUSH, &raw);
+    // TCSANOW: keys typed while the program starts are kept, not flushed.
+    tcsetattr(kIn, TCSANOW, &raw);
     gTerminalTaken = 1;
     Write(kEnterScreen);
   }
 
   void GiveBack() {
-    // Restored in the same way as the signal handlers do it, with signals
-    // held so that none restores it a second time halfway.
+    // With signals held, so that a crash handler does not give it back a
+    // second time halfway.
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &old);
     if (!broken_) Write(std::string_view(gHandler.leave, gHandler.leaveLength));
-    tcsetattr(kIn, TCSAFLUSH, &gHandler.saved);
+    // At once (waiting for the output to drain could wait for ever), and
+    // keys typed into the game but never read do not reach the shell.
+    tcsetattr(kIn, TCSANOW, &gHandler.saved);
+    tcflush(kIn, TCIFLUSH);
     gTerminalTaken = 0;
-    for (int sig : kEndingSignals) signal(sig, SIG_DFL);
-    signal(SIGWINCH, SIG_DFL);
-    signal(SIGCONT, SIG_DFL);
-    signal(SIGTSTP, SIG_DFL);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
 
@@ -334,17 +339,20 @@ class TerminalFrontend final : public Frontend {
     std::string query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     if (askCellSize) query += "\x1b[16t";
     query += "\x1b[c";
+    decoder_.ExpectAnswers(true);
     Write(query);
     std::string in;
     const int64_t until = MonotonicMs() + kQueryTimeoutMs;
     Answers answers;
-    while (!broken_) {
+    while (!broken_ && !EndingSignal()) {
       const int64_t left = until - MonotonicMs();
       if (left <= 0) break;
-      pollfd fd{kIn, POLLIN, 0};
-      const int r = poll(&fd, 1, static_cast<int>(left));
+      pollfd fds[2] = {{kIn, POLLIN, 0}, {WakeFd(), POLLIN, 0}};
+      const int r = poll(fds, 2, static_cast<int>(left));
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) break;
+      if (fds[1].revents & POLLIN) GatherWakes();  // a resize is drawn later, an ending signal ends the wait
+      if (!(fds[0].revents & POLLIN)) continue;
       char buf[512];
       const ssize_t n = read(kIn, buf, sizeof buf);
       if (n <= 0) break;  // the end of input shows at the first key read
@@ -353,7 +361,7 @@ class TerminalFrontend final : public Frontend {
       if (answers.da1) break;
     }
     // Keys typed meanwhile are kept; the answers are sequences the decoder
-    // drops.
+    // drops (and the last of them ends its wait for answers).
     decoder_.Feed(in, events_);
     lastByteAt_ = MonotonicMs();
     return answers;
@@ -362,7 +370,7 @@ class TerminalFrontend final : public Frontend {
   TerminalSize QuerySize() {
     winsize ws{};
     TerminalSize size;
-    if (ioctl(kOut, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    if (ioctl(gHandler.out, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
       // Beyond these the screen is drawn in the part it fits anyway.
       size.columns = std::min<int>(ws.ws_col, kMaxColumns);
       size.rows = std::min<int>(ws.ws_row, kMaxRows);
@@ -384,23 +392,44 @@ class TerminalFrontend final : public Frontend {
     return size;
   }
 
-  // The self-pipe's notes: a resize redraws everything at the new size at
-  // once; after SIGCONT the terminal is taken again and redrawn.
-  void HandleWakes(Machine& m) {
+  // The notes of the wake pipe, gathered (Write reads them too while it
+  // waits) and acted on here, between frames: a resize redraws everything
+  // at once; a stop gives the shell its terminal and stops; after SIGCONT
+  // the terminal is taken again and redrawn.
+  void GatherWakes() {
     char notes[64];
-    bool resized = false, continued = false;
-    for (;;) {
-      const ssize_t n = read(wakeRead_, notes, sizeof notes);
-      if (n <= 0) break;
-      for (ssize_t i = 0; i < n; ++i) (notes[i] == 'c' ? continued : resized) = true;
+    const int n = TakeWakeNotes(notes, sizeof notes);
+    for (int i = 0; i < n; ++i) {
+      if (notes[i] == 'w') resized_ = true;
+      if (notes[i] == 'c') continued_ = true;
+      if (notes[i] == 'z') stopAsked_ = true;
     }
-    if (continued && gTerminalTaken == 0) {
-      TakeTerminal();
+  }
+
+  void HandleWakes(Machine& m) {
+    GatherWakes();
+    if (stopAsked_) {
+      stopAsked_ = false;
+      Suspend();
     }
-    if (continued || resized) {
+    if (continued_ && !gTerminalTaken) TakeTerminal();
+    if (continued_ || resized_) {
+      continued_ = resized_ = false;
       renderer_->Invalidate();
       Present(m);
     }
+  }
+
+  // As full-screen programs do on Ctrl-Z: the shell's terminal back, then
+  // stopped for real; `fg` continues here.
+  void Suspend() {
+    if (gTerminalTaken) GiveBack();
+    // The default action of SIGTSTP stops the process (and, in a process
+    // group no shell looks after, rightly does nothing).
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    Install(SIGTSTP, OnWakeSignal, SA_RESTART);
+    continued_ = true;
   }
 
   void ReadInput() {
@@ -408,84 +437,115 @@ class TerminalFrontend final : public Frontend {
     const ssize_t n = read(kIn, buf, sizeof buf);
     if (n > 0) {
       lastByteAt_ = MonotonicMs();
+      if (decoder_.ExpectingAnswers() && lastByteAt_ - startedAt_ > kAnswersAwaitedMs) decoder_.ExpectAnswers(false);
       decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), events_);
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      // End of input, a hang-up (EIO) or a terminal gone.
+      // End of input, a hang-up (EIO) or a terminal gone; any other failure
+      // is also a broken input, which a line read reports.
+      if (n < 0 && errno != EIO) inputBroken_ = true;
       decoder_.PauseElapsed(events_);
       inputEnded_ = true;
     }
   }
 
-  // Puts the decoded keys into the keyboard; true when anything new arrived
-  // (keys, or the end of input the first time), so that a delay after the end
-  // of input goes on waiting instead of spinning.
+  // Posts the decoded keys; true when anything new arrived (keys, or the end
+  // of input the first time), so that a delay after the end of input goes
+  // on waiting instead of spinning.
   bool Deliver(Machine& m) {
     const bool any = !events_.empty() || (inputEnded_ && !endDelivered_);
-    for (const KeyEvent& e : events_) {
-      switch (e.kind) {
-        case KeyEvent::Kind::Key: m.keyboard.Press(e.code); break;
-        case KeyEvent::Kind::TwoCode: m.keyboard.PressTwoCode(e.code); break;
-        case KeyEvent::Kind::Break: m.keyboard.PressBreak(); break;
-      }
-    }
+    for (const KeyEvent& e : events_) m.keyboard.Post(e);
     events_.clear();
     if (inputEnded_) {
-      m.keyboard.EndInput();
+      m.keyboard.Post(KeyEvent::End());
       endDelivered_ = true;
     }
     return any;
   }
 
+  // Writes all of `bytes`, so that no escape sequence is cut, waiting for a
+  // terminal that is slow to read. Once an ending signal is noted, a
+  // terminal that reads nothing is given up after a moment: the output is
+  // then broken and the run ends.
   void Write(std::string_view bytes) {
-    if (broken_) return;
-    sigset_t block, old;
-    sigemptyset(&block);
-    for (int sig : kAsyncSignals) sigaddset(&block, sig);
-    pthread_sigmask(SIG_BLOCK, &block, &old);
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(kOut, bytes.data(), bytes.size());
+    int64_t giveUpAt = -1;
+    while (!bytes.empty() && !broken_) {
+      const ssize_t n = ::write(gHandler.out, bytes.data(), bytes.size());
       if (n > 0) {
         bytes.remove_prefix(static_cast<size_t>(n));
-      } else if (n < 0 && errno == EINTR) {
         continue;
-      } else if (n < 0 && errno == EAGAIN) {
-        pollfd out{kOut, POLLOUT, 0};
-        poll(&out, 1, -1);
-      } else {
+      }
+      if (n < 0 && errno != EINTR && errno != EAGAIN) {
         // EIO, EPIPE: the terminal is gone. The next console write is the
         // program's run-time error.
         broken_ = true;
         break;
       }
+      if (EndingSignal() && giveUpAt < 0) giveUpAt = MonotonicMs() + kStalledWriteMs;
+      const int timeout = giveUpAt < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, giveUpAt - MonotonicMs()));
+      pollfd fds[2] = {{gHandler.out, POLLOUT, 0}, {WakeFd(), POLLIN, 0}};
+      const int r = poll(fds, 2, timeout);
+      if (r == 0) {
+        broken_ = true;  // stalled past the signal's grace
+        break;
+      }
+      if (r > 0 && (fds[1].revents & POLLIN)) GatherWakes();
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
 
-  int wakeRead_ = -1;
+  Speaker& speaker_;
+  std::unique_ptr<Speaker::Output> sound_;
   bool broken_ = false;
+  bool inputBroken_ = false;
   bool inputEnded_ = false;
   bool endDelivered_ = false;
+  bool resized_ = false, continued_ = false, stopAsked_ = false;
+  int64_t startedAt_ = 0;
   int64_t lastByteAt_ = 0;
   int cellWidth_ = 0, cellHeight_ = 0;  // from the terminal's answer, if any
   KeyDecoder decoder_;
   std::vector<KeyEvent> events_;
   std::string frame_;
   std::unique_ptr<ScreenRenderer> renderer_;
-  std::unique_ptr<Speaker> speaker_;
 };
+
+bool PlaysByDefault() { return true; }
+
+std::unique_ptr<Frontend> Make(const FrontendSettings& settings, std::string& error) {
+  const char* asked = std::getenv("MORVIKANTA_GRAPHICS");
+  std::optional<GraphicsForm> forced;
+  if (asked && *asked) {
+    forced = FormAskedFor(asked);
+    if (!forced) {
+      error = "MORVIKANTA_GRAPHICS is blocks, sixel or kitty, not '" + Shown(asked) + "'";
+      return nullptr;
+    }
+  }
+  const bool in = isatty(kIn), out = isatty(STDOUT_FILENO);
+  if (!in || !out) {
+    error = std::string(!in && !out ? "standard input and output are not a terminal"
+                        : !in       ? "standard input is not a terminal"
+                                    : "standard output is not a terminal") +
+            ": play in a terminal with ./play.sh, or run headless with --frontend=headless --keys SCRIPT (see --help)";
+    return nullptr;
+  }
+  const SoundMode sound = settings.options.sound;
+  const bool playSound = sound == SoundMode::On || (sound == SoundMode::Auto && !RemoteSession());
+  auto frontend = std::make_unique<TerminalFrontend>(settings.speaker);
+  if (!frontend->Start(forced, playSound, error)) return nullptr;
+  return frontend;
+}
 
 }  // namespace
 
-std::unique_ptr<Frontend> MakeTerminalFrontend(std::string& error) {
-  if (!isatty(kIn) || !isatty(kOut)) {
-    error =
-        "standard input and output are not a terminal: play in a terminal with ./play.sh, "
-        "or run headless with --frontend=headless --keys SCRIPT (see --help)";
-    return nullptr;
-  }
-  auto frontend = std::make_unique<TerminalFrontend>();
-  if (!frontend->Start(error)) return nullptr;
-  return frontend;
+const FrontendPart& TerminalPart() {
+  static const FrontendPart part{
+      "terminal",
+      "      terminal         this terminal, also over SSH; the board in kitty graphics\n"
+      "                       or sixel where the terminal has them, else in block\n"
+      "                       characters (MORVIKANTA_GRAPHICS=blocks|sixel|kitty\n"
+      "                       chooses); Ctrl-C leaves, Ctrl-Z suspends\n",
+      PlaysByDefault, Make};
+  return part;
 }
 
 }  // namespace mvk

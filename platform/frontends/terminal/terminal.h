@@ -1,17 +1,23 @@
-// The terminal front end: the text screens as terminal text, the graphics
-// screen as pixels (kitty graphics or sixel) or Unicode blocks, keys decoded
-// from the terminal's bytes, the terminal restored on every way out.
+// The terminal front end: plays in the terminal on standard input and
+// output, also over SSH.
+//
+// Implements: the text screens as terminal text in their colours; the
+// graphics screen as pixels (kitty graphics or sixel, where the terminal
+// answers that it has them) or as Unicode block characters with the screen's
+// texts as characters; keys decoded from the terminal's bytes (Ctrl-C is
+// Ctrl-Break); the speaker on the sound card (ALSA); the terminal restored on
+// every way out, Ctrl-Z and kill -TSTP suspending and `fg` resuming.
+// Limits: a terminal smaller than a screen needs says so in one line.
+// Configuration: MORVIKANTA_GRAPHICS=blocks|sixel|kitty forces an output
+// form; COLORTERM=truecolor|24bit gives 24-bit colours (else 256); --sound.
+// Dependencies: libchafa (block form), libasound headers (the library is
+// loaded when the first tone sounds), zlib (kitty images).
 #pragma once
-
-#include <memory>
-#include <string>
 
 #include "platform/frontends/frontend.h"
 
 namespace mvk {
 
-// Takes over the terminal on standard input and output. Returns nothing, with
-// `error` set to one line, when there is no terminal to play in.
-std::unique_ptr<Frontend> MakeTerminalFrontend(std::string& error);
+const FrontendPart& TerminalPart();
 
 }  // namespace mvk

@@ -1,0 +1,118 @@
+#include "platform/frontends/terminal/alsa.h"
+
+#include <alsa/asoundlib.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace mvk {
+
+namespace {
+
+constexpr unsigned kLatencyUs = 120000;  // the device's buffer
+constexpr int kDelayMs = 60;             // a tone is heard this long after the game sets it
+constexpr size_t kBlock = 1024;
+
+// ALSA writes its complaints to standard error, which is the game's screen.
+extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// The few functions of libasound this output uses, looked up at run time.
+struct Alsa {
+  void* library = nullptr;
+  decltype(&snd_pcm_open) open = nullptr;
+  decltype(&snd_pcm_set_params) setParams = nullptr;
+  decltype(&snd_pcm_prepare) prepare = nullptr;
+  decltype(&snd_pcm_writei) writei = nullptr;
+  decltype(&snd_pcm_recover) recover = nullptr;
+  decltype(&snd_pcm_drain) drain = nullptr;
+  decltype(&snd_pcm_close) close = nullptr;
+  decltype(&snd_lib_error_set_handler) setErrorHandler = nullptr;
+  decltype(&snd_config_update_free_global) freeConfig = nullptr;
+
+  bool Load() {
+    library = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    auto find = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(library, name));
+      return fn != nullptr;
+    };
+    return find(open, "snd_pcm_open") && find(setParams, "snd_pcm_set_params") && find(prepare, "snd_pcm_prepare") &&
+           find(writei, "snd_pcm_writei") && find(recover, "snd_pcm_recover") && find(drain, "snd_pcm_drain") &&
+           find(close, "snd_pcm_close") && find(setErrorHandler, "snd_lib_error_set_handler") &&
+           find(freeConfig, "snd_config_update_free_global");
+  }
+  ~Alsa() {
+    if (library) ::dlclose(library);
+  }
+};
+
+class AlsaOutput final : public Speaker::Output {
+ public:
+  explicit AlsaOutput(int64_t (*now)()) : now_(now), feed_(kDelayMs) {}
+
+  ~AlsaOutput() override {
+    feed_.Stop();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void Tone(int64_t momentMs, int hz) override {
+    if (failed_) return;
+    // The device is opened on its own thread at the first tone.
+    if (!thread_.joinable()) {
+      if (hz == 0) return;
+      thread_ = std::thread([this] { Run(); });
+    }
+    feed_.Tone(momentMs, hz);
+  }
+
+ private:
+  void Run() {
+    Alsa alsa;
+    snd_pcm_t* pcm = nullptr;
+    if (!alsa.Load()) {
+      failed_ = true;
+      return;
+    }
+    alsa.setErrorHandler(QuietAlsa);
+    if (alsa.open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0 ||
+        alsa.setParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate, 1, kLatencyUs) < 0) {
+      if (pcm) alsa.close(pcm);
+      alsa.freeConfig();  // ALSA's parsed configuration, kept otherwise
+      failed_ = true;
+      return;
+    }
+    std::vector<int16_t> block(kBlock);
+    while (feed_.WaitForSound()) {
+      alsa.prepare(pcm);
+      feed_.Start(now_());
+      // Sounding: what is due by the clock, in small steps, until the speaker
+      // has been silent long enough for its last sample to be written.
+      while (!feed_.Done()) {
+        const size_t n = feed_.RenderUntil(now_(), block.data(), block.size());
+        if (n == 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(4));
+          continue;
+        }
+        const snd_pcm_sframes_t written = alsa.writei(pcm, block.data(), n);
+        if (written < 0) alsa.recover(pcm, static_cast<int>(written), 1);
+      }
+      alsa.drain(pcm);
+    }
+    alsa.close(pcm);
+    alsa.freeConfig();
+  }
+
+  int64_t (*now_)();
+  DeviceFeed feed_;
+  std::atomic<bool> failed_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<Speaker::Output> MakeAlsaOutput(int64_t (*now)()) { return std::make_unique<AlsaOutput>(now); }
+
+}  // namespace mvk

@@ -1,0 +1,17 @@
+// The speaker on this machine's sound card through ALSA, for the terminal
+// front end. libasound is loaded when the first tone sounds, not at start,
+// so a run that never sounds (or --version) never pays for it; where it or
+// a sound device is missing, the speaker is silent, never an error.
+#pragma once
+
+#include <memory>
+
+#include "platform/speaker.h"
+
+namespace mvk {
+
+// An output of the speaker that plays it on the default ALSA device, timed on
+// `now` (the run's clock, milliseconds). Attach it to the speaker.
+std::unique_ptr<Speaker::Output> MakeAlsaOutput(int64_t (*now)());
+
+}  // namespace mvk

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The shape of the code that the build does not check by itself:
+#   check_architecture.sh SOURCE_DIR BUILD_DIR
+# - the project's own targets link in one direction only (CMake's dependency
+#   graph has no cycle);
+# - no file of the game or the platform includes a front end's headers from
+#   outside that front end's folder (only the program's main picks them);
+# - a build without the terminal and window front ends links none of their
+#   libraries.
+set -euo pipefail
+src=$1
+build=$2
+fail() { echo "FAIL: $*"; exit 1; }
+
+# 1. No cycle among the targets (libraries and programs).
+dot=$(mktemp -d)
+trap 'rm -rf "$dot"' EXIT
+cmake --graphviz="$dot/graph.dot" "$build" >/dev/null
+declare -A name edges
+while IFS= read -r line; do
+  if [[ $line =~ ^[[:space:]]*\"(node[0-9]+)\"[[:space:]]*\[[[:space:]]*label[[:space:]]*=[[:space:]]*\"([^\"]+)\" ]]; then
+    name[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
+  elif [[ $line =~ ^[[:space:]]*\"(node[0-9]+)\"[[:space:]]*-\>[[:space:]]*\"(node[0-9]+)\" ]]; then
+    # A target named as its own dependency (the test discovery does that) is
+    # no cycle between targets.
+    if [[ ${BASH_REMATCH[1]} != "${BASH_REMATCH[2]}" ]]; then edges[${BASH_REMATCH[1]}]+=" ${BASH_REMATCH[2]}"; fi
+  fi
+done < "$dot/graph.dot"
+declare -A state  # 1: on the current path, 2: done
+visit() {
+  local n=$1
+  state[$n]=1
+  local m
+  for m in ${edges[$n]:-}; do
+    if [[ ${state[$m]:-0} == 1 ]]; then fail "a link cycle through ${name[$n]} and ${name[$m]}"; fi
+    if [[ ${state[$m]:-0} == 0 ]]; then visit "$m"; fi
+  done
+  state[$n]=2
+}
+for n in "${!name[@]}"; do
+  if [[ ${state[$n]:-0} == 0 ]]; then visit "$n"; fi
+done
+echo "link graph: ${#name[@]} targets, no cycle"
+
+# 2. Front end headers only inside their own folder and in the program's main.
+cd "$src"
+for part in platform/frontends/*/; do
+  part=${part%/}
+  hits=$(grep -rln --include='*.cpp' --include='*.h' "#include \"$part/" menu game player screen platform |
+         grep -v "^$part/" | grep -v '^menu/main.cpp$' || true)
+  [[ -z $hits ]] || fail "outside $part, these include its headers: $hits"
+done
+echo "front end headers: only in their own folders and menu/main.cpp"
+
+# 3. What the program links, in a build with only the headless front end.
+if ! grep -q 'terminal\|window' <<<"$(grep -o 'MORVIKANTA_BUILT_FRONTENDS:INTERNAL=.*' "$build/CMakeCache.txt")"; then
+  libs=$(ldd "$build/morvikanta" | grep -Ei 'chafa|glib|asound|SDL|X11|wayland|pulse' || true)
+  [[ -z $libs ]] || fail "a headless-only program links: $libs"
+  echo "headless-only program: no graphics or sound library"
+fi

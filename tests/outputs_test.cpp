@@ -1,0 +1,172 @@
+// The files a run writes and reads: nothing that was there before is lost
+// when the run never starts, what is written is whole or reported, and the
+// driver file must be a file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/harness.h"
+
+namespace mvk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::fwrite(content.data(), 1, content.size(), f);
+  std::fclose(f);
+}
+
+// A folder of its own for each test, with the driver file in it.
+class Folder : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = TempPath(testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::copy_file(fs::current_path() / "EGAVGA.BGI", dir_ / "EGAVGA.BGI");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string At(const std::string& name) const { return (dir_ / name).string(); }
+  ProcessRun Run(const std::vector<std::string>& args, const std::function<void()>& inChild = nullptr) const {
+    return RunProgramBinary(args, dir_.string(), inChild);
+  }
+  fs::path dir_;
+};
+
+using StartupFailure = Folder;
+
+// Every way a run can fail to start, with outputs that were already there:
+// a file, a link to a file, a device. Each stays exactly as it was.
+TEST_F(StartupFailure, LeavesFilesThatWereThereAsTheyWere) {
+  WriteFile(At("precious.txt"), "keep\n");
+  WriteFile(At("old.png"), "an old picture");
+  fs::create_symlink("precious.txt", At("link.txt"));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"no terminal", {"--trace", "precious.txt"}},
+      {"no terminal, screenshot", {"--screenshot", "old.png"}},
+      {"no terminal, through a link", {"--trace", "link.txt", "--screenshot", "old.png"}},
+      {"a device", {"--trace", "/dev/null", "--screenshot", "old.png"}},
+      {"a bad key script", {"--frontend=headless", "--keys", "\\q", "--trace", "precious.txt", "--screenshot", "old.png"}},
+      {"a missing key file", {"--frontend=headless", "--keys-file", "none", "--trace", "link.txt"}},
+      {"a bad sound option", {"--frontend=headless", "--sound=loud", "--trace", "precious.txt"}},
+      {"an output in no folder", {"--frontend=headless", "--trace", "precious.txt", "--screenshot", "no/s.png"}},
+      {"one file twice", {"--frontend=headless", "--trace", "precious.txt", "--screenshot", "precious.txt"}},
+      {"one file twice, by a link", {"--frontend=headless", "--trace", "link.txt", "--sound-file", "precious.txt"}},
+      {"the driver file", {"--frontend=headless", "--screenshot", "EGAVGA.BGI"}},
+      {"the key file", {"--frontend=headless", "--keys-file", "precious.txt", "--trace", "precious.txt"}},
+  };
+  const std::string driver = ReadFile(At("EGAVGA.BGI"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessRun run = Run(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(ReadFile(At("precious.txt")), "keep\n");
+    EXPECT_EQ(ReadFile(At("old.png")), "an old picture");
+    EXPECT_TRUE(fs::is_symlink(At("link.txt")));
+    EXPECT_EQ(fs::read_symlink(At("link.txt")), "precious.txt");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(ReadFile(At("EGAVGA.BGI")), driver);
+    EXPECT_FALSE(fs::exists(At("no")));
+  }
+  // Nothing else appeared.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 4);
+}
+
+using Outputs = Folder;
+
+// A run that starts writes through a link into the file it names, into a
+// device as a stream, and replaces an old screenshot.
+TEST_F(Outputs, GoThroughLinksIntoDevicesAndOverOldFiles) {
+  WriteFile(At("old-trace.txt"), std::string(100000, 'x'));
+  fs::create_symlink("old-trace.txt", At("link.txt"));
+  WriteFile(At("shot.png"), "old");
+  const ProcessRun run =
+      Run({"--frontend=headless", "--keys", "2\\r", "--trace", "link.txt", "--screenshot", "shot.png", "--sound-file",
+           "/dev/null"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(fs::is_symlink(At("link.txt")));
+  const std::string trace = ReadFile(At("old-trace.txt"));
+  EXPECT_EQ(trace.rfind("SetTextMode 1\n", 0), 0u);
+  EXPECT_EQ(trace.substr(trace.size() - 14), "ExitProgram 1\n");
+  EXPECT_EQ(ReadPng(At("shot.png")).width, 640);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  // No file of the screenshot's making is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 4);
+}
+
+// Outputs that cannot be written whole: one line on standard error and a
+// status that is not one of a normal run; an old screenshot is not replaced
+// by a broken one.
+TEST_F(Outputs, ThatCannotBeWrittenWholeAreReported) {
+  WriteFile(At("shot.png"), "the good old picture");
+  // Files may grow to 2000 bytes: the trace and the screenshot cannot.
+  const auto smallFiles = [] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{2000, 2000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  };
+  const ProcessRun run =
+      Run({"--frontend=headless", "--keys", "\\r", "--trace", "t.txt", "--screenshot", "shot.png"}, smallFiles);
+  EXPECT_EQ(run.status, 74);
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+  EXPECT_NE(run.err.find("screenshot"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("trace"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(At("shot.png")), "the good old picture");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3);
+
+  const ProcessRun full = Run({"--frontend=headless", "--keys", "\\r", "--trace", "/dev/full"});
+  EXPECT_EQ(full.status, 74);
+  EXPECT_EQ(std::count(full.err.begin(), full.err.end(), '\n'), 1) << full.err;
+}
+
+TEST_F(Outputs, HelpAndVersionIntoAFullOrClosedOutputFail) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    const ProcessRun full = Run({option}, [] {
+      const int fd = open("/dev/full", O_WRONLY);
+      dup2(fd, 1);
+    });
+    EXPECT_EQ(full.status, 74);
+    EXPECT_NE(full.err.find("standard output"), std::string::npos) << full.err;
+    const ProcessRun closed = Run({option}, [] { close(1); });
+    EXPECT_EQ(closed.status, 74);
+  }
+}
+
+using Driver = Folder;
+
+// Only a regular file is a driver: a pipe or a folder of that name is the
+// graphics error at once, not a hang.
+TEST_F(Driver, ThatIsNoFileIsTheGraphicsError) {
+  for (const char* kind : {"fifo", "folder"}) {
+    SCOPED_TRACE(kind);
+    fs::remove_all(At("EGAVGA.BGI"));
+    if (std::string(kind) == "fifo") {
+      ASSERT_EQ(mkfifo(At("EGAVGA.BGI").c_str(), 0600), 0);
+    } else {
+      fs::create_directory(At("EGAVGA.BGI"));
+    }
+    const ProcessRun run = Run({"--frontend=headless", "--keys", "\\r", "--trace", "t.txt"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "BGI Error: Graphics not initialized (use InitGraph)\n");
+    EXPECT_NE(ReadFile(At("t.txt")).find("InitGraph 0 0 \"\" -> -3 0\n"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace mvk::test

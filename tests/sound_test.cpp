@@ -1,0 +1,154 @@
+// The speaker as a square wave: what a headless run's --sound-file holds,
+// counted half period by half period, and a sound device's feed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/speaker.h"
+#include "tests/harness.h"
+
+namespace mvk::test {
+namespace {
+
+std::vector<int16_t> ReadWav(const std::string& path) {
+  const std::string file = ReadFile(path);
+  std::vector<int16_t> samples;
+  if (file.size() < 44 || file.compare(0, 4, "RIFF") != 0 || file.compare(8, 8, "WAVEfmt ") != 0) return samples;
+  const auto u16 = [&](size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8);
+  };
+  const auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
+  EXPECT_EQ(u16(20), 1);                     // PCM
+  EXPECT_EQ(u16(22), 1);                     // mono
+  EXPECT_EQ(u32(24), uint32_t{kSampleRate});
+  EXPECT_EQ(u16(34), 16);
+  EXPECT_EQ(u32(40), file.size() - 44) << "the data length in the header";
+  EXPECT_EQ(u32(4), file.size() - 8);
+  for (size_t at = 44; at + 1 < file.size(); at += 2) samples.push_back(static_cast<int16_t>(u16(at)));
+  return samples;
+}
+
+struct Tone {
+  int hz;
+  int ms;
+};
+
+// Checks that from sample `at` on the wave holds `tones` back to back, each
+// exactly its length: in each, as many half periods as its frequency and
+// length make, each as long as the frequency says (to the sample). Returns
+// the sample after the last tone.
+size_t ExpectTones(const std::vector<int16_t>& wave, size_t at, const std::vector<Tone>& tones) {
+  for (const Tone& t : tones) {
+    SCOPED_TRACE(std::to_string(t.hz) + " Hz, " + std::to_string(t.ms) + " ms at sample " + std::to_string(at));
+    const size_t length = static_cast<size_t>(t.ms) * kSampleRate / 1000;
+    if (at + length > wave.size()) {
+      ADD_FAILURE() << "the wave ends early";
+      return wave.size();
+    }
+    EXPECT_GT(wave[at], 0) << "a tone starts high";
+    std::vector<size_t> runs = {1};
+    for (size_t i = at + 1; i < at + length; ++i) {
+      EXPECT_NE(wave[i], 0) << i;
+      if ((wave[i] > 0) != (wave[i - 1] > 0)) {
+        runs.push_back(1);
+      } else {
+        ++runs.back();
+      }
+    }
+    const double half = kSampleRate / (2.0 * t.hz);
+    EXPECT_EQ(runs.size(), static_cast<size_t>(std::ceil(2.0 * t.hz * t.ms / 1000 - 1e-9)));
+    for (size_t r = 0; r + 1 < runs.size(); ++r) EXPECT_LE(std::abs(static_cast<double>(runs[r]) - half), 1.0) << r;
+    at += length;
+  }
+  return at;
+}
+
+const std::vector<Tone> kClick = {{100, 10}, {300, 30}, {500, 50}, {700, 70}};
+const std::vector<Tone> kTunePass = {{50, 25},   {75, 37},   {250, 125}, {275, 137},
+                                     {450, 225}, {475, 237}, {650, 325}, {675, 337}};
+
+TEST(SoundFile, HoldsTheClicksAndTheTuneToTheSample) {
+  // The human wins; the key after the game comes 3 s after the winning move,
+  // in the second pass of the tune.
+  const std::string wav = TempPath("sound.wav");
+  const ProcessRun run = RunProgramBinary(
+      {"--frontend=headless", "--clock", "00:34:05.00", "--keys", "\\rdfbdeg{wait 3000}\\r", "--sound-file", wav});
+  ASSERT_EQ(run.status, 255) << run.err;
+  const std::vector<int16_t> wave = ReadWav(wav);
+  ASSERT_FALSE(wave.empty());
+
+  // Each move's click (the human's follows the program's at once on the
+  // virtual clock), then, after the last move's click, the tune twice and
+  // silence to the end. A click opens with 100 Hz, the tune with 50 Hz.
+  size_t at = 0;
+  int clicks = 0;
+  for (;;) {
+    while (at < wave.size() && wave[at] == 0) ++at;
+    ASSERT_LT(at + 480, wave.size());
+    if (wave[at + 240] > 0) break;  // still high half a 100 Hz period on: the tune
+    at = ExpectTones(wave, at, kClick);
+    ASSERT_FALSE(HasFailure()) << "click " << clicks;
+    ++clicks;
+  }
+  EXPECT_EQ(clicks, 12);  // six moves each
+  at = ExpectTones(wave, at, kTunePass);
+  at = ExpectTones(wave, at, kTunePass);
+  for (size_t i = at; i < wave.size(); ++i) ASSERT_EQ(wave[i], 0) << "after the tune, at " << i;
+  std::remove(wav.c_str());
+}
+
+TEST(SoundFile, TheSameRunGivesTheSameFile) {
+  const std::string a = TempPath("a.wav"), b = TempPath("b.wav");
+  for (const std::string& wav : {a, b}) {
+    RunProgramBinary({"--frontend=headless", "--keys", "\\rab{wait 700}c", "--sound-file", wav});
+  }
+  EXPECT_FALSE(ReadFile(a).empty());
+  EXPECT_TRUE(ReadFile(a) == ReadFile(b));
+  std::remove(a.c_str());
+  std::remove(b.c_str());
+}
+
+// A sound device's feed: tones come on the game's clock, samples go out on
+// the device's; a moment is heard the delay after it, exactly in place.
+TEST(DeviceFeed, PutsEachChangeOnItsSampleAfterTheDelay) {
+  DeviceFeed feed(50);
+  feed.Tone(1000, 100);
+  ASSERT_TRUE(feed.WaitForSound());
+  feed.Start(1002);  // the device opens a little late
+  feed.Tone(1010, 300);
+  feed.Tone(1040, 0);
+  std::vector<int16_t> out(48 * 200);
+  // The device's clock: samples are due up to its now.
+  const size_t due = feed.RenderUntil(1002, out.data(), out.size());
+  // Sample 0 is the moment 50 ms before the device started; the first tone,
+  // at 1000, is heard 50 ms after it.
+  EXPECT_EQ(due, 48u * 50) << "the delay's worth";
+  feed.Render(out.data() + due, out.size() - due);
+  const std::vector<int16_t> wave(out.begin(), out.end());
+  size_t start = 0;
+  while (wave[start] == 0) ++start;
+  EXPECT_EQ(start, 48u * 48);
+  EXPECT_EQ(ExpectTones(wave, start, {{100, 10}, {300, 30}}), 48u * 88);
+  EXPECT_EQ(wave[48 * 88], 0);
+  EXPECT_TRUE(feed.Done());
+}
+
+TEST(SquareWave, EdgesFallOnTheirSamples) {
+  SquareWave w;
+  w.Change(0, 700);
+  std::vector<int16_t> out(48 * 70);
+  w.Render(out.data(), out.size());
+  EXPECT_EQ(ExpectTones(out, 0, {{700, 70}}), out.size());
+  // Half period k starts at the first sample at or after k * 48000 / 1400.
+  for (int k = 1; k < 98; ++k) {
+    const size_t edge = static_cast<size_t>((k * 48000 + 1399) / 1400);
+    EXPECT_NE(out[edge] > 0, out[edge - 1] > 0) << k;
+  }
+}
+
+}  // namespace
+}  // namespace mvk::test

@@ -1,0 +1,188 @@
+// The real program in a terminal of the test's own (a pseudo-terminal), ended
+// by signals: its outputs are whole, and a terminal that stops reading
+// cannot hold it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Temp(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("morvikanta-pty-" + std::to_string(getpid()) + "-" + name))
+      .string();
+}
+
+class PtyRun {
+ public:
+  // Starts the program in the build folder on a terminal of `size`
+  // (columns, rows, and pixels), with `env` added.
+  PtyRun(const std::vector<std::string>& args, winsize size, const std::vector<std::string>& env) {
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+      std::vector<char*> argv;
+      std::string binary = MORVIKANTA_BINARY;
+      argv.push_back(binary.data());
+      std::vector<std::string> copy = args;
+      for (std::string& a : copy) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(binary.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  ~PtyRun() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  // Reads what the program writes until `text` has come (or 20 s).
+  bool ReadUntil(const std::string& text) {
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < end) {
+      if (out_.find(text) != std::string::npos) return true;
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buf[65536];
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) return false;
+      out_.append(buf, static_cast<size_t>(n));
+    }
+    return false;
+  }
+
+  void Type(const std::string& keys) const { (void)!write(master_, keys.data(), keys.size()); }
+
+  // Waits up to `limitMs` for the end; its wait status, or -1.
+  int WaitForEnd(int limitMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+    while (Clock::now() < end) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        ended_ = true;
+        return status;
+      }
+      usleep(2000);
+    }
+    return -1;
+  }
+
+  pid_t pid() const { return pid_; }
+  int master() const { return master_; }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool ended_ = false;
+  std::string out_;
+};
+
+bool ValidUtf8Lines(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return !s.empty() && s.back() == '\n';
+}
+
+// SIGTERM and SIGHUP during a game: the run ends by the signal, with the
+// whole trace and the screenshot of the board written, and the terminal's
+// modes given back.
+TEST(TerminalSignals, EndTheRunWithWholeOutputs) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    const std::string trace = Temp("trace.txt"), shot = Temp("shot.png");
+    PtyRun run({"--trace", trace, "--screenshot", shot}, winsize{25, 80, 0, 0}, {"MORVIKANTA_GRAPHICS=blocks"});
+    ASSERT_TRUE(run.ReadUntil("M O R V I K A N T A"));
+    run.Type("\r");
+    ASSERT_TRUE(run.ReadUntil("Ditt drag..."));
+    kill(run.pid(), sig);
+    const int status = run.WaitForEnd(5000);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    const std::string lines = ReadAll(trace);
+    EXPECT_GT(lines.size(), 4096u);
+    EXPECT_TRUE(ValidUtf8Lines(lines)) << "the trace is cut";
+    EXPECT_NE(lines.find("OutTextXY 0 440 \"Ditt drag...\"\n"), std::string::npos);
+    const std::string png = ReadAll(shot);
+    ASSERT_GT(png.size(), 33u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\x02\x80\0\0\x01\xE0", 8)) << "640x480";
+    termios modes{};
+    ASSERT_EQ(tcgetattr(run.master(), &modes), 0);
+    EXPECT_TRUE(modes.c_lflag & ICANON);
+    EXPECT_TRUE(modes.c_lflag & ECHO);
+    std::remove(trace.c_str());
+    std::remove(shot.c_str());
+  }
+}
+
+// A terminal that stops reading (a frozen link) while a large frame is being
+// written: SIGTERM still ends the run within a second, with a whole trace.
+TEST(TerminalSignals, AStalledTerminalEndsOnSigterm) {
+  const std::string trace = Temp("stalled.txt");
+  // Large sixel frames: the terminal's buffer fills at the board's first.
+  PtyRun run({"--trace", trace}, winsize{60, 200, 4000, 2400}, {"MORVIKANTA_GRAPHICS=sixel"});
+  ASSERT_TRUE(run.ReadUntil("M O R V I K A N T A"));
+  run.Type("\r");
+  // No more reading: the program blocks on its writes.
+  usleep(1500 * 1000);
+  ASSERT_EQ(waitpid(run.pid(), nullptr, WNOHANG), 0) << "still running, held by the terminal";
+  const auto sent = Clock::now();
+  kill(run.pid(), SIGTERM);
+  const int status = run.WaitForEnd(5000);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_LT(ms, 1000);
+  EXPECT_TRUE(ValidUtf8Lines(ReadAll(trace)));
+  termios modes{};
+  ASSERT_EQ(tcgetattr(run.master(), &modes), 0);
+  EXPECT_TRUE(modes.c_lflag & ICANON) << "the modes are given back even so";
+  std::remove(trace.c_str());
+}
+
+// An output form that does not exist is named in one line, before the
+// terminal is touched.
+TEST(TerminalStart, AnUnknownGraphicsFormIsAnError) {
+  const std::string command = std::string("MORVIKANTA_GRAPHICS='pixels\x1b]0;x\x07' ") + MORVIKANTA_BINARY +
+                              " </dev/null 2>&1; echo \"status $?\"";
+  std::FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[512];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  pclose(p);
+  EXPECT_NE(out.find("MORVIKANTA_GRAPHICS is blocks, sixel or kitty, not 'pixels\\x1B]0;x\\x07'\nstatus 2\n"),
+            std::string::npos)
+      << out;
+}
+
+}  // namespace
