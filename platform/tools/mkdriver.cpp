@@ -4,60 +4,14 @@
 // show the same glyphs.
 //
 // Usage: mkdriver FONT.txt OUT.BGI OUT.cpp
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/driverfile.h"
-
-namespace {
-
-// Parses the font: for each code 0..255 in order a line "0xHH" and eight rows
-// of eight '#' or '.'; lines starting with ';' and blank lines are skipped.
-bool ParseFont(std::istream& in, mvk::Font8x8& font, std::string& error) {
-  std::string line;
-  int lineNo = 0;
-  int code = 0;
-  int row = -1;  // -1: a header is expected next
-  while (std::getline(in, line)) {
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == ';') continue;
-    const std::string where = "line " + std::to_string(lineNo) + ": ";
-    if (row < 0) {
-      char header[16];
-      std::snprintf(header, sizeof header, "0x%02X", code);
-      if (code > 255 || line != header) {
-        error = where + "expected the header " + (code > 255 ? std::string("(none, 256 glyphs read)") : header);
-        return false;
-      }
-      row = 0;
-      continue;
-    }
-    if (line.size() != 8 || line.find_first_not_of("#.") != std::string::npos) {
-      error = where + "a glyph row is eight '#' or '.'";
-      return false;
-    }
-    uint8_t bits = 0;
-    for (int i = 0; i < 8; ++i) {
-      if (line[static_cast<size_t>(i)] == '#') bits = static_cast<uint8_t>(bits | (0x80 >> i));
-    }
-    font[static_cast<size_t>(code)][static_cast<size_t>(row)] = bits;
-    if (++row == 8) {
-      row = -1;
-      ++code;
-    }
-  }
-  if (code != 256) {
-    error = "the font ends after " + std::to_string(code) + " of 256 glyphs";
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
+#include "platform/fonttext.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {
@@ -72,9 +26,13 @@ int main(int argc, char** argv) {
   mvk::GraphicsDriver driver;
   driver.palette = mvk::kStandardPalette;
   std::string error;
-  if (!ParseFont(fontFile, driver.font, error)) {
+  std::vector<uint8_t> rows;
+  if (!mvk::ParseFontText(fontFile, 8, rows, error)) {
     std::cerr << "mkdriver: " << argv[1] << ": " << error << "\n";
     return 1;
+  }
+  for (size_t code = 0; code < 256; ++code) {
+    for (size_t row = 0; row < 8; ++row) driver.font[code][row] = rows[code * 8 + row];
   }
 
   const std::vector<uint8_t> bytes = mvk::EncodeDriver(driver);
