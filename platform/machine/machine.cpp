@@ -56,7 +56,7 @@ RgbImage RenderScreen(const Machine& m) {
   image.width = t.columns * cellWidth;
   image.height = kTextRows * cellHeight;
   image.pixels.assign(static_cast<size_t>(image.width * image.height), Rgb{0, 0, 0});
-  const Font8x8& font = RomFont();
+  const Font8x16& font = RomFont();
   for (int row = 0; row < kTextRows; ++row) {
     for (int col = 0; col < t.columns; ++col) {
       const TextCell& cell = t.At(col, row);
@@ -64,7 +64,7 @@ RgbImage RenderScreen(const Machine& m) {
       const Rgb bg = kStandardPalette[(cell.attr >> 4) & 7];
       const auto& glyph = font[cell.ch];
       for (int py = 0; py < cellHeight; ++py) {
-        const uint8_t bits = glyph[static_cast<size_t>(py / 2)];
+        const uint8_t bits = glyph[static_cast<size_t>(py)];
         for (int px = 0; px < cellWidth; ++px) {
           const int bit = cellWidth == 16 ? px / 2 : px;
           const bool on = (bits & (0x80 >> bit)) != 0;

@@ -28,12 +28,14 @@ inline constexpr std::array<Rgb, 16> kStandardPalette = {{
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 }};
 
-// 8x8 glyphs of code page 437, top row first, bit 7 the leftmost pixel.
+// Glyphs of code page 437, top row first, bit 7 the leftmost pixel: 8x8 for
+// the graphics driver's texts, 8x16 for the text modes.
 using Font8x8 = std::array<std::array<uint8_t, 8>, 256>;
+using Font8x16 = std::array<std::array<uint8_t, 16>, 256>;
 
-// The character set of the video card's text modes (built into the program,
-// as a VGA card carries its own in ROM).
-const Font8x8& RomFont();
+// The character set of the video card's text modes, 8x16 (built into the
+// program, as a VGA card carries its own in ROM).
+const Font8x16& RomFont();
 
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 480;
@@ -143,9 +145,8 @@ struct Machine {
 void NoteGraphicsText(Machine& m, int x, int y, int size, uint8_t colour, const std::string& text);
 
 // Renders the screen as it stands into RGB pixels: the graphics screen as its
-// 640x480 pixels, a text screen as 640x400 with 8x16 character cells in the
-// 80-column mode and 16x16 in the 40-column mode (the ROM font's rows doubled,
-// and its columns too in the 40-column mode).
+// 640x480 pixels, a text screen as 640x400 with the ROM font's 8x16 cells in
+// the 80-column mode and 16x16 in the 40-column mode (each column doubled).
 struct RgbImage {
   int width = 0;
   int height = 0;

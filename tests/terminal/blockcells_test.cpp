@@ -239,7 +239,7 @@ Picture Board() {
     const unsigned char letter = static_cast<unsigned char>('A' + column - 1);
     for (int y = 0; y < 24; ++y) {
       for (int x = 0; x < 24; ++x) {
-        if (RomFont()[letter][static_cast<size_t>(y / 3)] & (0x80 >> (x / 3))) {
+        if (RomFont()[letter][static_cast<size_t>(y * 2 / 3)] & (0x80 >> (x / 3))) {
           p[static_cast<size_t>((360 + y) * kW + 84 * column - 32 + x)] = 13;
         }
       }
