@@ -1,0 +1,219 @@
+/* Starts one program and reports when its first top-level window is mapped.
+ *
+ *   mapwatch TIMEOUT_MS LOGFILE PROGRAM [ARGS...]
+ *
+ * window_compare.sh relies on the one line this prints on stdout:
+ *   mapped PID WINDOW MS TITLE
+ *                          the window (hex id) was mapped MS milliseconds after
+ *                          the fork that started PROGRAM; its title shows
+ *                          whether it is the game or, say, an error message
+ *   timeout PID            no window within TIMEOUT_MS
+ *   exited PID STATUS      the program ended before it showed a window
+ *   noexec ERROR           the program could not be started at all
+ * After that line it stays until every process of the program has ended, so
+ * that the script can measure and then kill the program's whole tree while
+ * this process reaps it. It is a child subreaper: a process the program
+ * detaches (double fork) is still reaped here and still counts as the
+ * program's, for the script finds the program's processes as this one's
+ * descendants.
+ *
+ * The time is taken from the server's MapNotify event on the root window
+ * (SubstructureNotifyMask), read as soon as it arrives, not by polling: its
+ * resolution is the scheduler's wake-up latency, well under a millisecond on
+ * an idle machine. Without a window manager (the script's own Xvfb has none)
+ * a top-level window is a child of the root and is viewable once mapped.
+ * Windows that another client maps meanwhile are told apart by _NET_WM_PID
+ * where the window carries it; override-redirect windows (menus, tooltips)
+ * are no program's main window and are skipped.
+ */
+#define _GNU_SOURCE
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+static double now_ms(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (double)t.tv_sec * 1000.0 + (double)t.tv_nsec / 1e6;
+}
+
+/* Whether pid is root_pid or one of its descendants, by walking the parent
+ * links in /proc. */
+static int descends_from(pid_t pid, pid_t root_pid) {
+  for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+    if (pid == root_pid) return 1;
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+    FILE *f = fopen(path, "r");
+    if (!f) return 0;
+    char buf[1024];
+    size_t n = fread(buf, 1, sizeof buf - 1, f);
+    fclose(f);
+    buf[n] = '\0';
+    /* The command name may hold spaces and parentheses: the fields after it
+     * start after the last ')'. */
+    char *close = strrchr(buf, ')');
+    int ppid = 0;
+    if (!close || sscanf(close + 1, " %*c %d", &ppid) != 1) return 0;
+    pid = (pid_t)ppid;
+  }
+  return 0;
+}
+
+/* Whether the mapped window may be the program's: it is, unless it names
+ * another process as its owner. */
+static int window_is_programs(Display *dpy, Window w, pid_t child) {
+  Atom net_wm_pid = XInternAtom(dpy, "_NET_WM_PID", False);
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char *data = NULL;
+  int result = 1;
+  if (XGetWindowProperty(dpy, w, net_wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
+      data && format == 32 && count == 1) {
+    pid_t owner = (pid_t) * (unsigned long *)data;
+    result = descends_from(owner, child);
+  }
+  if (data) XFree(data);
+  return result;
+}
+
+/* The window's title, UTF-8 where the program gives one, on one line. */
+static void print_title(Display *dpy, Window w) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char *data = NULL;
+  char *name = NULL;
+  const char *title = "";
+  if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_NAME", False), 0, 256, False,
+                         XInternAtom(dpy, "UTF8_STRING", False), &type, &format, &count, &after,
+                         &data) == Success &&
+      data && format == 8 && count > 0) {
+    title = (const char *)data;
+  } else if (XFetchName(dpy, w, &name) && name) {
+    title = name;
+  }
+  for (const char *c = title; *c; ++c) putchar(*c == '\n' || *c == '\r' ? ' ' : *c);
+  if (data) XFree(data);
+  if (name) XFree(name);
+}
+
+/* Reaps every child (the program and whatever it left to this subreaper)
+ * until none is left. */
+static void reap_all(void) {
+  while (waitpid(-1, NULL, 0) > 0 || errno == EINTR) {
+  }
+}
+
+int main(int argc, char **argv) {
+  if (argc < 4) {
+    fprintf(stderr, "usage: %s TIMEOUT_MS LOGFILE PROGRAM [ARGS...]\n", argv[0]);
+    return 2;
+  }
+  long timeout_ms = strtol(argv[1], NULL, 10);
+  if (timeout_ms <= 0) timeout_ms = 20000;
+  const char *log_path = argv[2];
+
+  Display *dpy = XOpenDisplay(NULL);
+  if (!dpy) {
+    printf("noexec cannot-open-display\n");
+    return 1;
+  }
+  Window root = DefaultRootWindow(dpy);
+  XSelectInput(dpy, root, SubstructureNotifyMask);
+  XSync(dpy, False); /* the selection is in force before the program starts */
+
+  prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+
+  /* The child reports a failed exec through this pipe; a successful exec
+   * closes it (close-on-exec) with nothing written. */
+  int exec_pipe[2];
+  if (pipe2(exec_pipe, O_CLOEXEC) != 0) {
+    printf("noexec pipe\n");
+    return 1;
+  }
+
+  double start = now_ms();
+  pid_t child = fork();
+  if (child < 0) {
+    printf("noexec fork\n");
+    return 1;
+  }
+  if (child == 0) {
+    close(exec_pipe[0]);
+    close(ConnectionNumber(dpy)); /* the program opens its own connection */
+    setpgid(0, 0);                /* its own group, killable as a whole */
+    int in = open("/dev/null", O_RDONLY);
+    int log = open(log_path, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (in >= 0) dup2(in, 0);
+    if (log >= 0) {
+      dup2(log, 1);
+      dup2(log, 2);
+    }
+    execvp(argv[3], argv + 3);
+    int err = errno;
+    if (write(exec_pipe[1], &err, sizeof err) < 0) {
+      /* nothing more to tell */
+    }
+    _exit(127);
+  }
+  close(exec_pipe[1]);
+  int err = 0;
+  if (read(exec_pipe[0], &err, sizeof err) == (ssize_t)sizeof err) {
+    printf("noexec %s\n", strerror(err));
+    fflush(stdout);
+    reap_all();
+    return 1;
+  }
+  close(exec_pipe[0]);
+
+  struct pollfd pfd = {.fd = ConnectionNumber(dpy), .events = POLLIN, .revents = 0};
+  for (;;) {
+    while (XPending(dpy)) {
+      XEvent ev;
+      XNextEvent(dpy, &ev);
+      if (ev.type != MapNotify || ev.xmap.event != root || ev.xmap.override_redirect) continue;
+      double mapped = now_ms();
+      if (!window_is_programs(dpy, ev.xmap.window, child)) continue;
+      printf("mapped %d 0x%lx %.1f ", (int)child, ev.xmap.window, mapped - start);
+      print_title(dpy, ev.xmap.window);
+      putchar('\n');
+      fflush(stdout);
+      XCloseDisplay(dpy);
+      reap_all();
+      return 0;
+    }
+    int status;
+    if (waitpid(child, &status, WNOHANG) == child) {
+      printf("exited %d %d\n", (int)child,
+             WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+      fflush(stdout);
+      XCloseDisplay(dpy);
+      reap_all();
+      return 0;
+    }
+    double left = (double)timeout_ms - (now_ms() - start);
+    if (left <= 0) {
+      printf("timeout %d\n", (int)child);
+      fflush(stdout);
+      XCloseDisplay(dpy);
+      reap_all();
+      return 0;
+    }
+    /* An event wakes this at once; the slice only bounds how late a program
+     * that died without a window is noticed. */
+    poll(&pfd, 1, left < 50 ? (int)left + 1 : 50);
+  }
+}
