@@ -159,7 +159,7 @@ void MoveCursor(int16_t column, int16_t row) {
 
 void ConsoleWrite(std::string_view text) {
   mvk::CheckBeforeWrite();
-  TraceCall("ConsoleWrite", mvk::Trace::Quote(text));
+  TraceCall("ConsoleWrite", mvk::Quoted{text});
   mvk::WriteText(text);
 }
 
@@ -208,7 +208,7 @@ void ConsoleReadLine() {
     line.push_back(static_cast<char>(code));
     if (code >= 32 && code != 127) mvk::PutConsoleChar(code);
   }
-  TraceCall("ConsoleReadLine ->", mvk::Trace::Quote(line));
+  TraceCall("ConsoleReadLine ->", mvk::Quoted{line});
 }
 
 bool KeyAvailable() {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cerrno>
 #include <cstdlib>
 
@@ -122,43 +124,138 @@ void DrawCircle(int cx, int cy, int r, uint8_t colour) {
   }
 }
 
-// A scan-line fill: each row segment is painted once, and each pixel is looked
-// at a small, fixed number of times. A bit per pixel marks what is painted, so
-// the fill also ends where the fill colour differs from the border colour.
-void Fill(int x, int y, uint8_t border, uint8_t colour) {
-  Machine& m = Rt().machine;
+// Scan-line fills: each row segment is painted once, and each pixel is looked
+// at a small, fixed number of times. Every fill the game makes is in its
+// border's colour, which has a path of its own.
+// The fill of a region in its border's own colour: a painted pixel is a
+// border pixel, so nothing else marks what is done. Runs are found with
+// memchr (the border pixels) and a word-at-a-time search (the others).
+const uint8_t* FirstNot(const uint8_t* from, const uint8_t* end, uint8_t value) {
+  const uint64_t all = 0x0101010101010101ull * value;
+  while (end - from >= 8) {
+    uint64_t word;
+    std::memcpy(&word, from, 8);
+    const uint64_t diff = word ^ all;
+    if (diff) return from + std::countr_zero(diff) / 8;
+    from += 8;
+  }
+  while (from < end && *from == value) ++from;
+  return from;
+}
+
+const uint8_t* FirstIs(const uint8_t* from, const uint8_t* end, uint8_t value) {
+  const void* at = std::memchr(from, value, static_cast<size_t>(end - from));
+  return at ? static_cast<const uint8_t*>(at) : end;
+}
+
+void FillInBorderColour(int x, int y, uint8_t border) {
+  uint8_t* pixels = Rt().machine.pixels.data();
   GraphicsState& g = G();
-  if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight || m.Pixel(x, y) == border) return;
-  g.filled.assign((kScreenWidth * kScreenHeight + 63) / 64, 0);
   g.seeds.clear();
-  auto index = [](int px, int py) { return static_cast<size_t>(py * kScreenWidth + px); };
-  auto open = [&](int px, int py) {
-    const size_t i = index(px, py);
-    return m.pixels[i] != border && !(g.filled[i / 64] >> (i % 64) & 1);
-  };
   g.seeds.emplace_back(x, y);
   while (!g.seeds.empty()) {
     const auto [sx, sy] = g.seeds.back();
     g.seeds.pop_back();
-    if (!open(sx, sy)) continue;
+    uint8_t* row = pixels + static_cast<size_t>(sy) * kScreenWidth;
+    if (row[sx] == border) continue;
     int left = sx;
-    int right = sx;
-    while (left > 0 && open(left - 1, sy)) --left;
-    while (right < kScreenWidth - 1 && open(right + 1, sy)) ++right;
-    for (int px = left; px <= right; ++px) {
-      const size_t i = index(px, sy);
-      m.pixels[i] = colour;
-      g.filled[i / 64] |= uint64_t{1} << (i % 64);
-    }
+    while (left > 0 && row[left - 1] != border) --left;
+    const int right = static_cast<int>(FirstIs(row + sx, row + kScreenWidth, border) - row);  // one past
+    std::fill(row + left, row + right, border);
     for (int ny : {sy - 1, sy + 1}) {
       if (ny < 0 || ny >= kScreenHeight) continue;
+      const uint8_t* next = pixels + static_cast<size_t>(ny) * kScreenWidth;
+      // A seed at the start of each run of open pixels over the span.
+      for (const uint8_t* p = next + left; p < next + right;) {
+        p = FirstNot(p, next + right, border);
+        if (p == next + right) break;
+        g.seeds.emplace_back(static_cast<int>(p - next), ny);
+        p = FirstIs(p, next + right, border);
+      }
+    }
+  }
+}
+
+// The general fill: each pixel notes the number of the fill that painted it,
+// so the fill also ends where the fill colour differs from the border colour.
+void FillMarked(int x, int y, uint8_t border, uint8_t colour) {
+  uint8_t* pixels = Rt().machine.pixels.data();
+  GraphicsState& g = G();
+  if (g.paintedBy.empty() || ++g.fillNumber == 0) {
+    // Numbers wrap: the notes start again.
+    g.paintedBy.assign(static_cast<size_t>(kScreenWidth * kScreenHeight), 0);
+    g.fillNumber = 1;
+  }
+  uint8_t* painted = g.paintedBy.data();
+  const uint8_t number = g.fillNumber;
+  g.seeds.clear();
+  auto open = [&](size_t i) { return pixels[i] != border && painted[i] != number; };
+  g.seeds.emplace_back(x, y);
+  while (!g.seeds.empty()) {
+    const auto [sx, sy] = g.seeds.back();
+    g.seeds.pop_back();
+    const size_t row = static_cast<size_t>(sy) * kScreenWidth;
+    if (!open(row + static_cast<size_t>(sx))) continue;
+    int left = sx;
+    int right = sx;
+    while (left > 0 && open(row + static_cast<size_t>(left - 1))) --left;
+    while (right < kScreenWidth - 1 && open(row + static_cast<size_t>(right + 1))) ++right;
+    std::fill(pixels + row + left, pixels + row + right + 1, colour);
+    std::fill(painted + row + left, painted + row + right + 1, number);
+    for (int ny : {sy - 1, sy + 1}) {
+      if (ny < 0 || ny >= kScreenHeight) continue;
+      const size_t next = static_cast<size_t>(ny) * kScreenWidth;
       bool inRun = false;
       for (int px = left; px <= right; ++px) {
-        const bool o = open(px, ny);
+        const bool o = open(next + static_cast<size_t>(px));
         if (o && !inRun) g.seeds.emplace_back(px, ny);
         inRun = o;
       }
     }
+  }
+}
+
+void Fill(int x, int y, uint8_t border, uint8_t colour) {
+  if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight || Rt().machine.Pixel(x, y) == border) return;
+  if (colour == border) {
+    FillInBorderColour(x, y, border);
+  } else {
+    FillMarked(x, y, border, colour);
+  }
+}
+
+// A text in the driver's 8x8 font with its first cell's top-left corner at
+// (x, y), each set pixel a size x size block, clipped at the screen's edge.
+// Row by row across the whole text, runs of set pixels (across neighbouring
+// characters too: a row of full blocks is one run) are painted as spans.
+void DrawText(std::string_view text, int x, int y, int size, uint8_t colour) {
+  uint8_t* pixels = Rt().machine.pixels.data();
+  const Font8x8& font = G().driver->font;
+  const int count = static_cast<int>(text.size());
+  for (int row = 0; row < 8; ++row) {
+    int runStart = -1;  // in font pixels from x
+    auto paint = [&](int end) {
+      const int x0 = std::max(0, x + runStart * size), x1 = std::min(kScreenWidth, x + end * size);
+      for (int dy = 0; dy < size && x0 < x1; ++dy) {
+        const int py = y + row * size + dy;
+        if (py >= 0 && py < kScreenHeight) std::fill(pixels + static_cast<size_t>(py) * kScreenWidth + x0,
+                                                     pixels + static_cast<size_t>(py) * kScreenWidth + x1, colour);
+      }
+      runStart = -1;
+    };
+    for (int i = 0; i < count; ++i) {
+      const uint8_t bits = font[static_cast<uint8_t>(text[static_cast<size_t>(i)])][static_cast<size_t>(row)];
+      if (bits == 0xFF) {
+        if (runStart < 0) runStart = i * 8;
+        continue;
+      }
+      for (int col = 0; col < 8; ++col) {
+        const bool on = bits & (0x80 >> col);
+        if (on && runStart < 0) runStart = i * 8 + col;
+        if (!on && runStart >= 0) paint(i * 8 + col);
+      }
+    }
+    if (runStart >= 0) paint(count * 8);
   }
 }
 
@@ -183,7 +280,7 @@ void InitGraph(int16_t& driver, int16_t& mode, std::string_view path) {
     mode = VGAHi;
     mvk::OpenScreen();
   }
-  TraceCall("InitGraph", driverIn, modeIn, mvk::Trace::Quote(path), "->", driver, mode);
+  TraceCall("InitGraph", driverIn, modeIn, mvk::Quoted{path}, "->", driver, mode);
 }
 
 void SetGraphMode(int16_t mode) {
@@ -234,22 +331,9 @@ void SetTextStyle(int16_t font, int16_t direction, int16_t size) {
 
 void OutTextXY(int16_t x, int16_t y, std::string_view text) {
   mvk::RequireGraphics();
-  TraceCall("OutTextXY", x, y, mvk::Trace::Quote(text));
+  TraceCall("OutTextXY", x, y, mvk::Quoted{text});
   mvk::Runtime& rt = Rt();
   const mvk::GraphicsState& g = rt.graphics;
-  const int s = g.textSize;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto& glyph = g.driver->font[static_cast<uint8_t>(text[i])];
-    const int left = x + static_cast<int>(i) * 8 * s;
-    if (left >= mvk::kScreenWidth) break;
-    for (int row = 0; row < 8; ++row) {
-      for (int col = 0; col < 8; ++col) {
-        if (!(glyph[static_cast<size_t>(row)] & (0x80 >> col))) continue;
-        for (int dy = 0; dy < s; ++dy) {
-          for (int dx = 0; dx < s; ++dx) mvk::Plot(left + col * s + dx, y + row * s + dy, g.colour);
-        }
-      }
-    }
-  }
-  mvk::NoteGraphicsText(rt.machine, x, y, s, g.colour, std::string(text));
+  mvk::DrawText(text, x, y, g.textSize, g.colour);
+  mvk::NoteGraphicsText(rt.machine, x, y, g.textSize, g.colour, std::string(text));
 }

@@ -20,7 +20,6 @@ namespace mvk {
 
 namespace {
 
-Runtime* gRuntime = nullptr;
 std::vector<std::string> gArguments;
 std::span<const FrontendPart> gParts;
 
@@ -146,15 +145,18 @@ int FinishRun(const ProcessExit& end) {
 
 }  // namespace
 
-Runtime& Rt() {
-  if (!gRuntime) gRuntime = new Runtime();  // lives for the whole run
+namespace detail {
+Runtime* gRuntime = nullptr;
+Runtime& NewRuntime() {
+  gRuntime = new Runtime();  // lives for the whole run
   return *gRuntime;
 }
+}  // namespace detail
 
 void ResetRuntime(std::unique_ptr<Frontend> frontend) {
-  delete gRuntime;
-  gRuntime = new Runtime();
-  gRuntime->frontend = std::move(frontend);
+  delete detail::gRuntime;
+  detail::gRuntime = new Runtime();
+  detail::gRuntime->frontend = std::move(frontend);
 }
 
 int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void (*mainRoutine)()) {

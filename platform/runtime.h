@@ -41,8 +41,10 @@ struct GraphicsState {
   int16_t fillPattern = 1;
   uint8_t fillColour = 15;
   int textSize = 1;
-  // Reused by every FloodFill: one bit per pixel, and the seeds still to do.
-  std::vector<uint64_t> filled;
+  // Reused by every FloodFill: the fill that last painted each pixel (by
+  // number), and the seeds still to do.
+  std::vector<uint8_t> paintedBy;
+  uint8_t fillNumber = 0;
   std::vector<std::pair<int, int>> seeds;
 };
 
@@ -66,7 +68,16 @@ struct Runtime {
   GraphicsState graphics;
 };
 
-Runtime& Rt();
+namespace detail {
+extern Runtime* gRuntime;
+Runtime& NewRuntime();
+}  // namespace detail
+
+// The run's state; every service reaches it on every call, so it is inline.
+inline Runtime& Rt() {
+  if (!detail::gRuntime) [[unlikely]] return detail::NewRuntime();
+  return *detail::gRuntime;
+}
 
 // A fresh runtime with the given front end (tests; RunProgram makes its own).
 void ResetRuntime(std::unique_ptr<Frontend> frontend);
@@ -98,7 +109,13 @@ void PutConsoleChar(uint8_t ch);
 template <typename... Parts>
 void TraceCall(const Parts&... parts);
 
+// A code page 437 text in a trace line, quoted only when a line is written.
+struct Quoted {
+  std::string_view cp437;
+};
+
 namespace detail {
+inline void AppendPart(std::string& s, Quoted q) { s += Trace::Quote(q.cp437); }
 inline void AppendPart(std::string& s, std::string_view v) { s += v; }
 inline void AppendPart(std::string& s, const char* v) { s += v; }
 inline void AppendPart(std::string& s, const std::string& v) { s += v; }
