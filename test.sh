@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: built with g++, with clang++, once more with
-# AddressSanitizer and UndefinedBehaviorSanitizer, and once with only the
-# headless front end (no graphics or sound library); warnings are errors in all.
+# AddressSanitizer and UndefinedBehaviorSanitizer (and the fuzz targets, each
+# for a short fixed number of inputs), and once with only the headless front
+# end (no graphics or sound library); warnings are errors in all.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
@@ -20,5 +21,5 @@ run() {
 run build-gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release  # as ./play.sh builds
 run build-clang -DCMAKE_CXX_COMPILER=clang++
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DMORVIKANTA_SANITIZE=ON -DMORVIKANTA_BENCHMARKS=OFF
+  run build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DMORVIKANTA_SANITIZE=ON -DMORVIKANTA_FUZZ=ON -DMORVIKANTA_BENCHMARKS=OFF
 run build-headless -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release -DMORVIKANTA_FRONTENDS=headless -DMORVIKANTA_BENCHMARKS=OFF

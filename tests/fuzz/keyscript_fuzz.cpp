@@ -1,0 +1,27 @@
+// The key script parser on any bytes: no crash, a one-line message that sends
+// the terminal nothing but text, and a parsed script written back in its
+// canonical spelling reads as the same items.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/frontends/headless/keyscript.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string script(reinterpret_cast<const char*>(data), size);
+  std::string error;
+  const auto items = mvk::ParseKeyScript(script, error);
+  if (!items) {
+    for (char c : error) {
+      if (static_cast<unsigned char>(c) < 32 || c == 127) std::abort();
+    }
+    return 0;
+  }
+  const std::string canonical = mvk::FormatKeyScript(*items);
+  std::string again;
+  const auto reread = mvk::ParseKeyScript(canonical, again);
+  if (!reread || *reread != *items) std::abort();
+  if (mvk::FormatKeyScript(*reread) != canonical) std::abort();
+  return 0;
+}
