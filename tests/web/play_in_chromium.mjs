@@ -5,8 +5,9 @@
 //   node play_in_chromium.mjs PAGE_FOLDER [SCREENSHOT_FOLDER]
 // The time of day is fixed at 00:34:05.00, so the computer plays the game
 // the headless tests know: the human wins with d f b d e g (the g a click).
-// Then: back to the menu, quitting (status 1, the 80x25 screen and the end
-// line), a new run from the button, and Ctrl-C (status 255, "^C").
+// Then: back to the menu (the Enter button under the screen), quitting
+// (status 1, the 80x25 screen and the end line), a new run from the button,
+// and Ctrl-C (status 255, "^C").
 import fs from 'node:fs';
 import path from 'node:path';
 import { launchChromium, readPng, servePage } from './browser.mjs';
@@ -137,6 +138,8 @@ try {
   }
   check(await page.evaluate(() => window.scrollX === 0 && window.scrollY === 0 && document.activeElement === document.body),
         'the page neither scrolled nor moved its focus');
+  check(await page.evaluate(() => [...document.querySelectorAll('#hint button')].map(b => b.textContent).join()) === '1,2,Enter',
+        'the menu\'s keys are buttons too');
 
   // A game: five keys, then a click on column G.
   w = await waits();
@@ -158,10 +161,12 @@ try {
   await sameScreen('the human won');
   check((await page.evaluate(() => window.morvikanta.keys())).at(-1).join() === `${kCharacter},71`, 'the click on column G is the key G');
 
-  // Back to the menu, then quitting.
+  // Back to the menu with the Enter button under the screen (as on a phone),
+  // then quitting.
   w = await waits();
-  await page.keyboard.press('Enter');
+  await page.click('#hint button:text-is("Enter")');
   await waitFor('Menu', w);
+  check((await page.evaluate(() => window.morvikanta.keys())).at(-1).join() === `${kCharacter},13`, 'the Enter button is the key Enter');
   await sameScreen('the menu after the game');
   w = await waits();
   await page.keyboard.press('2');

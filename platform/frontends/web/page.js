@@ -17,6 +17,15 @@
   // web.cpp's Waiting, by number.
   const kWaitNames = ['Nothing', 'Menu', 'Move', 'AfterGame'];
   const kMenu = 1;
+  // The keys that matter while the program waits for each, in words and as
+  // buttons that press them (a phone has no keys; the board's columns take
+  // a tap).
+  const enter = ['Enter', [kChar, 13, 0]];
+  const kHints = {
+    1: [['1', [kChar, 49, 0]], '/', ['2', [kChar, 50, 0]], ': change, ', enter, ': choose'],
+    2: ['A-G or a tap on a column: your move'],
+    3: [enter, ': back to the menu'],
+  };
 
   // Keys with a code of their own, and keys without a character (their PC
   // scan codes), as the desktop window takes them. F11 and F12 stay the
@@ -68,8 +77,9 @@
       ++seen.frames;
     },
 
-    hint(waiting, text) {
-      hintLine.textContent = text;
+    hint(waiting) {
+      hintLine.replaceChildren(...(kHints[waiting] || []).map(part => (typeof part === 'string' ? part : keyButton(...part))));
+      fit();  // a narrow window may wrap the bar's line
       seen.wait = kWaitNames[waiting] || 'Nothing';
       if (waiting === kMenu && seen.firstMenuMs === null) {
         seen.firstMenuMs = -1;
@@ -119,6 +129,19 @@
       if (seen.keys.length > 64) seen.keys.shift();
     },
   };
+
+  // A button that presses a key, never taking the keyboard's focus.
+  function keyButton(label, item) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.tabIndex = -1;
+    button.textContent = label;
+    button.addEventListener('pointerdown', e => e.preventDefault());
+    button.addEventListener('click', () => {
+      if (running) post(item);
+    });
+    return button;
+  }
 
   function post(item) {
     if (queue.length < kMaxQueued) queue.push(item);
@@ -238,7 +261,7 @@
   function start() {
     endedLine.hidden = againButton.hidden = true;
     hintLine.hidden = false;
-    hintLine.textContent = '';
+    hintLine.replaceChildren();
     againButton.blur();
     queue = [];
     seen.ended = null;

@@ -19,8 +19,9 @@ EM_JS(void, WebPageShow, (const uint8_t* rgb, int width, int height), {
   Module.page.show(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height);
 });
 
-// What the program waits for (a Waiting) and the keys that matter for it.
-EM_JS(void, WebPageHint, (int waiting, const char* text), { Module.page.hint(waiting, UTF8ToString(text)); });
+// What the program waits for (a Waiting; -1: the run has ended): the page
+// shows the keys that matter for it.
+EM_JS(void, WebPageHint, (int waiting), { Module.page.hint(waiting); });
 
 // Moves up to `capacity` inputs that the page has queued into `out`, three
 // numbers each (kind, a, b); returns how many.
@@ -111,16 +112,6 @@ class PageSpeaker final : public Speaker::Output {
   bool fresh_ = false;    // the next samples start the sound anew
 };
 
-const char* HintText(Waiting waiting) {
-  switch (waiting) {
-    case Waiting::Menu: return "1/2: change, Enter: choose";
-    case Waiting::Move: return "A-G or a tap on a column: your move";
-    case Waiting::AfterGame: return "Enter: back to the menu";
-    case Waiting::Nothing: break;
-  }
-  return "";
-}
-
 class WebFrontend final : public Frontend {
  public:
   WebFrontend(Speaker& speaker, bool sound) : speaker_(speaker) {
@@ -139,7 +130,7 @@ class WebFrontend final : public Frontend {
     const Waiting waiting = WhatTheProgramWaitsFor(read, m);
     if (waiting != hinted_) {
       hinted_ = waiting;
-      WebPageHint(static_cast<int>(waiting), HintText(waiting));
+      WebPageHint(static_cast<int>(waiting));
     }
     constexpr int kBatch = 32;
     int32_t items[3 * kBatch];
@@ -174,7 +165,7 @@ class WebFrontend final : public Frontend {
     const int64_t now = Now();
     sound_.Pump(now, now);
     speaker_.Detach(&sound_);
-    WebPageHint(-1, "");
+    WebPageHint(-1);
   }
 
  private:
