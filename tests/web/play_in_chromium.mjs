@@ -153,6 +153,11 @@ try {
     await sameScreen(`after ${letter}`);
   }
   check((await page.textContent('#hint')).includes('A-G'), 'the move\'s keys are shown beside the screen');
+  // Each move's click sounds at least 160 ms (its four tones' delays): at 48 kHz,
+  // 7680 samples of the square wave. Six clicks of each side have sounded.
+  const sound = await page.evaluate(() => window.morvikanta.sound());
+  check(sound.sounding >= 11 * 7680 && sound.samples > sound.sounding,
+        `the clicks reached the audio context (${sound.sounding} of ${sound.samples} samples sounding)`);
   const box = await page.locator('#screen').boundingBox();
   w = await waits();
   // Column G's letter stands near x 566 of 640; the click is on the board above it.

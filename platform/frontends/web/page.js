@@ -54,7 +54,8 @@
   let compiled = null;   // the WebAssembly module, compiled once for every run
 
   // What the test hook tells.
-  const seen = { screen: null, frames: 0, wait: 'Nothing', keyWaits: 0, keys: [], ended: null, firstMenuMs: null };
+  const seen = { screen: null, frames: 0, wait: 'Nothing', keyWaits: 0, keys: [], ended: null, firstMenuMs: null,
+                 sound: { samples: 0, sounding: 0 } };
 
   // The program's side calls these (web.cpp).
   const page = {
@@ -110,7 +111,11 @@
       try {
         const buffer = audio.createBuffer(1, samples.length, kSampleRate);
         const data = buffer.getChannelData(0);
-        for (let i = 0; i < samples.length; ++i) data[i] = samples[i] / 32768;
+        let sounding = 0;
+        for (let i = 0; i < samples.length; ++i) {
+          data[i] = samples[i] / 32768;
+          if (samples[i]) ++sounding;
+        }
         const source = audio.createBufferSource();
         source.buffer = buffer;
         source.connect(audio.destination);
@@ -119,6 +124,8 @@
         if (fresh || nextSoundAt < audio.currentTime) nextSoundAt = audio.currentTime;
         source.start(nextSoundAt);
         nextSoundAt += samples.length / kSampleRate;
+        seen.sound.samples += samples.length;
+        seen.sound.sounding += sounding;
       } catch (e) {
         // No sound: silence.
       }
@@ -321,6 +328,7 @@
     },
     keys: () => seen.keys.slice(),          // [kind, code] as they reached the machine
     audio: () => (audio ? audio.state : 'none'),
+    sound: () => ({ ...seen.sound }),       // the samples given to the audio context, and how many of them not silent
     ended: () => seen.ended,                // the last run's exit status, 'failed', or null while it runs
     firstMenuMs: () => (seen.firstMenuMs > 0 ? seen.firstMenuMs : null),  // the first menu painted, after navigation
   };

@@ -139,7 +139,8 @@ class WebFrontend final : public Frontend {
       n = WebPageTakeInput(items, kBatch);
       for (int i = 0; i < n; ++i) Take(m, waiting, items[3 * i], items[3 * i + 1], items[3 * i + 2]);
     } while (n == kBatch);
-    sound_.Pump(Now(), Now());
+    const int64_t now = Now();
+    sound_.Pump(now, now);
   }
 
   void Wait(Machine&, std::optional<int64_t> deadline) override {
@@ -148,8 +149,13 @@ class WebFrontend final : public Frontend {
     // nothing before it ends.
     const int64_t settled = deadline ? std::clamp(*deadline, now, now + kRenderAheadMs) : now;
     sound_.Pump(now, settled);
+    // While it sounds, the wait ends where the rendered samples end (or a
+    // slice from now, when they end now) to render more.
     std::optional<int64_t> wake = deadline;
-    if (sound_.Playing()) wake = deadline ? std::min(*deadline, std::max(settled, now + kSoundSliceMs)) : now + kSoundSliceMs;
+    if (sound_.Playing()) {
+      const int64_t more = settled > now ? settled : now + kSoundSliceMs;
+      wake = deadline ? std::min(*deadline, more) : more;
+    }
     WebPageSleep(wake ? static_cast<double>(std::max<int64_t>(0, *wake - now)) : -1.0, deadline ? 0 : 1);
   }
 

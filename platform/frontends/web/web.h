@@ -3,7 +3,8 @@
 // Implements: the machine's screen (RenderScreen: graphics 640x480, text
 // 640x400 in the 8x16 ROM font) on a canvas, scaled without distortion to the
 // browser window with sharp pixels; the keys that matter now shown under the
-// canvas; keys as the desktop window takes them (characters such as å ä ö
+// canvas, in words and as buttons that press them (a phone has no keys);
+// keys as the desktop window takes them (characters such as å ä ö
 // through the one UTF-8 decoder and code page 437, Enter, Backspace, Tab,
 // Escape, the arrows, Home, End, PgUp, PgDn, Insert, Delete and F1-F10 as
 // two-code keys, Ctrl-C as Ctrl-Break), taken from the browser so that the
@@ -18,8 +19,9 @@
 // browser runs on) until a key, a click or the deadline; a page that waits
 // for a key uses no processor time. Everything goes from the program to the
 // page: the page's event handlers only queue what happened and wake the
-// sleep, and never call into the program, so nothing runs inside a paused
-// program (which Asyncify does not allow to sleep again).
+// sleep, and never call into the program. So nothing runs inside the paused
+// program, where Asyncify could not start a second sleep and the program's
+// state is halfway through a service call.
 //
 // Sound: the samples are rendered here (a DeviceFeed) while the program runs,
 // up to the moment where nothing can change them (a delay's deadline, or
