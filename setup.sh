@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, playing and testing need, when
 # they are missing: through apt-get as root, or through sudo.
+#   ./setup.sh [web] [tests]
+# web: also Emscripten, for the web page; tests (the test command): also the
+# web page's test browser, and its npm packages in tests/web.
 set -euo pipefail
+cd "$(dirname "$0")"
 
 packages=(
   cmake ninja-build g++ clang pkg-config      # the compilers and the build
@@ -13,6 +17,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   tmux                                        # the terminal tests' terminal
 )
+for part in "$@"; do
+  case $part in
+    web) packages+=(emscripten) ;;                  # the web page: the game in WebAssembly
+    tests) packages+=(emscripten chromium nodejs)   # the web page and the browser its test drives (playwright-core)
+           command -v npm >/dev/null 2>&1 || packages+=(npm) ;;
+    *) echo "setup: unknown part '$part' (web, tests)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -20,16 +32,27 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-if [ "$(id -u)" -eq 0 ]; then
-  as_root=()
-elif command -v sudo >/dev/null 2>&1; then
-  as_root=(sudo)
-else
-  echo "setup: these packages are missing and neither root nor sudo can install them: ${missing[*]}" >&2
-  exit 1
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    as_root=()
+  elif command -v sudo >/dev/null 2>&1; then
+    as_root=(sudo)
+  else
+    echo "setup: these packages are missing and neither root nor sudo can install them: ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "setup: installing ${missing[*]}"
+  "${as_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-echo "setup: installing ${missing[*]}"
-"${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+
+# The web page's test: playwright-core as tests/web's lock file names it,
+# installed again only when the lock file changed (npm's own copy of it in
+# node_modules is then older).
+if [[ " $* " == *" tests "* ]]; then
+  if [ ! -f tests/web/node_modules/.package-lock.json ] ||
+     [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
+    echo "setup: installing the web test's npm packages in tests/web"
+    (cd tests/web && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
+  fi
+fi

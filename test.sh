@@ -2,10 +2,11 @@
 # Sets up and runs every test: built with g++, with clang++, once more with
 # AddressSanitizer and UndefinedBehaviorSanitizer (and the fuzz targets, each
 # for a short fixed number of inputs), and once with only the headless front
-# end (no graphics or sound library); warnings are errors in all.
+# end (no graphics or sound library); warnings are errors in all. Then the web
+# page, built by Emscripten, played in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
-./setup.sh
+./setup.sh tests
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
@@ -23,3 +24,6 @@ run build-clang -DCMAKE_CXX_COMPILER=clang++
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DMORVIKANTA_SANITIZE=ON -DMORVIKANTA_FUZZ=ON -DMORVIKANTA_BENCHMARKS=OFF
 run build-headless -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release -DMORVIKANTA_FRONTENDS=headless -DMORVIKANTA_BENCHMARKS=OFF
+echo "== build-web"
+./web.sh
+ctest --test-dir build-web --output-on-failure

@@ -8,10 +8,16 @@
 #ifdef MORVIKANTA_WITH_WINDOW
 #include "platform/frontends/window/window.h"
 #endif
+#ifdef MORVIKANTA_WITH_WEB
+#include "platform/frontends/web/web.h"
+#endif
 
 int main(int argc, char** argv) {
   // In the order they are tried when --frontend names none.
   const mvk::FrontendPart parts[] = {
+#ifdef MORVIKANTA_WITH_WEB
+      mvk::WebPart(),  // a web build plays on its page
+#endif
 #ifdef MORVIKANTA_WITH_WINDOW
       mvk::WindowPart(),
 #endif

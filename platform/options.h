@@ -39,7 +39,7 @@ std::optional<int64_t> ParseClock(const std::string& text);
 
 // The front ends a build can have, in the order of preference; a build has
 // some of them.
-inline constexpr const char* kFrontendNames[] = {"window", "terminal", "headless"};
+inline constexpr const char* kFrontendNames[] = {"web", "window", "terminal", "headless"};
 
 // `frontends`: the lines that describe this build's front ends.
 std::string UsageText(const std::string& frontends);

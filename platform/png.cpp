@@ -1,8 +1,9 @@
 #include "platform/png.h"
 
-#include <zlib.h>
-
 #include <string>
+
+#ifdef MORVIKANTA_HAVE_ZLIB
+#include <zlib.h>
 
 namespace mvk {
 
@@ -55,3 +56,15 @@ std::string EncodePng(const RgbImage& image) {
 }
 
 }  // namespace mvk
+
+#else
+
+namespace mvk {
+
+// A build without zlib (the web page's) makes no PNG: the run's end reports
+// that the screenshot could not be made.
+std::string EncodePng(const RgbImage&) { return {}; }
+
+}  // namespace mvk
+
+#endif

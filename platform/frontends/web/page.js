@@ -1,0 +1,338 @@
+// The page around the game (web.cpp is the program's side of it): the canvas,
+// keys and taps, the sound, the end of a run and the start of a new one, and
+// a small hook for the page's test (window.morvikanta).
+//
+// The program calls the page (Module.page) while it runs; the page never
+// calls into the program. Its event handlers only queue what happened and
+// wake the program's sleep, so nothing runs inside the paused program.
+'use strict';
+
+(function () {
+  const kSampleRate = 48000;
+  // The kinds of input web.cpp takes (its InputKind).
+  const kChar = 1, kTwoCode = 2, kBreak = 3, kTextByte = 4, kPoint = 5;
+  // Keys beyond this many, not yet taken by the program, are dropped, as a
+  // full keyboard buffer drops them.
+  const kMaxQueued = 256;
+  // web.cpp's Waiting, by number.
+  const kWaitNames = ['Nothing', 'Menu', 'Move', 'AfterGame'];
+  const kMenu = 1;
+  // The keys that matter while the program waits for each, in words and as
+  // buttons that press them (a phone has no keys; the board's columns take
+  // a tap).
+  const enter = ['Enter', [kChar, 13, 0]];
+  const kHints = {
+    1: [['1', [kChar, 49, 0]], '/', ['2', [kChar, 50, 0]], ': change, ', enter, ': choose'],
+    2: ['A-G or a tap on a column: your move'],
+    3: [enter, ': back to the menu'],
+  };
+
+  // Keys with a code of their own, and keys without a character (their PC
+  // scan codes), as the desktop window takes them. F11 and F12 stay the
+  // browser's (full screen, its tools).
+  const codeKeys = new Map([['Enter', 13], ['Backspace', 8], ['Tab', 9], ['Escape', 27]]);
+  const twoCodeKeys = new Map([
+    ['ArrowUp', 72], ['ArrowDown', 80], ['ArrowLeft', 75], ['ArrowRight', 77], ['Home', 71], ['End', 79],
+    ['PageUp', 73], ['PageDown', 81], ['Insert', 82], ['Delete', 83]]);
+  for (let n = 1; n <= 10; ++n) twoCodeKeys.set('F' + n, 58 + n);
+
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const bar = document.getElementById('bar');
+  const hintLine = document.getElementById('hint');
+  const endedLine = document.getElementById('ended');
+  const againButton = document.getElementById('again');
+  const utf8 = new TextEncoder();
+
+  let running = false;   // a run is under way and takes input
+  let queue = [];        // input the program has not taken yet: [kind, a, b]
+  let wake = null;       // ends the program's sleep
+  let image = null;      // the canvas's pixels
+  let audio = null;      // the AudioContext, made at the first key or touch
+  let audioFailed = false;
+  let nextSoundAt = 0;   // where the next samples go on the audio clock
+  let compiled = null;   // the WebAssembly module, compiled once for every run
+
+  // What the test hook tells.
+  const seen = { screen: null, frames: 0, wait: 'Nothing', keyWaits: 0, keys: [], ended: null, firstMenuMs: null,
+                 sound: { samples: 0, sounding: 0 } };
+
+  // The program's side calls these (web.cpp).
+  const page = {
+    show(rgb, width, height) {
+      if (!image || canvas.width !== width || canvas.height !== height) {
+        canvas.width = width;
+        canvas.height = height;
+        image = context.createImageData(width, height);
+        fit();
+      }
+      const d = image.data;
+      for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
+        d[j] = rgb[i];
+        d[j + 1] = rgb[i + 1];
+        d[j + 2] = rgb[i + 2];
+        d[j + 3] = 255;
+      }
+      context.putImageData(image, 0, 0);
+      seen.screen = { width, height, rgb: rgb.slice() };
+      ++seen.frames;
+    },
+
+    hint(waiting) {
+      hintLine.replaceChildren(...(kHints[waiting] || []).map(part => (typeof part === 'string' ? part : keyButton(...part))));
+      fit();  // a narrow window may wrap the bar's line
+      seen.wait = kWaitNames[waiting] || 'Nothing';
+      if (waiting === kMenu && seen.firstMenuMs === null) {
+        seen.firstMenuMs = -1;
+        requestAnimationFrame(() => { seen.firstMenuMs = performance.now(); });
+      }
+    },
+
+    takeInput(capacity) { return queue.splice(0, capacity); },
+
+    sleep(ms, forKey) {
+      if (forKey) ++seen.keyWaits;
+      if (queue.length) return Promise.resolve();
+      return new Promise(resolve => {
+        const timer = ms >= 0 ? setTimeout(done, ms) : 0;
+        function done() {
+          clearTimeout(timer);
+          wake = null;
+          resolve();
+        }
+        wake = done;
+      });
+    },
+
+    // Samples straight after the ones before (or, `fresh`, from now) on the
+    // audio clock; with no running audio they are dropped: silence.
+    sound(samples, fresh) {
+      if (!audio || audio.state !== 'running') return;
+      try {
+        const buffer = audio.createBuffer(1, samples.length, kSampleRate);
+        const data = buffer.getChannelData(0);
+        let sounding = 0;
+        for (let i = 0; i < samples.length; ++i) {
+          data[i] = samples[i] / 32768;
+          if (samples[i]) ++sounding;
+        }
+        const source = audio.createBufferSource();
+        source.buffer = buffer;
+        source.connect(audio.destination);
+        // Samples that come late (the page was busy) start now, the rest
+        // still one after the other.
+        if (fresh || nextSoundAt < audio.currentTime) nextSoundAt = audio.currentTime;
+        source.start(nextSoundAt);
+        nextSoundAt += samples.length / kSampleRate;
+        seen.sound.samples += samples.length;
+        seen.sound.sounding += sounding;
+      } catch (e) {
+        // No sound: silence.
+      }
+    },
+
+    noteKey(kind, code) {
+      seen.keys.push([kind, code]);
+      if (seen.keys.length > 64) seen.keys.shift();
+    },
+  };
+
+  // A button that presses a key, never taking the keyboard's focus.
+  function keyButton(label, item) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.tabIndex = -1;
+    button.textContent = label;
+    button.addEventListener('pointerdown', e => e.preventDefault());
+    button.addEventListener('click', () => {
+      if (running) post(item);
+    });
+    return button;
+  }
+
+  function post(item) {
+    if (queue.length < kMaxQueued) queue.push(item);
+    if (wake) wake();
+  }
+
+  // Browsers start sound only on a person's key or touch.
+  function startSound() {
+    if (audioFailed) return;
+    try {
+      if (!audio) {
+        const Context = window.AudioContext || window.webkitAudioContext;
+        if (!Context) {
+          audioFailed = true;
+          return;
+        }
+        try {
+          audio = new Context({ sampleRate: kSampleRate });
+        } catch (e) {
+          audio = new Context();  // the buffers' 48 kHz is then converted
+        }
+      }
+      if (audio.state === 'suspended') audio.resume().catch(() => {});
+    } catch (e) {
+      audioFailed = true;
+      audio = null;
+    }
+  }
+
+  window.addEventListener('keydown', e => {
+    if (e.isComposing) return;
+    startSound();
+    if (!running) return;
+    const altGr = e.getModifierState && e.getModifierState('AltGraph');
+    let items;
+    if (e.key === 'Cancel' || (e.ctrlKey && !e.altKey && !e.metaKey && (e.key === 'c' || e.key === 'C' || e.code === 'KeyC'))) {
+      items = [[kBreak, 0, 0]];
+    } else if ((e.ctrlKey || e.altKey || e.metaKey) && !altGr) {
+      return;  // the browser's own shortcuts
+    } else if (codeKeys.has(e.key)) {
+      items = [[kChar, codeKeys.get(e.key), 0]];
+    } else if (twoCodeKeys.has(e.key)) {
+      items = [[kTwoCode, twoCodeKeys.get(e.key), 0]];
+    } else if ([...e.key].length === 1) {
+      items = Array.from(utf8.encode(e.key), byte => [kTextByte, byte, 0]);
+    } else {
+      return;  // Shift, a dead key and the like: nothing yet
+    }
+    e.preventDefault();
+    items.forEach(post);
+  });
+
+  // A touch is a person's gesture only when it ends.
+  window.addEventListener('pointerdown', startSound);
+  window.addEventListener('pointerup', startSound);
+
+  canvas.addEventListener('pointerdown', e => {
+    if (!running) return;
+    e.preventDefault();
+    const r = canvas.getBoundingClientRect();
+    const x = Math.floor((e.clientX - r.left) * canvas.width / r.width);
+    const y = Math.floor((e.clientY - r.top) * canvas.height / r.height);
+    post([kPoint, x, y]);
+  });
+
+  // The canvas as large as the window lets it be, its proportions exact and
+  // its corners on whole device pixels (else the browser blurs it), the bar
+  // under it; the two together in the window's middle.
+  function fit() {
+    const w = canvas.width, h = canvas.height;
+    const gcd = (a, b) => (b ? gcd(b, a % b) : a);
+    const g = gcd(w, h);
+    const ratio = window.devicePixelRatio || 1;
+    const barHeight = Math.ceil(bar.offsetHeight * ratio);
+    const roomW = Math.floor(window.innerWidth * ratio);
+    const roomH = Math.floor(window.innerHeight * ratio) - barHeight;
+    const k = Math.max(1, Math.floor(Math.min(roomW / (w / g), roomH / (h / g))));
+    const width = k * (w / g), height = k * (h / g);
+    const left = Math.max(0, Math.floor((roomW - width) / 2));
+    const top = Math.max(0, Math.floor((roomH - height) / 2));
+    canvas.style.width = width / ratio + 'px';
+    canvas.style.height = height / ratio + 'px';
+    canvas.style.left = left / ratio + 'px';
+    canvas.style.top = top / ratio + 'px';
+    bar.style.top = (top + height) / ratio + 'px';
+  }
+  window.addEventListener('resize', fit);
+
+  function compileProgram() {
+    const bytes = () => fetch('morvikanta.wasm').then(r => {
+      if (!r.ok) throw new Error('morvikanta.wasm: ' + r.status);
+      return r.arrayBuffer();
+    });
+    if (!WebAssembly.compileStreaming) return bytes().then(b => WebAssembly.compile(b));
+    // A server that does not call it application/wasm gets the slower way.
+    return WebAssembly.compileStreaming(fetch('morvikanta.wasm')).catch(() => bytes().then(b => WebAssembly.compile(b)));
+  }
+
+  function ended(status, lines) {
+    running = false;
+    queue = [];
+    wake = null;
+    seen.ended = status === null ? 'failed' : status;
+    seen.wait = 'Nothing';
+    const said = lines.length ? ' (' + lines.join(' ') + ')' : '';
+    endedLine.textContent = status === null ? 'The game could not run' + said + '.'
+                                            : 'The game has ended with exit status ' + status + said + '.';
+    hintLine.hidden = true;
+    endedLine.hidden = againButton.hidden = false;
+    fit();
+    againButton.focus();
+  }
+
+  // A run: a fresh instance of the program, the driver file fetched from
+  // beside the page into its current folder (none fetched: the game says it
+  // has no graphics, as it does without the file), main run to its end.
+  function start() {
+    endedLine.hidden = againButton.hidden = true;
+    hintLine.hidden = false;
+    hintLine.replaceChildren();
+    againButton.blur();
+    queue = [];
+    seen.ended = null;
+    seen.keys = [];
+    running = true;
+    const lines = [];
+    const say = line => {
+      lines.push(line);
+      console.log(line);
+    };
+    const driver = fetch('EGAVGA.BGI').then(r => (r.ok ? r.arrayBuffer() : null), () => null);
+    compiled = compiled || compileProgram();
+    Promise.all([driver, compiled])
+      .then(([bytes, module]) => MorvikantaModule({
+        page,
+        print: say,
+        printErr: say,
+        instantiateWasm(imports, receive) {
+          WebAssembly.instantiate(module, imports).then(instance => receive(instance));
+          return {};
+        },
+        preRun: [program => {
+          if (bytes) program.FS.writeFile('EGAVGA.BGI', new Uint8Array(bytes));
+        }],
+      }))
+      .then(program => {
+        const name = 'morvikanta';
+        const size = program.lengthBytesUTF8(name) + 1;
+        const argv = program._malloc(8 + size);
+        program.stringToUTF8(name, argv + 8, size);
+        program.HEAPU32[argv >> 2] = argv + 8;
+        program.HEAPU32[(argv >> 2) + 1] = 0;
+        return program.ccall('main', 'number', ['number', 'number'], [1, argv], { async: true });
+      })
+      .then(status => ended(status, lines), error => {
+        compiled = null;
+        ended(null, [String(error)]);
+      });
+  }
+  againButton.addEventListener('click', start);
+
+  function base64(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }
+
+  // The test hook: what the page was last given and what it did with it.
+  window.morvikanta = {
+    // What the program waits for, how often it went to sleep waiting for a
+    // key with nothing else to do, and how many screens were shown.
+    state: () => ({ wait: seen.wait, keyWaits: seen.keyWaits, frames: seen.frames }),
+    // The machine's screen as last shown: its size and RGB pixels (base64).
+    screen() {
+      const s = seen.screen;
+      return { width: s ? s.width : 0, height: s ? s.height : 0, rgb: s ? base64(s.rgb) : '', frames: seen.frames };
+    },
+    keys: () => seen.keys.slice(),          // [kind, code] as they reached the machine
+    audio: () => (audio ? audio.state : 'none'),
+    sound: () => ({ ...seen.sound }),       // the samples given to the audio context, and how many of them not silent
+    ended: () => seen.ended,                // the last run's exit status, 'failed', or null while it runs
+    firstMenuMs: () => (seen.firstMenuMs > 0 ? seen.firstMenuMs : null),  // the first menu painted, after navigation
+  };
+
+  fit();
+  start();
+})();

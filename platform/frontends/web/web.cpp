@@ -1,0 +1,237 @@
+#include "platform/frontends/web/web.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/frontends/waiting.h"
+#include "platform/machine/cp437.h"
+#include "platform/options.h"
+#include "platform/speaker.h"
+
+// The page's side (page.js, reached as Module.page). Every call goes from the
+// program to the page, while the program runs.
+
+// Shows a screen image: `width` x `height` RGB bytes.
+EM_JS(void, WebPageShow, (const uint8_t* rgb, int width, int height), {
+  Module.page.show(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height);
+});
+
+// What the program waits for (a Waiting; -1: the run has ended): the page
+// shows the keys that matter for it.
+EM_JS(void, WebPageHint, (int waiting), { Module.page.hint(waiting); });
+
+// Moves up to `capacity` inputs that the page has queued into `out`, three
+// numbers each (kind, a, b); returns how many.
+EM_JS(int, WebPageTakeInput, (int32_t* out, int capacity), {
+  var taken = Module.page.takeInput(capacity);
+  for (var i = 0; i < taken.length; ++i) {
+    HEAP32[(out >> 2) + 3 * i] = taken[i][0];
+    HEAP32[(out >> 2) + 3 * i + 1] = taken[i][1];
+    HEAP32[(out >> 2) + 3 * i + 2] = taken[i][2];
+  }
+  return taken.length;
+});
+
+// Sleeps until the page has input or `ms` have passed (no limit when
+// negative); the browser runs meanwhile. `forKey`: the program waits for a
+// key, with nothing left to do.
+EM_ASYNC_JS(void, WebPageSleep, (double ms, int forKey), { await Module.page.sleep(ms, forKey != 0); });
+
+// The local time of day in milliseconds since midnight.
+EM_JS(double, WebPageTimeOfDay, (), {
+  var d = new Date();
+  return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
+});
+
+// Plays `count` samples (48 kHz) straight after the ones handed before, or,
+// when `fresh`, a short while from now.
+EM_JS(void, WebPageSound, (const int16_t* samples, int count, int fresh), {
+  Module.page.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + count), fresh != 0);
+});
+
+// Tells the page's test hook which key reached the machine.
+EM_JS(void, WebPageNoteKey, (int kind, int code), { Module.page.noteKey(kind, code); });
+
+namespace mvk {
+
+namespace {
+
+// The kinds of input page.js queues.
+enum InputKind : int32_t {
+  kInputChar = 1,      // a key with a code of its own (Enter, Backspace, Tab, Escape): a = the code
+  kInputTwoCode = 2,   // a key without a character: a = its scan code
+  kInputBreak = 3,     // Ctrl-C
+  kInputTextByte = 4,  // a = one byte of a typed character's UTF-8
+  kInputPoint = 5,     // a click or touch: a, b = the point on the screen image
+};
+
+// The sound a moment is heard after it happened: time for the program to
+// wake from a delay and hand over the next tone before the page needs it.
+constexpr int kSoundLeadMs = 50;
+// How far ahead of now a delay's samples are rendered at once; longer
+// delays wake on the way.
+constexpr int64_t kRenderAheadMs = 1000;
+// How often a wait for a key wakes while a tone sounds, to render more.
+constexpr int64_t kSoundSliceMs = 20;
+
+// The speaker on the page: the square wave rendered here, played there.
+class PageSpeaker final : public Speaker::Output {
+ public:
+  void Tone(int64_t momentMs, int hz) override {
+    // The feed keeps no silence while it is silent; neither does this.
+    if (hz != 0 || playing_) pending_ = true;
+    feed_.Tone(momentMs, hz);
+  }
+
+  // Renders the samples of the moments up to `untilMs` (none of which can
+  // change any more) and hands them to the page.
+  void Pump(int64_t nowMs, int64_t untilMs) {
+    if (!playing_) {
+      if (!pending_) return;
+      feed_.Start(nowMs);
+      playing_ = true;
+      fresh_ = true;
+    }
+    while (size_t n = feed_.RenderUntil(untilMs, samples_.data(), samples_.size())) {
+      WebPageSound(samples_.data(), static_cast<int>(n), fresh_ ? 1 : 0);
+      fresh_ = false;
+    }
+    if (feed_.Done()) playing_ = pending_ = false;
+  }
+
+  bool Playing() const { return playing_; }
+
+ private:
+  DeviceFeed feed_{kSoundLeadMs};
+  std::vector<int16_t> samples_ = std::vector<int16_t>(16384);
+  bool pending_ = false;  // a tone waits to be started
+  bool playing_ = false;
+  bool fresh_ = false;    // the next samples start the sound anew
+};
+
+class WebFrontend final : public Frontend {
+ public:
+  WebFrontend(Speaker& speaker, bool sound) : speaker_(speaker) {
+    if (sound) speaker_.Attach(&sound_);
+  }
+
+  void Present(const Machine& m) override {
+    RgbImage image = RenderScreen(m);
+    if (image.width == shown_.width && image.height == shown_.height && image.pixels == shown_.pixels) return;
+    shown_ = std::move(image);
+    static_assert(sizeof(Rgb) == 3);
+    WebPageShow(reinterpret_cast<const uint8_t*>(shown_.pixels.data()), shown_.width, shown_.height);
+  }
+
+  void Collect(Machine& m, KeyRead read) override {
+    const Waiting waiting = WhatTheProgramWaitsFor(read, m);
+    if (waiting != hinted_) {
+      hinted_ = waiting;
+      WebPageHint(static_cast<int>(waiting));
+    }
+    constexpr int kBatch = 32;
+    int32_t items[3 * kBatch];
+    int n;
+    do {
+      n = WebPageTakeInput(items, kBatch);
+      for (int i = 0; i < n; ++i) Take(m, waiting, items[3 * i], items[3 * i + 1], items[3 * i + 2]);
+    } while (n == kBatch);
+    const int64_t now = Now();
+    sound_.Pump(now, now);
+  }
+
+  void Wait(Machine&, std::optional<int64_t> deadline) override {
+    const int64_t now = Now();
+    // The moments up to a delay's deadline are settled: the program does
+    // nothing before it ends.
+    const int64_t settled = deadline ? std::clamp(*deadline, now, now + kRenderAheadMs) : now;
+    sound_.Pump(now, settled);
+    // While it sounds, the wait ends where the rendered samples end (or a
+    // slice from now, when they end now) to render more.
+    std::optional<int64_t> wake = deadline;
+    if (sound_.Playing()) {
+      const int64_t more = settled > now ? settled : now + kSoundSliceMs;
+      wake = deadline ? std::min(*deadline, more) : more;
+    }
+    WebPageSleep(wake ? static_cast<double>(std::max<int64_t>(0, *wake - now)) : -1.0, deadline ? 0 : 1);
+  }
+
+  int64_t Now() override { return static_cast<int64_t>(std::floor(emscripten_get_now())); }
+
+  int64_t TimeOfDay() override {
+    constexpr int64_t kDayMs = 24LL * 60 * 60 * 1000;
+    return std::clamp(static_cast<int64_t>(WebPageTimeOfDay()), int64_t{0}, kDayMs - 1);
+  }
+
+  void Close(const Machine& m) override {
+    Present(m);
+    const int64_t now = Now();
+    sound_.Pump(now, now);
+    speaker_.Detach(&sound_);
+    WebPageHint(-1);
+  }
+
+ private:
+  void Post(Machine& m, const KeyEvent& e) {
+    m.keyboard.Post(e);
+    WebPageNoteKey(static_cast<int>(e.kind), e.code);
+  }
+
+  void Take(Machine& m, Waiting waiting, int32_t kind, int32_t a, int32_t b) {
+    switch (kind) {
+      case kInputChar:
+        if (a >= 0 && a <= 255) Post(m, KeyEvent::Char(static_cast<uint8_t>(a)));
+        break;
+      case kInputTwoCode:
+        if (a > 0 && a <= 255) Post(m, KeyEvent::Scan(static_cast<uint8_t>(a)));
+        break;
+      case kInputBreak: Post(m, KeyEvent::CtrlBreak()); break;
+      case kInputTextByte: TakeTextByte(m, static_cast<uint8_t>(a)); break;
+      case kInputPoint:
+        // A point means a column only while the human's move is awaited.
+        if (waiting == Waiting::Move) {
+          if (const auto letter = ColumnLetterAt(m, a, b)) Post(m, KeyEvent::Char(*letter));
+        }
+        break;
+      default: break;
+    }
+  }
+
+  void TakeTextByte(Machine& m, uint8_t byte) {
+    char32_t c = 0;
+    Utf8Decoder::Step step = utf8_.Feed(byte, c);
+    if (step == Utf8Decoder::Step::Cut) step = utf8_.Feed(byte, c);
+    if (step != Utf8Decoder::Step::Char) return;
+    // A character without a code page 437 code has no key on the machine.
+    if (const auto code = UnicodeToCp437(c)) Post(m, KeyEvent::Char(*code));
+  }
+
+  Speaker& speaker_;
+  PageSpeaker sound_;
+  RgbImage shown_;
+  Waiting hinted_ = Waiting::Nothing;
+  Utf8Decoder utf8_;
+};
+
+std::unique_ptr<Frontend> Make(const FrontendSettings& settings, std::string&) {
+  // A page is where its player is: Auto plays the sound.
+  return std::make_unique<WebFrontend>(settings.speaker, settings.options.sound != SoundMode::Off);
+}
+
+bool PlaysByDefault() { return true; }
+
+}  // namespace
+
+const FrontendPart& WebPart() {
+  static const FrontendPart part{
+      "web",
+      "      web              this web page: the screen on a canvas, keys and taps\n"
+      "                       from the page, the speaker through Web Audio\n",
+      PlaysByDefault, Make};
+  return part;
+}
+
+}  // namespace mvk

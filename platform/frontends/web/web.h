@@ -1,0 +1,50 @@
+// The web front end: plays on a web page, the game compiled to WebAssembly.
+//
+// Implements: the machine's screen (RenderScreen: graphics 640x480, text
+// 640x400 in the 8x16 ROM font) on a canvas, scaled without distortion to the
+// browser window with sharp pixels; the keys that matter now shown under the
+// canvas, in words and as buttons that press them (a phone has no keys);
+// keys as the desktop window takes them (characters such as å ä ö
+// through the one UTF-8 decoder and code page 437, Enter, Backspace, Tab,
+// Escape, the arrows, Home, End, PgUp, PgDn, Insert, Delete and F1-F10 as
+// two-code keys, Ctrl-C as Ctrl-Break), taken from the browser so that the
+// page neither scrolls nor loses them; a click or a touch on a column during
+// the human's move as that column's letter; the speaker core's square wave
+// through Web Audio, started on the first key or touch as browsers require;
+// at the run's end, the last screen with a line that tells the exit status
+// and a button that starts the game again (page.js).
+//
+// How it waits: the game's loop blocks, and the page must not. Wait sleeps
+// through Emscripten's Asyncify (the program's stack is put aside and the
+// browser runs on) until a key, a click or the deadline; a page that waits
+// for a key uses no processor time. Everything goes from the program to the
+// page: the page's event handlers only queue what happened and wake the
+// sleep, and never call into the program. So nothing runs inside the paused
+// program, where Asyncify could not start a second sleep and the program's
+// state is halfway through a service call.
+//
+// Sound: the samples are rendered here (a DeviceFeed) while the program runs,
+// up to the moment where nothing can change them (a delay's deadline, or
+// now), and handed to the page, which plays them on the audio clock a short
+// lead after they happened. While a tone sounds in a wait for a key, the wait
+// wakes every few milliseconds to render more. No audio on the page is
+// silence, never an error.
+//
+// Limits: a page hidden in a background tab has its timers slowed by the
+// browser (delays and sound then stretch); F11 and F12, and the browser's
+// own Ctrl and Alt shortcuts other than Ctrl-C, stay the browser's; the
+// text cursor is not drawn.
+// Configuration: none; the page starts the program without options (a
+// program given --sound=off stays silent).
+// Dependencies: Emscripten (built only in an Emscripten configure), a browser
+// with WebAssembly, a canvas and, for sound, Web Audio; the page's files
+// index.html and page.js in this folder.
+#pragma once
+
+#include "platform/frontends/frontend.h"
+
+namespace mvk {
+
+const FrontendPart& WebPart();
+
+}  // namespace mvk

@@ -1,0 +1,207 @@
+// Plays the web page in headless Chromium as a person would, with real key
+// presses and a click, and checks at each wait that the canvas, as the
+// browser shows it and scaled back to the machine's pixels, is the machine's
+// screen (as the page's test hook tells it).
+//   node play_in_chromium.mjs PAGE_FOLDER [SCREENSHOT_FOLDER]
+// The time of day is fixed at 00:34:05.00, so the computer plays the game
+// the headless tests know: the human wins with d f b d e g (the g a click).
+// Then: back to the menu (the Enter button under the screen), quitting
+// (status 1, the 80x25 screen and the end line), a new run from the button,
+// and Ctrl-C (status 255, "^C").
+import fs from 'node:fs';
+import path from 'node:path';
+import { launchChromium, readPng, servePage } from './browser.mjs';
+
+const [pageFolder, shotFolder] = process.argv.slice(2);
+if (!pageFolder) {
+  console.error('usage: node play_in_chromium.mjs PAGE_FOLDER [SCREENSHOT_FOLDER]');
+  process.exit(2);
+}
+const kTimeoutMs = 20000;
+// KeyEvent::Kind in platform/machine/machine.h.
+const kCharacter = 0, kTwoCode = 1, kBreak = 2;
+
+let passed = 0, failed = 0;
+function check(ok, what) {
+  if (ok) {
+    ++passed;
+    console.log(`ok - ${what}`);
+  } else {
+    ++failed;
+    console.log(`FAIL - ${what}`);
+  }
+  return ok;
+}
+
+const server = await servePage(pageFolder);
+const browser = await launchChromium();
+let status = 1;
+try {
+  // A window whose canvas is scaled by 1.5625: every source pixel covers one
+  // or two screen pixels, the hardest case for pixels to stay exact.
+  const page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
+  const problems = [];
+  page.on('pageerror', error => problems.push(String(error)));
+  await page.addInitScript(() => {
+    const RealDate = Date;
+    const fixed = new RealDate(2026, 0, 1, 0, 34, 5, 0).getTime();
+    window.Date = class extends RealDate {
+      constructor(...args) {
+        if (args.length) super(...args);
+        else super(fixed);
+      }
+      static now() { return fixed; }
+    };
+  });
+  const hook = () => page.evaluate(() => window.morvikanta.screen());
+  const until = (predicate, arg) => page.waitForFunction(predicate, arg, { timeout: kTimeoutMs });
+  // Waits until the program waits for `wait`: for a key, after `since` such
+  // waits, when given.
+  const waitFor = (wait, since = -1) =>
+    until(([w, s]) => {
+      const state = window.morvikanta.state();
+      return state.wait === w && (w === 'AfterGame' || state.keyWaits > s);
+    }, [wait, since]);
+  const waits = () => page.evaluate(() => window.morvikanta.state().keyWaits);
+
+  // The canvas's pixels as shown, one from the middle of each machine pixel,
+  // against the machine's screen at the same moment.
+  let shot = 0;
+  async function sameScreen(what) {
+    const before = await hook();
+    const png = await page.locator('#screen').screenshot();
+    const after = await hook();
+    if (shotFolder) {
+      fs.mkdirSync(shotFolder, { recursive: true });
+      await page.screenshot({ path: path.join(shotFolder, `${String(++shot).padStart(2, '0')}-${what.replace(/\W+/g, '-')}.png`) });
+    }
+    if (!check(before.frames === after.frames && before.rgb.length > 0, `${what}: the screen stood still while it was taken`)) return;
+    const shown = readPng(png);
+    const machine = Buffer.from(after.rgb, 'base64');
+    const sx = shown.width / after.width, sy = shown.height / after.height;
+    let differ = 0, first = '';
+    for (let y = 0; y < after.height; ++y) {
+      for (let x = 0; x < after.width; ++x) {
+        const [r, g, b] = shown.pixel(Math.floor((x + 0.5) * sx), Math.floor((y + 0.5) * sy));
+        const at = 3 * (y * after.width + x);
+        if (r !== machine[at] || g !== machine[at + 1] || b !== machine[at + 2]) {
+          if (!differ++) first = ` first at ${x},${y}: shown ${r},${g},${b}, machine ${machine.subarray(at, at + 3).join(',')}`;
+        }
+      }
+    }
+    check(sx === sy && sx >= 1, `${what}: scaled ${sx.toFixed(4)} x ${sy.toFixed(4)}, proportions kept`);
+    check(differ === 0, `${what}: the canvas shows the machine's ${after.width}x${after.height} screen (${differ} pixels differ${first})`);
+    return machine;
+  }
+
+  await page.goto(server.url);
+  await waitFor('Menu');
+  const firstMenu = await sameScreen('the menu');
+  check(await page.evaluate(() => window.morvikanta.audio()) === 'none', 'no sound before the first key');
+  check((await page.textContent('#hint')).includes('Enter'), 'the menu\'s keys are shown beside the screen');
+
+  // The first key starts the sound; '1' twice leaves the strategy as it was.
+  let w = await waits();
+  await page.keyboard.press('1');
+  await until(() => window.morvikanta.audio() === 'running');
+  check(true, 'the audio context runs after the first key');
+  await waitFor('Menu', w);
+  await sameScreen('the menu, attack');
+  w = await waits();
+  await page.keyboard.press('1');
+  await waitFor('Menu', w);
+
+  // Keys as the machine gets them: å ä ö through UTF-8 and code page 437,
+  // keys without a character as two codes, and none of them scrolls the page.
+  // The Swedish letters come as a Swedish keyboard sends them (the test
+  // tool's own keyboard has no such keys).
+  const cdp = await page.context().newCDPSession(page);
+  const swedish = (key, code, keyCode) => async () => {
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', key, code, text: key, unmodifiedText: key, windowsVirtualKeyCode: keyCode });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code, windowsVirtualKeyCode: keyCode });
+  };
+  const pressed = key => () => page.keyboard.press(key);
+  const keys = [['å', swedish('å', 'BracketLeft', 221), kCharacter, 0x86], ['ä', swedish('ä', 'Quote', 222), kCharacter, 0x84],
+                ['ö', swedish('ö', 'Semicolon', 192), kCharacter, 0x94], ['F1', pressed('F1'), kTwoCode, 59],
+                ['ArrowDown', pressed('ArrowDown'), kTwoCode, 80], ['PageDown', pressed('PageDown'), kTwoCode, 81],
+                ['End', pressed('End'), kTwoCode, 79], ['Space', pressed('Space'), kCharacter, 32],
+                ['Tab', pressed('Tab'), kCharacter, 9]];
+  for (const [, press] of keys) {
+    w = await waits();
+    await press();
+    await waitFor('Menu', w);
+  }
+  const noted = (await page.evaluate(() => window.morvikanta.keys())).slice(-keys.length);
+  for (let i = 0; i < keys.length; ++i) {
+    const [key, , kind, code] = keys[i];
+    check(noted[i] && noted[i][0] === kind && noted[i][1] === code, `${key} reaches the machine as ${kind === kTwoCode ? '0, ' : ''}${code}`);
+  }
+  check(await page.evaluate(() => window.scrollX === 0 && window.scrollY === 0 && document.activeElement === document.body),
+        'the page neither scrolled nor moved its focus');
+  check(await page.evaluate(() => [...document.querySelectorAll('#hint button')].map(b => b.textContent).join()) === '1,2,Enter',
+        'the menu\'s keys are buttons too');
+
+  // A game: five keys, then a click on column G.
+  w = await waits();
+  await page.keyboard.press('Enter');
+  await waitFor('Move', w);
+  await sameScreen('the first move');
+  for (const letter of 'dfbde') {
+    w = await waits();
+    await page.keyboard.press(letter);
+    await waitFor('Move', w);
+    await sameScreen(`after ${letter}`);
+  }
+  check((await page.textContent('#hint')).includes('A-G'), 'the move\'s keys are shown beside the screen');
+  // Each move's click sounds at least 160 ms (its four tones' delays): at 48 kHz,
+  // 7680 samples of the square wave. Six clicks of each side have sounded.
+  const sound = await page.evaluate(() => window.morvikanta.sound());
+  check(sound.sounding >= 11 * 7680 && sound.samples > sound.sounding,
+        `the clicks reached the audio context (${sound.sounding} of ${sound.samples} samples sounding)`);
+  const box = await page.locator('#screen').boundingBox();
+  w = await waits();
+  // Column G's letter stands near x 566 of 640; the click is on the board above it.
+  await page.mouse.click(box.x + (566.5 * box.width) / 640, box.y + (200.5 * box.height) / 480);
+  await waitFor('AfterGame', w);
+  await sameScreen('the human won');
+  check((await page.evaluate(() => window.morvikanta.keys())).at(-1).join() === `${kCharacter},71`, 'the click on column G is the key G');
+
+  // Back to the menu with the Enter button under the screen (as on a phone),
+  // then quitting.
+  w = await waits();
+  await page.click('#hint button:text-is("Enter")');
+  await waitFor('Menu', w);
+  check((await page.evaluate(() => window.morvikanta.keys())).at(-1).join() === `${kCharacter},13`, 'the Enter button is the key Enter');
+  await sameScreen('the menu after the game');
+  w = await waits();
+  await page.keyboard.press('2');
+  await waitFor('Menu', w);
+  await page.keyboard.press('Enter');
+  await until(() => window.morvikanta.ended() !== null);
+  check(await page.evaluate(() => window.morvikanta.ended()) === 1, 'quitting ends the run with status 1');
+  const quitScreen = await sameScreen('the end after quitting');
+  check((await hook()).width === 640 && (await hook()).height === 400 && quitScreen && quitScreen.every(v => v === 0),
+        'the 80x25 screen is shown, black');
+  check((await page.textContent('#ended')).includes('exit status 1') && await page.isVisible('#again'),
+        'the end line tells the status, beside a button to play again');
+
+  // A new run from the button: the first menu again, fresh; Ctrl-C ends it.
+  await page.click('#again');
+  await until(() => window.morvikanta.ended() === null && window.morvikanta.state().wait === 'Menu');
+  const again = await sameScreen('the menu of a new run');
+  check(again && firstMenu && again.equals(firstMenu), 'a new run starts from the first menu, the scores at 0');
+  await page.keyboard.press('Control+c');
+  await until(() => window.morvikanta.ended() !== null);
+  check(await page.evaluate(() => window.morvikanta.ended()) === 255, 'Ctrl-C ends the run with status 255');
+  check((await page.textContent('#ended')).includes('^C'), 'the end line shows the ^C');
+  check(problems.length === 0, `no errors on the page${problems.length ? ': ' + problems.join('; ') : ''}`);
+  status = failed ? 1 : 0;
+} catch (error) {
+  console.log(`FAIL - ${error.stack || error}`);
+  ++failed;
+} finally {
+  await browser.close();
+  await server.close();
+}
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : status);
