@@ -120,7 +120,7 @@ TEST(TerminalSignals, EndTheRunWithWholeOutputs) {
     SCOPED_TRACE(strsignal(sig));
     const std::string trace = Temp("trace.txt"), shot = Temp("shot.png");
     PtyRun run({"--trace", trace, "--screenshot", shot}, winsize{25, 80, 0, 0}, {"MORVIKANTA_GRAPHICS=blocks"});
-    ASSERT_TRUE(run.ReadUntil("M O R V I K A N T A"));
+    ASSERT_TRUE(run.ReadUntil("MORVIKANTA"));
     run.Type("\r");
     ASSERT_TRUE(run.ReadUntil("Ditt drag..."));
     kill(run.pid(), sig);
@@ -150,7 +150,7 @@ TEST(TerminalSignals, AStalledTerminalEndsOnSigterm) {
   const std::string trace = Temp("stalled.txt");
   // Large sixel frames: the terminal's buffer fills at the board's first.
   PtyRun run({"--trace", trace}, winsize{60, 200, 4000, 2400}, {"MORVIKANTA_GRAPHICS=sixel"});
-  ASSERT_TRUE(run.ReadUntil("M O R V I K A N T A"));
+  ASSERT_TRUE(run.ReadUntil("MORVIKANTA"));
   run.Type("\r");
   // No more reading: the program blocks on its writes.
   usleep(1500 * 1000);
