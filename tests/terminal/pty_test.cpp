@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -35,10 +36,17 @@ std::string Temp(const std::string& name) {
 class PtyRun {
  public:
   // Starts the program in the build folder on a terminal of `size`
-  // (columns, rows, and pixels), with `env` added.
-  PtyRun(const std::vector<std::string>& args, winsize size, const std::vector<std::string>& env) {
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  // (columns, rows, and pixels), with `env` added; `typedBefore` is typed
+  // before it starts, in the terminal's line mode.
+  PtyRun(const std::vector<std::string>& args, winsize size, const std::vector<std::string>& env,
+         const std::string& typedBefore = "") {
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+    (void)!write(master_, typedBefore.data(), typedBefore.size());
+    pid_ = fork();
     if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave) != 0) _exit(127);
       for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> argv;
       std::string binary = MORVIKANTA_BINARY;
@@ -49,6 +57,7 @@ class PtyRun {
       execv(binary.c_str(), argv.data());
       _exit(127);
     }
+    close(slave);
   }
   ~PtyRun() {
     if (pid_ > 0 && !ended_) {
@@ -167,6 +176,20 @@ TEST(TerminalSignals, AStalledTerminalEndsOnSigterm) {
   ASSERT_EQ(tcgetattr(run.master(), &modes), 0);
   EXPECT_TRUE(modes.c_lflag & ICANON) << "the modes are given back even so";
   std::remove(trace.c_str());
+}
+
+// Keys typed while the program starts are kept: an Enter typed before it
+// took the terminal (a line feed by then, in the shell's line mode) starts
+// the game from the menu.
+TEST(TerminalStart, AnEnterTypedBeforeTheStartIsKept) {
+  for (const char* form : {"MORVIKANTA_GRAPHICS=blocks", "TERM=xterm"}) {
+    SCOPED_TRACE(form);
+    const std::string trace = Temp("typed.txt");
+    PtyRun run({"--trace", trace}, winsize{25, 80, 0, 0}, {form}, "\r");
+    ASSERT_TRUE(run.ReadUntil("Ditt drag...")) << "the Enter was lost";
+    EXPECT_NE(ReadAll(trace).find("GetKey -> 13\n"), std::string::npos);
+    std::remove(trace.c_str());
+  }
 }
 
 // An output form that does not exist is named in one line, before the
