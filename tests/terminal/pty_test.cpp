@@ -5,13 +5,15 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <utmp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +192,85 @@ TEST(TerminalStart, AnEnterTypedBeforeTheStartIsKept) {
     EXPECT_NE(ReadAll(trace).find("GetKey -> 13\n"), std::string::npos);
     std::remove(trace.c_str());
   }
+}
+
+// The tones of a recording of 16-bit samples at 48000 Hz, as (frequency in
+// Hz, length in ms): runs of equal half-periods between sign changes. A
+// lone half-period of another length, where one tone is cut by the next,
+// counts with the tone after it.
+std::vector<std::pair<int, double>> Tones(const std::string& raw) {
+  std::vector<int> crossings;
+  for (size_t i = 2; i + 1 < raw.size(); i += 2) {
+    const auto before = static_cast<int16_t>(static_cast<uint8_t>(raw[i - 2]) | (static_cast<uint8_t>(raw[i - 1]) << 8));
+    const auto now = static_cast<int16_t>(static_cast<uint8_t>(raw[i]) | (static_cast<uint8_t>(raw[i + 1]) << 8));
+    if ((before > 0) != (now > 0)) crossings.push_back(static_cast<int>(i / 2));
+  }
+  struct Run {
+    int start, end, half;
+  };
+  std::vector<Run> runs;
+  for (size_t k = 1; k < crossings.size(); ++k) {
+    const int half = crossings[k] - crossings[k - 1];
+    if (!runs.empty() && std::abs(runs.back().half - half) <= 1) {
+      runs.back().end = crossings[k];
+    } else {
+      runs.push_back({crossings[k - 1], crossings[k], half});
+    }
+  }
+  std::vector<std::pair<int, double>> tones;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    if (runs[k].end - runs[k].start == runs[k].half && k + 1 < runs.size()) {
+      runs[k + 1].start = runs[k].start;  // a cut half-period
+      continue;
+    }
+    tones.emplace_back(24000 / runs[k].half, (runs[k].end - runs[k].start) / 48.0);
+  }
+  return tones;
+}
+
+// The real sound: the sound card is ALSA's file plugin (through a
+// configuration in the run's own HOME), and the click after the human's
+// disc comes out as its four tones, 100, 300, 500 and 700 Hz for 10, 30, 50
+// and 70 ms, each to within a millisecond.
+TEST(TerminalSound, TheClickComesOutToTheMillisecond) {
+  const std::string home = Temp("home");
+  std::filesystem::create_directories(home);
+  const std::string raw = home + "/sound.raw";
+  {
+    std::ofstream rc(home + "/.asoundrc");
+    rc << "pcm.!default { type file; slave.pcm null; file \"" << raw << "\"; format raw }\n";
+  }
+  PtyRun run({"--sound=on"}, winsize{25, 80, 0, 0}, {"HOME=" + home, "MORVIKANTA_GRAPHICS=blocks"});
+  ASSERT_TRUE(run.ReadUntil("MORVIKANTA"));
+  run.Type("\r");
+  ASSERT_TRUE(run.ReadUntil("Ditt drag..."));
+  run.Type("d");
+  // The click after the human's disc, once it has been played whole.
+  const std::vector<std::pair<int, double>> click = {{100, 10}, {300, 30}, {500, 50}, {700, 70}};
+  auto heardTheClick = [&](const std::vector<std::pair<int, double>>& tones) {
+    for (size_t k = 0; k + click.size() <= tones.size(); ++k) {
+      bool all = true;
+      for (size_t j = 0; j < click.size(); ++j) {
+        all = all && std::abs(tones[k + j].first - click[j].first) <= click[j].first / 20 &&
+              std::abs(tones[k + j].second - click[j].second) <= 1.0;
+      }
+      if (all) return true;
+    }
+    return false;
+  };
+  std::vector<std::pair<int, double>> tones;
+  for (const auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end; usleep(20000)) {
+    tones = Tones(ReadAll(raw));
+    if (heardTheClick(tones)) break;
+  }
+  run.Type("\x03");
+  ASSERT_TRUE(WIFEXITED(run.WaitForEnd(5000)));
+  tones = Tones(ReadAll(raw));
+  ASSERT_FALSE(tones.empty()) << "nothing was played into " << raw;
+  std::string heard;
+  for (const auto& [hz, ms] : tones) heard += std::to_string(hz) + " Hz " + std::to_string(ms) + " ms\n";
+  EXPECT_TRUE(heardTheClick(tones)) << heard;
+  std::filesystem::remove_all(home);
 }
 
 // An output form that does not exist is named in one line, before the
