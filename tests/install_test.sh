@@ -15,7 +15,7 @@ for f in bin/morvikanta share/morvikanta/EGAVGA.BGI share/man/man6/morvikanta.6;
   [[ -f $work/usr/$f ]] || fail "the install has no $f"
 done
 grep -q '^\.TH MORVIKANTA 6' "$work/usr/share/man/man6/morvikanta.6" || fail "the manual page has no title line"
-grep -q 'MORVIKANTA_GRAPHICS\|\-\-frontend' "$work/usr/share/man/man6/morvikanta.6" || fail "the manual page names no option"
+grep -q 'frontend=NAME' "$work/usr/share/man/man6/morvikanta.6" || fail "the manual page names no option"
 
 # A whole game (the human wins) and back to the menu, where the script ends.
 mkdir "$work/elsewhere"
