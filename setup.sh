@@ -12,7 +12,6 @@ packages=(
   ccache                                      # the test command's four builds share compiled files
   libclang-rt-dev                             # the sanitizers of clang (only recommended by it)
   zlib1g-dev                                  # screenshots (PNG)
-  libchafa-dev libglib2.0-dev                 # the graphics screen in a terminal
   libasound2-dev                              # the speaker, where a sound card is (headers; loaded at the first tone)
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   tmux                                        # the terminal tests' terminal

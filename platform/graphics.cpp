@@ -2,6 +2,7 @@
 #include "platform/graphics.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,10 +59,40 @@ std::string DriverPath(std::string_view path) {
   return file + kDriverFileName;
 }
 
+// Where the driver file is when the game names no folder: in the current
+// folder, as always; else beside the program (a build folder); else in the
+// installed data folder, found from the program's own folder first (so that
+// a copy installed under any prefix, or moved whole, finds its own) and
+// then where the build was configured to install it. A file in none of them
+// is looked for in the current folder, and its absence is the BGI error.
+std::string FindDriver() {
+  std::vector<std::string> folders = {""};
+  char exe[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string dir(exe, static_cast<size_t>(n));
+    dir.resize(dir.rfind('/') + 1);
+    folders.push_back(dir);
+#ifdef MORVIKANTA_DATA_FROM_PROGRAM
+    folders.push_back(dir + MORVIKANTA_DATA_FROM_PROGRAM);
+#endif
+  }
+#ifdef MORVIKANTA_DATA_DIR
+  folders.emplace_back(MORVIKANTA_DATA_DIR);
+#endif
+  for (const std::string& folder : folders) {
+    struct stat st{};
+    const std::string file = DriverPath(folder);
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return file;
+  }
+  return DriverPath("");
+}
+
 std::optional<int16_t> LoadDriver(std::string_view path) {
   // Only a regular file is a driver: a FIFO would block the read, a device
   // would never end. Opened without blocking, then looked at.
-  const int fd = ::open(DriverPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  const std::string file = path.empty() ? FindDriver() : DriverPath(path);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return kFileNotFound;
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -261,7 +292,7 @@ void DrawText(std::string_view text, int x, int y, int size, uint8_t colour) {
 
 }  // namespace
 
-std::string DriverFilePath() { return DriverPath(""); }
+std::string DriverFilePath() { return FindDriver(); }
 
 }  // namespace mvk
 

@@ -35,7 +35,7 @@ std::string UsageText(const std::string& frontends) {
          "computer between defence (försvar) and attack (anfall), 2 between playing and\n"
          "quitting (sluta), and Enter acts. In a game the letters A to G drop your disc;\n"
          "after a game any key ends the tune and Enter brings the menu back. The\n"
-         "computer always moves first.\n"
+         "computer always moves first. Ctrl-C quits at any moment.\n"
          "\n"
          "  --frontend=NAME      where to play (by default the first that can):\n" +
          frontends +

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -101,7 +102,7 @@ std::optional<int> ExitStatus(const std::function<void()>& body) {
 Machine& TheMachine() { return Rt().machine; }
 
 ProcessRun RunProgramBinary(const std::vector<std::string>& args, const std::string& directory,
-                            const std::function<void()>& inChild) {
+                            const std::function<void()>& inChild, const std::string& program) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe");
   const pid_t pid = fork();
@@ -116,7 +117,7 @@ ProcessRun RunProgramBinary(const std::vector<std::string>& args, const std::str
     alarm(60);
     if (inChild) inChild();
     std::vector<char*> argv;
-    std::string binary = MORVIKANTA_BINARY;
+    std::string binary = program.empty() ? MORVIKANTA_BINARY : program;
     argv.push_back(binary.data());
     std::vector<std::string> copy = args;
     for (std::string& a : copy) argv.push_back(a.data());
@@ -134,6 +135,12 @@ ProcessRun RunProgramBinary(const std::vector<std::string>& args, const std::str
   waitpid(pid, &status, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+std::string CopyOfProgram(const std::string& directory) {
+  const std::filesystem::path copy = std::filesystem::path(directory) / "morvikanta";
+  std::filesystem::copy_file(MORVIKANTA_BINARY, copy, std::filesystem::copy_options::overwrite_existing);
+  return copy.string();
 }
 
 std::string TextRow(const Machine& m, int row, int from, int to) {

@@ -39,8 +39,13 @@ struct ProcessRun {
 };
 // `inChild` runs in the child just before the program starts (to set its
 // environment, limits or standard streams).
+// `program`: another copy of the program to run (one in a folder of its own
+// has no driver file beside it).
 ProcessRun RunProgramBinary(const std::vector<std::string>& args, const std::string& directory = "",
-                            const std::function<void()>& inChild = nullptr);
+                            const std::function<void()>& inChild = nullptr, const std::string& program = "");
+
+// Copies the program into `directory`; returns the copy's path.
+std::string CopyOfProgram(const std::string& directory);
 
 // The text shown in one row of the text screen, columns [from, to) counted from 1.
 std::string TextRow(const Machine& m, int row, int from = 1, int to = 0);

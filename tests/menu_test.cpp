@@ -199,11 +199,14 @@ TEST(Run, WithoutAnyTerminalTheProgramSaysHowToPlay) {
   EXPECT_NE(run.err.find("--frontend=headless"), std::string::npos) << run.err;
 }
 
-// A missing or damaged graphics driver ends the first game before anything is drawn.
+// A missing or damaged graphics driver ends the first game before anything
+// is drawn. The program runs from a copy in the folder, so that no driver
+// stands beside it either.
 TEST(Run, AMissingOrDamagedDriverIsABgiError) {
   namespace fs = std::filesystem;
   const fs::path dir = TempPath("driver-dir");
   fs::create_directories(dir);
+  const std::string program = CopyOfProgram(dir.string());
   const std::string good = ReadFile(fs::current_path() / "EGAVGA.BGI");
   ASSERT_FALSE(good.empty());
   std::string flipped = good;
@@ -226,7 +229,7 @@ TEST(Run, AMissingOrDamagedDriverIsABgiError) {
     }
     const std::string trace = (dir / "trace.txt").string();
     const ProcessRun run =
-        RunProgramBinary({"--frontend=headless", "--keys", "\\r", "--trace", trace}, dir.string());
+        RunProgramBinary({"--frontend=headless", "--keys", "\\r", "--trace", trace}, dir.string(), nullptr, program);
     EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_EQ(run.out, "BGI Error: Graphics not initialized (use InitGraph)\n") << c.name;
     const std::string lines = ReadFile(trace);

@@ -151,8 +151,10 @@ TEST_F(Outputs, HelpAndVersionIntoAFullOrClosedOutputFail) {
 using Driver = Folder;
 
 // Only a regular file is a driver: a pipe or a folder of that name is the
-// graphics error at once, not a hang.
+// graphics error at once, not a hang (run from a copy of the program, so
+// that no driver stands beside it either).
 TEST_F(Driver, ThatIsNoFileIsTheGraphicsError) {
+  const std::string program = CopyOfProgram(dir_.string());
   for (const char* kind : {"fifo", "folder"}) {
     SCOPED_TRACE(kind);
     fs::remove_all(At("EGAVGA.BGI"));
@@ -161,7 +163,8 @@ TEST_F(Driver, ThatIsNoFileIsTheGraphicsError) {
     } else {
       fs::create_directory(At("EGAVGA.BGI"));
     }
-    const ProcessRun run = Run({"--frontend=headless", "--keys", "\\r", "--trace", "t.txt"});
+    const ProcessRun run = RunProgramBinary({"--frontend=headless", "--keys", "\\r", "--trace", "t.txt"},
+                                            dir_.string(), nullptr, program);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "BGI Error: Graphics not initialized (use InitGraph)\n");
     EXPECT_NE(ReadFile(At("t.txt")).find("InitGraph 0 0 \"\" -> -3 0\n"), std::string::npos);

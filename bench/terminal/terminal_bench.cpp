@@ -1,9 +1,18 @@
-// The terminal front end's figures for a whole game, in each output form:
-// the bytes written to the terminal per move, the time from a key's byte
-// arriving to the end of the frame that shows its disc, and the processor
-// time a waiting menu takes. It plays the real program on a pseudo-terminal
-// of its own, forcing the form with MORVIKANTA_GRAPHICS. Prints figures;
-// nothing here fails on a slow machine.
+// The terminal front end's figures for every move of a whole game, at 80x25
+// and at 200x60, in each output form: the bytes per changed frame (a frame
+// is what the program writes between the synchronized-output marks), and
+// the processor time from a key's byte to the end of the frame that shows
+// its disc (the key read, the disc drawn, and that frame rendered and
+// written). It plays the real program on a pseudo-terminal of its own, with
+// cells of 10x20 pixels, forcing the form with MORVIKANTA_GRAPHICS.
+//
+// The program's state tells when it waits: blocked in poll() with no
+// timeout (/proc/PID/syscall) and nothing left to read is a wait for a key
+// (a frame still being written blocks the same way, with output
+// waiting); a run of time with no
+// output, finite sleeps only and almost no processor use is the tune after
+// a game. Processor time comes from /proc/PID/schedstat (nanoseconds).
+// Prints figures; nothing here fails on a slow machine.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -13,11 +22,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -27,87 +39,89 @@ constexpr std::string_view kFrameEnd = "\x1b[?2026l";
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+size_t Count(const std::string& s, std::string_view what, size_t from) {
+  size_t n = 0;
+  for (size_t at = s.find(what, from); at != std::string::npos; at = s.find(what, at + what.size())) ++n;
+  return n;
+}
+
 struct Child {
   pid_t pid = -1;
-  int fd = -1;  // the terminal's side of the pseudo-terminal
+  int fd = -1;      // the terminal's side of the pseudo-terminal
   std::string out;  // everything the program wrote
 
-  // Reads what comes until `quietMs` pass with nothing; returns the bytes.
-  size_t Drain(int quietMs) {
-    const size_t before = out.size();
-    for (;;) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, quietMs) <= 0) break;
-      char buf[65536];
-      const ssize_t n = read(fd, buf, sizeof buf);
-      if (n <= 0) break;
-      out.append(buf, static_cast<size_t>(n));
-    }
-    return out.size() - before;
-  }
-
-  // Sends a key; returns the milliseconds until the first whole frame after
-  // it has been read (negative: none came within `limitMs`).
-  double KeyToFrame(char key, int limitMs) {
-    const size_t from = out.size();
-    const auto start = Clock::now();
-    if (write(fd, &key, 1) != 1) return -1;
-    while (Ms(Clock::now() - start) < limitMs) {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 10) <= 0) continue;
-      char buf[65536];
-      const ssize_t n = read(fd, buf, sizeof buf);
-      if (n <= 0) return -1;
-      out.append(buf, static_cast<size_t>(n));
-      if (out.find(kFrameEnd, from) != std::string::npos) return Ms(Clock::now() - start);
-    }
-    return -1;
-  }
-
-  long Field(const char* file, const std::string& name) const {
+  std::string Proc(const char* file) const {
     std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (line.rfind(name, 0) == 0) return std::atol(line.c_str() + name.size());
-    }
-    return -1;
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
-  // utime + stime in clock ticks.
-  long CpuTicks() const {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream rest(all.substr(all.rfind(')') + 2));
-    std::string f;
-    long ticks = 0;
-    for (int i = 3; i <= 15 && rest >> f; ++i) {
-      if (i == 14 || i == 15) ticks += std::atol(f.c_str());
-    }
-    return ticks;
+  // Nanoseconds on a processor so far, and how many times it was run.
+  std::pair<int64_t, int64_t> Cpu() const {
+    std::istringstream in(Proc("schedstat"));
+    int64_t ns = 0, waited = 0, runs = 0;
+    in >> ns >> waited >> runs;
+    return {ns, runs};
   }
 
-  // True while the program keeps waking (the end-of-game tune plays),
-  // false when it sleeps waiting for a key.
-  bool Busy() const {
-    const long before = Field("status", "voluntary_ctxt_switches:");
-    usleep(400000);
-    return Field("status", "voluntary_ctxt_switches:") > before;
+  // Blocked in poll() with no timeout: the program waits for a key.
+  bool WaitsForKey() const {
+    std::istringstream in(Proc("syscall"));
+    std::string nr, fds, count, timeout;
+    if (!(in >> nr >> fds >> count >> timeout) || nr != "7") return false;
+    return static_cast<int32_t>(std::strtoull(timeout.c_str(), nullptr, 16)) == -1;
+  }
+
+  // Reads what has come within `ms`.
+  void Read(int ms) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, ms) <= 0) return;
+    char buf[65536];
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) out.append(buf, static_cast<size_t>(n));
+  }
+
+  // Reads until the program waits for a key (true) or, having run since
+  // `runsBefore`, has written nothing for 1.5 s while sleeping with
+  // deadlines and using almost no processor: the tune (false). Gives up
+  // after `limitMs`.
+  bool UntilWaiting(int64_t runsBefore, int limitMs) {
+    const auto start = Clock::now();
+    auto quietSince = Clock::now();
+    int64_t cpuAtQuiet = Cpu().first;
+    size_t seen = out.size();
+    while (Ms(Clock::now() - start) < limitMs) {
+      Read(5);
+      const auto [ns, runs] = Cpu();
+      if (out.size() != seen) {
+        seen = out.size();
+        quietSince = Clock::now();
+        cpuAtQuiet = ns;
+      }
+      if (runs == runsBefore) continue;  // the key is not read yet
+      // A program blocked writing a frame polls without a timeout too,
+      // but then its output waits here to be read.
+      pollfd p{fd, POLLIN, 0};
+      if (WaitsForKey() && poll(&p, 1, 0) == 0) return true;
+      const double quiet = Ms(Clock::now() - quietSince);
+      if (quiet > 1500 && static_cast<double>(ns - cpuAtQuiet) < 0.1 * quiet * 1e6) return false;
+    }
+    return false;
   }
 };
 
-Child Start(const char* program, const char* form) {
+Child Start(const char* program, const char* form, int columns, int rows) {
   winsize ws{};
-  ws.ws_col = 100;
-  ws.ws_row = 37;
-  ws.ws_xpixel = 1000;  // 10 x 20 pixel cells
-  ws.ws_ypixel = 740;
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_xpixel = static_cast<unsigned short>(10 * columns);
+  ws.ws_ypixel = static_cast<unsigned short>(20 * rows);
   Child c;
   c.pid = forkpty(&c.fd, nullptr, nullptr, &ws);
   if (c.pid == 0) {
     setenv("MORVIKANTA_GRAPHICS", form, 1);
     setenv("TERM", "xterm-256color", 1);
     unsetenv("COLORTERM");
-    execl(program, program, static_cast<char*>(nullptr));
+    execl(program, program, "--sound=off", static_cast<char*>(nullptr));
     _exit(127);
   }
   return c;
@@ -115,49 +129,87 @@ Child Start(const char* program, const char* form) {
 
 void Finish(Child& c) {
   kill(c.pid, SIGTERM);
-  c.Drain(100);
+  for (int i = 0; i < 20; ++i) c.Read(5);
   waitpid(c.pid, nullptr, 0);
   close(c.fd);
 }
 
-void PlayOne(const char* program, const char* form) {
-  Child c = Start(program, form);
+struct Move {
+  int frames = 0;
+  size_t bytes = 0;
+  double cpuMs = 0;  // key to the end of its first frame
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void PlayOne(const char* program, const char* form, int columns, int rows) {
+  Child c = Start(program, form, columns, rows);
   if (c.pid < 0) {
-    std::printf("%-7s cannot start the program\n", form);
+    std::printf("%s %dx%d: cannot start the program\n", form, columns, rows);
     return;
   }
-  c.Drain(500);  // start-up and the menu
-  const size_t menuBytes = c.out.size();
-
-  const long t0 = c.CpuTicks();
-  usleep(2000000);
-  const long idleTicks = c.CpuTicks() - t0;
-
-  const size_t gameStart = c.out.size();
-  c.KeyToFrame('\r', 5000);
-  c.Drain(300);
-  const size_t boardBytes = c.out.size() - gameStart;
-
-  std::vector<double> latencies;
-  int moves = 0;
-  const std::string keys = "abcdefg";
-  for (int i = 0; i < 200; ++i) {
-    const double ms = c.KeyToFrame(keys[static_cast<size_t>(i) % keys.size()], 500);
-    c.Drain(200);  // the click, the program's move and its click
-    if (ms >= 0) {
-      latencies.push_back(ms);
-      ++moves;
-    }
-    if (c.Busy()) break;  // the tune: the game is over
+  if (!c.UntilWaiting(-1, 10000)) {
+    std::printf("%s %dx%d: the menu never waited for a key\n", form, columns, rows);
+    Finish(c);
+    return;
   }
-  const size_t gameBytes = c.out.size() - gameStart - boardBytes;
-  std::sort(latencies.begin(), latencies.end());
-  const double median = latencies.empty() ? 0 : latencies[latencies.size() / 2];
-  const double worst = latencies.empty() ? 0 : latencies.back();
-  std::printf("%-7s menu %7zu B  board %8zu B  moves %2d  per move %8.0f B  key->frame median %6.2f ms  max %6.2f ms"
-              "  waiting menu %ld ticks in 2 s (%.1f%% CPU)\n",
-              form, menuBytes, boardBytes, moves, moves ? static_cast<double>(gameBytes) / moves : 0.0, median,
-              worst, idleTicks, 100.0 * static_cast<double>(idleTicks) / (2.0 * static_cast<double>(sysconf(_SC_CLK_TCK))));
+  const int64_t menuNs = c.Cpu().first;
+  usleep(1000000);
+  const double idleMs = static_cast<double>(c.Cpu().first - menuNs) / 1e6;
+
+  size_t from = c.out.size();
+  auto [cpu0, runs0] = c.Cpu();
+  if (write(c.fd, "\r", 1) != 1 || !c.UntilWaiting(runs0, 20000)) {
+    std::printf("%s %dx%d: the game did not start\n", form, columns, rows);
+    Finish(c);
+    return;
+  }
+  const size_t boardFrames = Count(c.out, kFrameEnd, from);
+  const size_t boardBytes = c.out.size() - from;
+
+  std::printf("%s at %dx%d: the board %zu B in %zu frames\n  move  frames  bytes/frame  ms key->frame\n", form,
+              columns, rows, boardBytes, boardFrames);
+  std::vector<Move> moves;
+  const std::string keys = "dcebfag";
+  bool over = false;
+  for (int i = 0; i < 100 && !over; ++i) {
+    from = c.out.size();
+    const char key = keys[static_cast<size_t>(i) % keys.size()];
+    std::tie(cpu0, runs0) = c.Cpu();
+    if (write(c.fd, &key, 1) != 1) break;
+    // The first frame after the key: its disc.
+    double cpuMs = -1;
+    const auto start = Clock::now();
+    while (Ms(Clock::now() - start) < 5000) {
+      c.Read(1);
+      if (c.out.find(kFrameEnd, from) != std::string::npos) {
+        cpuMs = static_cast<double>(c.Cpu().first - cpu0) / 1e6;
+        break;
+      }
+      if (c.Cpu().second != runs0 && c.WaitsForKey()) break;  // a full column: no move
+    }
+    over = !c.UntilWaiting(runs0, 60000);
+    const size_t frames = Count(c.out, kFrameEnd, from);
+    if (cpuMs < 0 || frames == 0) continue;
+    Move m{static_cast<int>(frames), c.out.size() - from, cpuMs};
+    moves.push_back(m);
+    std::printf("  %4zu  %6d  %11.0f  %12.3f%s\n", moves.size(), m.frames,
+                static_cast<double>(m.bytes) / m.frames, m.cpuMs, over ? "  (the game's end)" : "");
+  }
+  std::vector<double> perFrame, cpu;
+  for (const Move& m : moves) {
+    perFrame.push_back(static_cast<double>(m.bytes) / m.frames);
+    cpu.push_back(m.cpuMs);
+  }
+  std::printf("  %s %dx%d: %zu moves; bytes per changed frame median %.0f, max %.0f; processor time key->frame "
+              "median %.3f ms, max %.3f ms; a waiting menu used %.1f ms of processor time in 1 s\n\n",
+              form, columns, rows, moves.size(), Median(perFrame),
+              perFrame.empty() ? 0.0 : *std::max_element(perFrame.begin(), perFrame.end()), Median(cpu),
+              cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()), idleMs);
   Finish(c);
 }
 
@@ -165,11 +217,10 @@ void PlayOne(const char* program, const char* form) {
 
 int main(int argc, char** argv) {
   const char* program = argc > 1 ? argv[1] : MORVIKANTA_BINARY;
-  // The program reads its graphics driver from the current folder.
-  std::string dir = program;
-  dir = dir.substr(0, dir.rfind('/') + 1);
-  if (!dir.empty() && chdir(dir.c_str()) != 0) return 1;
-  std::printf("A whole game on a 100x37 terminal of 10x20 pixel cells; a move is the person's and the program's.\n");
-  for (const char* form : {"blocks", "sixel", "kitty"}) PlayOne(program, form);
+  std::printf("Whole games on pseudo-terminals of 10x20 pixel cells. A move is the person's key, its disc, the\n"
+              "program's reply and the texts after it; a frame is one synchronized update of the terminal.\n\n");
+  for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 60}}) {
+    for (const char* form : {"blocks", "sixel", "kitty"}) PlayOne(program, form, columns, rows);
+  }
   return 0;
 }

@@ -13,7 +13,7 @@
 namespace mvk {
 namespace {
 
-using Events = std::vector<KeyEvent>;
+using Events = std::vector<TerminalInput>;
 
 KeyEvent K(uint8_t code) { return {KeyEvent::Kind::Character, code}; }
 KeyEvent T(uint8_t scan) { return {KeyEvent::Kind::TwoCode, scan}; }
@@ -102,6 +102,25 @@ const std::vector<Case>& Cases() {
       {"\x1b\x1b\x1b[B", {K(27), K(27), T(80)}},
       {"\x1bx", {K(27), K('x')}},
       {"\x1b\r", {K(27), K(13)}},
+      // Ctrl-Z asks to suspend; the mouse's first button pressed on a cell
+      // is a click there (SGR reports, 1-based, and the older X10 ones whose
+      // bytes must not leak as keys); anything else the mouse does is
+      // nothing.
+      {"\x1a", {TerminalInput::Suspend()}},
+      {"\x1b[<0;10;5M", {TerminalInput::Click(9, 4)}},
+      {"\x1b[<16;1;1M", {TerminalInput::Click(0, 0)}},  // with Ctrl
+      {"\x1b[<0;200;60M", {TerminalInput::Click(199, 59)}},
+      {"\x1b[<0;10;5m", {}},   // the release
+      {"\x1b[<2;10;5M", {}},   // the right button
+      {"\x1b[<64;10;5M", {}},  // the wheel
+      {"\x1b[<32;10;5M", {}},  // a drag
+      {"\x1b[<0;0;5M", {}},
+      {"\x1b[<0;10M", {}},
+      {"\x1b[<0;1;2;3M", {}},
+      {"\x1b[<0;9999999999;5M", {}},
+      {"\x1b[M !!", {TerminalInput::Click(0, 0)}},
+      {"\x1b[M aA", {TerminalInput::Click(64, 32)}},
+      {"\x1b[M#aA", {}},  // a release
       // Answers to the front end's own questions, and other sequences: gone
       // whole.
       {"\x1b[?62;4;22c", {}},
@@ -120,7 +139,6 @@ const std::vector<Case>& Cases() {
       {"\x1b[99~", {}},
       {"\x1b[1;5E", {}},
       {"\x1b[97;5u", {}},
-      {"\x1b[<0;10;5M", {}},
       {"\x1bOx", {}},
       {"\x1b[" + std::string(100, '1') + "~", {}},
       // Not UTF-8, or no code page 437 character: dropped.
@@ -249,7 +267,12 @@ TEST(KeyDecoder, RandomBytesGiveOnlyValidKeysAndLeaveItWorking) {
       d.Feed(bytes, out);
       if (rng() % 2) d.PauseElapsed(out);
     }
-    for (const KeyEvent& e : out) {
+    for (const TerminalInput& in : out) {
+      if (in.kind != TerminalInput::Kind::Key) {
+        EXPECT_TRUE(in.column >= 0 && in.row >= 0);
+        continue;
+      }
+      const KeyEvent& e = in.key;
       if (e.kind == KeyEvent::Kind::Character) {
         EXPECT_NE(e.code, 0) << "a lone 0 would swallow the next key";
       } else if (e.kind == KeyEvent::Kind::TwoCode) {

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Plays the real program in a real terminal emulator (tmux) and reads what a
 # person would see. Usage: play_in_tmux.sh MORVIKANTA COLUMNSxROWS [MODE]
-#   play   (default) the menu, both options, a whole game, quitting: status 1
-#   break  Ctrl-C during a game: "^C" on the normal screen, status 255
+#   play   (default) the menu, both options, Ctrl-Z and fg, too small a
+#          terminal and back, a whole game (the first move by a mouse
+#          click), quitting: status 1
+#   break  started in a tiny terminal that then grows; Ctrl-C during a game:
+#          "^C" on the normal screen and none of the board, status 255
 #   term   SIGTERM while the menu waits: killed by it, terminal given back
+# Every mode checks that the pane's title stays as it was.
 # Run from the folder that holds EGAVGA.BGI. Each run has its own tmux server.
 set -euo pipefail
 export LC_ALL=C.UTF-8
@@ -46,49 +50,68 @@ wait_for() {
 # Line $1 (0-based) of the screen.
 line() { screen | sed -n "$(($1 + 1))p"; }
 
-# The 40-column text screen's row $1, from column $2 on, $3 characters, read
-# back from the terminal where every character takes two columns.
-text40() {
-  local l
-  l=$(line $((top + $1)))
-  local out="" i
-  for ((i = 0; i < $3; i++)); do out+="${l:$((left + 2 * ($2 + i))):1}"; done
-  printf '%s' "$out"
+# The 40-column text screen stands centred, one terminal column per cell:
+# its lines read as whole words. True when a line holds $2 from the text
+# screen's column $1 on.
+left=$(((cols - 40) / 2))
+expect_text40() {
+  local pad
+  printf -v pad '%*s' $((left + $1)) ''
+  screen | grep -Fq -- "$pad$2" || fail "no line with '$2' at text column $1"
 }
 
-expect_text40() {
-  local got
-  got=$(text40 "$1" "$2" "${#3}")
-  [[ "$got" == "$3" ]] || fail "row $1 column $2: expected '$3', read '$got'"
+# The number (0-based) of the first screen line that matches $1.
+line_of() { screen | grep -En -- "$1" | head -1 | cut -d: -f1 | awk '{print $1 - 1}'; }
+
+# The dim key line, where the terminal has a row to spare: the last line.
+expect_hint() {
+  ((roomy)) || return 0
+  wait_for "$1"
+  [[ $(screen | tail -1) == *"$1"* ]] || fail "the last line is not the key line '$1'"
 }
+
+title() { T display -p '#{pane_title}'; }
 
 # True when SGR parameter $2 is set somewhere on screen row $1.
 has_sgr() {
   screen_sgr | sed -n "$(($1 + 1))p" | grep -Eq $'\e\\[([0-9;]*;)?'"$2"'(;[0-9;]*)?m'
 }
 
+# Room for the key line below the screens: rows to spare under the text
+# screen's 25 and under the board, whose blocks keep the picture's shape.
+roomy=$((rows >= 26 && rows * 8 > cols * 3 + 8))
+
 T -f /dev/null new-session -d -x "$cols" -y "$rows" "env PS1='$ ' sh"
 T set-option -g status off
 T resize-window -x "$cols" -y "$rows"
 wait_for '^\$'
+title_before=$(title)
+if [[ $mode == break ]]; then T resize-window -x 30 -y 10; fi
 # The 16-colour form of the text screen, as most terminals are set up.
-T send-keys -l "cd '$PWD' && env -u COLORTERM sh -c 'echo \$\$ > $work/pid; exec \"$bin\"'; echo EXIT=\$?"
+T send-keys -l "cd '$PWD' && env -u COLORTERM sh -c 'echo \$\$ > $work/pid; exec \"$bin\" --trace $work/trace.txt'; echo EXIT=\$?"
 T send-keys Enter
+if [[ $mode == break ]]; then
+  wait_for '^Needs 40x12\. Ctrl-C quits\.'
+  T resize-window -x "$cols" -y "$rows"
+fi
 
-# The menu: 40 columns, each character two terminal columns wide, centred.
-left=$(((cols - 80) / 2))
-top=$(((rows - 25) / 2))
-wait_for 'M O R V I K A N T A'
+# The menu: whole words in the 40 columns centred. A terminal of fewer
+# than 25 rows leaves out blank rows.
+wait_for 'MORVIKANTA'
 [[ $(T display -p '#{alternate_on}') == 1 ]] || fail "not on the alternate screen"
-expect_text40 0 13 "MORVIKANTA"
-expect_text40 3 0 "1 - Programmet spelar på försvar."
-expect_text40 5 0 "2 - Jag vill spela MORVIKANTA."
-expect_text40 7 0 "->"
-expect_text40 14 0 "PROGRAM <=> SPELARE"
+[[ $(title) == "$title_before" ]] || fail "the pane title changed to '$(title)'"
+expect_text40 13 "MORVIKANTA"
+expect_text40 0 "1 - Programmet spelar på försvar."
+expect_text40 0 "2 - Jag vill spela MORVIKANTA."
+expect_text40 0 "->"
+expect_text40 0 "PROGRAM <=> SPELARE"
+top=$(line_of 'MORVIKANTA$')
 has_sgr "$top" 93 || fail "the title is not yellow (93)"
 has_sgr "$top" 44 || fail "the menu background is not blue (44)"
-[[ $(T display -p '#{cursor_x} #{cursor_y} #{cursor_flag}') == "$((left + 4)) $((top + 7)) 1" ]] ||
+arrow=$(line_of '^ *->')
+[[ $(T display -p '#{cursor_x} #{cursor_y} #{cursor_flag}') == "$((left + 2)) $arrow 1" ]] ||
   fail "the cursor is not visible behind '->': $(T display -p '#{cursor_x} #{cursor_y} #{cursor_flag}')"
+expect_hint '1/2: change, Enter: choose'
 
 if [[ $mode == term ]]; then
   kill -TERM "$(cat "$work/pid")"
@@ -96,23 +119,37 @@ if [[ $mode == term ]]; then
 else
   # Both options there and back.
   T send-keys 1
-  wait_for 'a n f a l l \.'
-  expect_text40 3 0 "1 - Programmet spelar på anfall."
+  wait_for 'anfall\.'
+  expect_text40 0 "1 - Programmet spelar på anfall."
   T send-keys 1
-  wait_for 'f ö r s v a r \.'
+  wait_for 'försvar\.'
   T send-keys 2
-  wait_for 's l u t a'
-  expect_text40 5 0 "2 - Jag vill sluta MORVIKANTA."
+  wait_for 'sluta'
+  expect_text40 0 "2 - Jag vill sluta MORVIKANTA."
   T send-keys 2
-  wait_for 's p e l a   M'
+  wait_for 'spela M'
 
-  if [[ $mode == play && $cols == 80 ]]; then
-    # Too small a terminal says so, and the menu comes back as it grows.
-    T resize-window -x 60 -y 20
-    wait_for 'needs a terminal of at least 40x25'
+  if [[ $mode == play ]]; then
+    # Ctrl-Z suspends: the shell's screen and modes back; fg brings the
+    # menu back whole, and it answers keys.
+    T send-keys C-z
+    wait_for 'Stopped'
+    [[ $(T display -p '#{alternate_on}') == 0 ]] || fail "suspended, but still on the alternate screen"
+    T send-keys -l fg
+    T send-keys Enter
+    wait_for '2 - Jag vill spela MORVIKANTA'
+    [[ $(T display -p '#{alternate_on}') == 1 ]] || fail "resumed, but not on the alternate screen"
+    T send-keys 1
+    wait_for 'anfall\.'
+    T send-keys 1
+    wait_for 'försvar\.'
+
+    # Too small a terminal says so in its width, and the menu comes back
+    # as it grows.
+    T resize-window -x 30 -y 10
+    wait_for '^Needs 40x12\. Ctrl-C quits\.'
     T resize-window -x "$cols" -y "$rows"
-    wait_for 'M O R V I K A N T A'
-    expect_text40 3 0 "1 - Programmet spelar på försvar."
+    wait_for '1 - Programmet spelar på försvar\.'
   fi
 
   # A game: the board in blocks, its texts as text.
@@ -120,12 +157,27 @@ else
   wait_for 'A +B +C +D +E +F +G' 20
   wait_for 'Ditt drag\.\.\.' 30
   [[ $(T display -p '#{cursor_flag}') == 0 ]] || fail "the cursor shows on the graphics screen"
+  expect_hint 'A-G or click: your move'
 
   if [[ $mode == break ]]; then
     T send-keys C-c
     wait_for '^EXIT=255'
     screen | grep -q '^\^C$' || fail "no ^C on the normal screen"
+    ! screen | grep -q '[▀▄▌▐▖▗▘▝▁▂▃▅▆▇▏▎▍▋▊▉]' || fail "the board's blocks are left on the normal screen"
   else
+    # The first move by the mouse: a press on the board above column D's
+    # letter is the key D.
+    letters=$(line_of 'A +B +C +D +E +F +G')
+    before=$(line "$letters")
+    before=${before%%D*}
+    T send-keys -l $'\e[<0;'"$((${#before} + 1));$((letters - 2))M"
+    for ((i = 0; i < 100; i++)); do
+      grep -q '^GetKey -> 68$' "$work/trace.txt" && break
+      sleep 0.1
+    done
+    grep -q '^GetKey -> 68$' "$work/trace.txt" || fail "the click on column D was no move there"
+    wait_for 'Ditt drag\.\.\.' 30
+
     result='Jag vann Hurra!|Du vann, ren tur!!|HA! Ingen vann!'
     readout=0
     keys=abcdefg
@@ -141,10 +193,18 @@ else
     ((readout)) || fail "the read-out was never seen"
     # The tune plays until a key, which stays for the line read after it:
     # one Enter ends both.
+    expect_hint 'Enter: back to the menu'
     T send-keys Enter
-    wait_for 'M O R V I K A N T A'
+    wait_for 'MORVIKANTA'
     T send-keys 2
-    wait_for 's l u t a'
+    wait_for 'sluta'
+    T send-keys Enter
+    # The job was stopped and continued: the shell tells its status after fg.
+    for ((i = 0; i < 100; i++)); do
+      [[ $(T display -p '#{alternate_on}') == 0 ]] && break
+      sleep 0.1
+    done
+    T send-keys -l 'echo EXIT=$?'
     T send-keys Enter
     wait_for '^EXIT=1$'
   fi
@@ -156,4 +216,5 @@ fi
 T send-keys -l "stty -a | tr ' ' '\n' | grep -E '^-?(icanon|echo|isig|icrnl|opost)\$' | sort | tr '\n' ' '; echo"
 T send-keys Enter
 wait_for "^echo icanon icrnl isig opost *$" 10
+[[ $(title) == "$title_before" ]] || fail "the pane title changed to '$(title)'"
 echo "ok ($size $mode)"

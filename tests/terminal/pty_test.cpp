@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,10 +38,17 @@ std::string Temp(const std::string& name) {
 class PtyRun {
  public:
   // Starts the program in the build folder on a terminal of `size`
-  // (columns, rows, and pixels), with `env` added.
-  PtyRun(const std::vector<std::string>& args, winsize size, const std::vector<std::string>& env) {
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  // (columns, rows, and pixels), with `env` added; `typedBefore` is typed
+  // before it starts, in the terminal's line mode.
+  PtyRun(const std::vector<std::string>& args, winsize size, const std::vector<std::string>& env,
+         const std::string& typedBefore = "") {
+    int slave = -1;
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) return;
+    (void)!write(master_, typedBefore.data(), typedBefore.size());
+    pid_ = fork();
     if (pid_ == 0) {
+      close(master_);
+      if (login_tty(slave) != 0) _exit(127);
       for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> argv;
       std::string binary = MORVIKANTA_BINARY;
@@ -49,6 +59,7 @@ class PtyRun {
       execv(binary.c_str(), argv.data());
       _exit(127);
     }
+    close(slave);
   }
   ~PtyRun() {
     if (pid_ > 0 && !ended_) {
@@ -120,7 +131,7 @@ TEST(TerminalSignals, EndTheRunWithWholeOutputs) {
     SCOPED_TRACE(strsignal(sig));
     const std::string trace = Temp("trace.txt"), shot = Temp("shot.png");
     PtyRun run({"--trace", trace, "--screenshot", shot}, winsize{25, 80, 0, 0}, {"MORVIKANTA_GRAPHICS=blocks"});
-    ASSERT_TRUE(run.ReadUntil("M O R V I K A N T A"));
+    ASSERT_TRUE(run.ReadUntil("MORVIKANTA"));
     run.Type("\r");
     ASSERT_TRUE(run.ReadUntil("Ditt drag..."));
     kill(run.pid(), sig);
@@ -150,7 +161,7 @@ TEST(TerminalSignals, AStalledTerminalEndsOnSigterm) {
   const std::string trace = Temp("stalled.txt");
   // Large sixel frames: the terminal's buffer fills at the board's first.
   PtyRun run({"--trace", trace}, winsize{60, 200, 4000, 2400}, {"MORVIKANTA_GRAPHICS=sixel"});
-  ASSERT_TRUE(run.ReadUntil("M O R V I K A N T A"));
+  ASSERT_TRUE(run.ReadUntil("MORVIKANTA"));
   run.Type("\r");
   // No more reading: the program blocks on its writes.
   usleep(1500 * 1000);
@@ -167,6 +178,101 @@ TEST(TerminalSignals, AStalledTerminalEndsOnSigterm) {
   ASSERT_EQ(tcgetattr(run.master(), &modes), 0);
   EXPECT_TRUE(modes.c_lflag & ICANON) << "the modes are given back even so";
   std::remove(trace.c_str());
+}
+
+// Keys typed while the program starts are kept: an Enter typed before it
+// took the terminal (a line feed by then, in the shell's line mode) starts
+// the game from the menu.
+TEST(TerminalStart, AnEnterTypedBeforeTheStartIsKept) {
+  for (const char* form : {"MORVIKANTA_GRAPHICS=blocks", "TERM=xterm"}) {
+    SCOPED_TRACE(form);
+    const std::string trace = Temp("typed.txt");
+    PtyRun run({"--trace", trace}, winsize{25, 80, 0, 0}, {form}, "\r");
+    ASSERT_TRUE(run.ReadUntil("Ditt drag...")) << "the Enter was lost";
+    EXPECT_NE(ReadAll(trace).find("GetKey -> 13\n"), std::string::npos);
+    std::remove(trace.c_str());
+  }
+}
+
+// The tones of a recording of 16-bit samples at 48000 Hz, as (frequency in
+// Hz, length in ms): runs of equal half-periods between sign changes. A
+// lone half-period of another length, where one tone is cut by the next,
+// counts with the tone after it.
+std::vector<std::pair<int, double>> Tones(const std::string& raw) {
+  std::vector<int> crossings;
+  for (size_t i = 2; i + 1 < raw.size(); i += 2) {
+    const auto before = static_cast<int16_t>(static_cast<uint8_t>(raw[i - 2]) | (static_cast<uint8_t>(raw[i - 1]) << 8));
+    const auto now = static_cast<int16_t>(static_cast<uint8_t>(raw[i]) | (static_cast<uint8_t>(raw[i + 1]) << 8));
+    if ((before > 0) != (now > 0)) crossings.push_back(static_cast<int>(i / 2));
+  }
+  struct Run {
+    int start, end, half;
+  };
+  std::vector<Run> runs;
+  for (size_t k = 1; k < crossings.size(); ++k) {
+    const int half = crossings[k] - crossings[k - 1];
+    if (!runs.empty() && std::abs(runs.back().half - half) <= 1) {
+      runs.back().end = crossings[k];
+    } else {
+      runs.push_back({crossings[k - 1], crossings[k], half});
+    }
+  }
+  std::vector<std::pair<int, double>> tones;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    if (runs[k].end - runs[k].start == runs[k].half && k + 1 < runs.size()) {
+      runs[k + 1].start = runs[k].start;  // a cut half-period
+      continue;
+    }
+    tones.emplace_back(24000 / runs[k].half, (runs[k].end - runs[k].start) / 48.0);
+  }
+  return tones;
+}
+
+// The real sound: the sound card is ALSA's file plugin (through a
+// configuration in the run's own HOME), and the click after the human's
+// disc comes out as its four tones, 100, 300, 500 and 700 Hz for 10, 30, 50
+// and 70 ms. On an idle machine each is exact to the millisecond; a loaded
+// one wakes the program late and stretches them, so the test holds only
+// that none is shorter than asked (less a millisecond).
+TEST(TerminalSound, TheClickComesOutWhole) {
+  const std::string home = Temp("home");
+  std::filesystem::create_directories(home);
+  const std::string raw = home + "/sound.raw";
+  {
+    std::ofstream rc(home + "/.asoundrc");
+    rc << "pcm.!default { type file; slave.pcm null; file \"" << raw << "\"; format raw }\n";
+  }
+  PtyRun run({"--sound=on"}, winsize{25, 80, 0, 0}, {"HOME=" + home, "MORVIKANTA_GRAPHICS=blocks"});
+  ASSERT_TRUE(run.ReadUntil("MORVIKANTA"));
+  run.Type("\r");
+  ASSERT_TRUE(run.ReadUntil("Ditt drag..."));
+  run.Type("d");
+  // The click after the human's disc, once it has been played whole.
+  const std::vector<std::pair<int, double>> click = {{100, 10}, {300, 30}, {500, 50}, {700, 70}};
+  auto heardTheClick = [&](const std::vector<std::pair<int, double>>& tones) {
+    for (size_t k = 0; k + click.size() <= tones.size(); ++k) {
+      bool all = true;
+      for (size_t j = 0; j < click.size(); ++j) {
+        all = all && std::abs(tones[k + j].first - click[j].first) <= click[j].first / 20 &&
+              tones[k + j].second >= click[j].second - 1.0;
+      }
+      if (all) return true;
+    }
+    return false;
+  };
+  std::vector<std::pair<int, double>> tones;
+  for (const auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end; usleep(20000)) {
+    tones = Tones(ReadAll(raw));
+    if (heardTheClick(tones)) break;
+  }
+  run.Type("\x03");
+  ASSERT_TRUE(WIFEXITED(run.WaitForEnd(5000)));
+  tones = Tones(ReadAll(raw));
+  ASSERT_FALSE(tones.empty()) << "nothing was played into " << raw;
+  std::string heard;
+  for (const auto& [hz, ms] : tones) heard += std::to_string(hz) + " Hz " + std::to_string(ms) + " ms\n";
+  EXPECT_TRUE(heardTheClick(tones)) << heard;
+  std::filesystem::remove_all(home);
 }
 
 // An output form that does not exist is named in one line, before the

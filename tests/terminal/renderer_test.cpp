@@ -509,5 +509,158 @@ TEST(PixelRenderer, KittyPiecesDoNotPileUp) {
   EXPECT_TRUE(t.Pixels() == WholeRedraw(GraphicsForm::Kitty, m, size));
 }
 
+// --- what the terminal shows as characters -------------------------------
+
+// The characters a terminal shows after the renderer's bytes (cursor
+// positions and UTF-8 text; colours and modes skipped), and which cells are
+// dim.
+struct TextGrid {
+  int columns, rows;
+  std::vector<std::u32string> lines;
+  std::vector<std::vector<bool>> dim;
+
+  TextGrid(int c, int r) : columns(c), rows(r), lines(r, std::u32string(c, U' ')), dim(r, std::vector<bool>(c)) {}
+
+  void Feed(const std::string& bytes) {
+    int col = 0, row = 0;
+    bool faint = false;
+    for (size_t i = 0; i < bytes.size();) {
+      if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        size_t end = i + 2;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        const std::string params = bytes.substr(i + 2, end - i - 2);
+        if (bytes[end] == 'H') {
+          row = params.empty() ? 0 : std::stoi(params) - 1;
+          col = params.find(';') == std::string::npos ? 0 : std::stoi(params.substr(params.find(';') + 1)) - 1;
+        } else if (bytes[end] == 'J') {
+          for (auto& l : lines) l.assign(static_cast<size_t>(columns), U' ');
+        } else if (bytes[end] == 'm') {
+          faint = params.rfind("0;2", 0) == 0;
+        }
+        i = end + 1;
+        continue;
+      }
+      char32_t c = static_cast<unsigned char>(bytes[i]);
+      size_t n = 1;
+      if (c >= 0xF0) { c &= 0x07; n = 4; } else if (c >= 0xE0) { c &= 0x0F; n = 3; } else if (c >= 0xC0) { c &= 0x1F; n = 2; }
+      for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+      i += n;
+      if (row >= 0 && row < rows && col >= 0 && col < columns) {
+        lines[static_cast<size_t>(row)][static_cast<size_t>(col)] = c;
+        dim[static_cast<size_t>(row)][static_cast<size_t>(col)] = faint;
+      }
+      ++col;
+    }
+  }
+  std::string Line(int row) const {
+    std::string out;
+    for (char32_t c : lines[static_cast<size_t>(row)]) out += c < 128 ? static_cast<char>(c) : '#';
+    return out;
+  }
+};
+
+Machine TextMachine(const std::vector<std::pair<int, std::string>>& rows, int cursorRow) {
+  Machine m;
+  m.text.columns = 40;
+  for (const auto& [row, text] : rows) {
+    for (size_t i = 0; i < text.size(); ++i) m.text.At(static_cast<int>(i), row).ch = static_cast<uint8_t>(text[i]);
+  }
+  m.text.cursorRow = cursorRow;
+  m.text.cursorColumn = 2;
+  return m;
+}
+
+TextGrid Show(const Machine& m, const TerminalSize& size, const std::string& hint = "") {
+  ScreenRenderer r(GraphicsForm::Blocks, false);
+  r.SetHint(hint);
+  std::string out;
+  r.Render(m, size, out);
+  TextGrid grid(size.columns, size.rows);
+  grid.Feed(out);
+  return grid;
+}
+
+// A text screen in fewer rows than its 25: blank rows go from the bottom up
+// (never the cursor's); where that is not enough, the rows around the
+// cursor show. The 40 columns stand centred, one terminal column each.
+TEST(TextLayout, FewerRowsLeaveOutBlankRowsElseFollowTheCursor) {
+  const Machine menu = TextMachine({{0, "TITLE"}, {3, "one"}, {7, "->"}, {19, "last"}}, 7);
+  struct Case {
+    int rows;
+    std::vector<std::pair<int, std::string>> want;  // terminal row, its text from column 20
+  };
+  for (const Case& c : {Case{25, {{0, "TITLE"}, {3, "one"}, {7, "->"}, {19, "last"}}},
+                        Case{24, {{0, "TITLE"}, {3, "one"}, {7, "->"}, {19, "last"}}},
+                        Case{12, {{0, "TITLE"}, {3, "one"}, {7, "->"}, {11, "last"}}}}) {
+    SCOPED_TRACE(c.rows);
+    const TextGrid g = Show(menu, {80, c.rows});
+    for (const auto& [row, text] : c.want) EXPECT_EQ(g.Line(row).substr(20, text.size()), text) << g.Line(row);
+  }
+  // Every row full: the rows down to the cursor's.
+  std::vector<std::pair<int, std::string>> full;
+  for (int r = 0; r < kTextRows; ++r) full.emplace_back(r, "row " + std::to_string(r));
+  const TextGrid g = Show(TextMachine(full, 20), {40, 12});
+  EXPECT_EQ(g.Line(0).substr(0, 6), "row 9 ");
+  EXPECT_EQ(g.Line(11).substr(0, 6), "row 20");
+}
+
+// The key line stands on the last row, dim, only where the screen leaves
+// that row free; too small a terminal says what it needs within its width.
+TEST(TextLayout, TheKeyLineAndTheTooSmallLine) {
+  const Machine menu = TextMachine({{0, "TITLE"}}, 7);
+  const std::string hint = "1/2: change, Enter: choose   Ctrl-C: quit";
+  EXPECT_EQ(Show(menu, {80, 25}, hint).Line(24).find("Ctrl-C"), std::string::npos) << "no room: no line";
+  const TextGrid g = Show(menu, {80, 30}, hint);
+  EXPECT_EQ(g.Line(29).substr(19, hint.size()), hint);
+  EXPECT_TRUE(g.dim[29][19]);
+  EXPECT_FALSE(g.dim[2][30]);
+  for (int columns = 1; columns <= 100; ++columns) {
+    const std::string line = TooSmallLine(40, 12, {columns, 5});
+    EXPECT_LE(static_cast<int>(line.size()), columns);
+    if (columns >= 5) {
+      EXPECT_NE(line.find("40x12"), std::string::npos) << columns;
+    }
+    if (columns >= 26) {
+      EXPECT_NE(line.find("Ctrl-C quits"), std::string::npos) << columns;
+    }
+  }
+}
+
+// The board's column letters as characters on the block form: evenly
+// spaced at every size, under their columns, and a click on a column's
+// cell maps back to the pixels of that column.
+TEST(BlockForm, ColumnLettersAreEvenlySpacedAndClicksFindTheirColumns) {
+  Machine m;
+  m.mode = VideoMode::Graphics;
+  for (int i = 0; i < 7; ++i) NoteGraphicsText(m, 52 + 84 * i, 360, 3, 13, std::string(1, static_cast<char>('A' + i)));
+  for (const TerminalSize size : {TerminalSize{80, 24}, TerminalSize{100, 37}, TerminalSize{40, 12},
+                                  TerminalSize{200, 60}, TerminalSize{57, 31}}) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    ScreenRenderer r(GraphicsForm::Blocks, false);
+    std::string out;
+    r.Render(m, size, out);
+    TextGrid g(size.columns, size.rows);
+    g.Feed(out);
+    std::vector<int> at;
+    int letterRow = -1;
+    for (int row = 0; row < size.rows; ++row) {
+      const std::string line = g.Line(row);
+      if (line.find('A') == std::string::npos || line.find('G') == std::string::npos) continue;
+      letterRow = row;
+      for (char c = 'A'; c <= 'G'; ++c) at.push_back(static_cast<int>(line.find(c)));
+    }
+    ASSERT_EQ(at.size(), 7u);
+    for (size_t i = 2; i < at.size(); ++i) EXPECT_EQ(at[i] - at[i - 1], at[1] - at[0]);
+    for (size_t i = 0; i < at.size(); ++i) {
+      const auto pixel = r.PixelAt(at[i], letterRow - 1);
+      ASSERT_TRUE(pixel.has_value());
+      // Within the column's 84 pixels around its letter's middle.
+      EXPECT_LT(std::abs(pixel->first - (64 + 84 * static_cast<int>(i))), 42) << i;
+    }
+    EXPECT_FALSE(r.PixelAt(-1, 0).has_value());
+    EXPECT_FALSE(r.PixelAt(0, size.rows).has_value());
+  }
+}
+
 }  // namespace
 }  // namespace mvk

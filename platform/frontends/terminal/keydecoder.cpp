@@ -80,7 +80,7 @@ bool PlainParams(const std::string& params) {
 
 }  // namespace
 
-void KeyDecoder::Feed(std::string_view bytes, std::vector<KeyEvent>& out) {
+void KeyDecoder::Feed(std::string_view bytes, std::vector<TerminalInput>& out) {
   for (char ch : bytes) {
     const auto b = static_cast<uint8_t>(ch);
     switch (state_) {
@@ -155,6 +155,17 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<KeyEvent>& out) {
           Feed(std::string_view(&ch, 1), out);
         }
         break;
+      case State::MouseX10:
+        params_.push_back(static_cast<char>(b));
+        if (params_.size() == 3) {
+          state_ = State::Ground;
+          // Each byte is its value plus 32; the first button's press is 0.
+          const int button = static_cast<uint8_t>(params_[0]) - 32;
+          const int column = static_cast<uint8_t>(params_[1]) - 33, row = static_cast<uint8_t>(params_[2]) - 33;
+          if ((button & ~(4 | 8 | 16)) == 0 && column >= 0 && row >= 0) out.push_back(TerminalInput::Click(column, row));
+          params_.clear();
+        }
+        break;
       case State::Utf8: {
         char32_t c = 0;
         switch (utf8_.Feed(b, c)) {
@@ -176,11 +187,13 @@ void KeyDecoder::Feed(std::string_view bytes, std::vector<KeyEvent>& out) {
   }
 }
 
-void KeyDecoder::Ground(uint8_t b, std::vector<KeyEvent>& out) {
+void KeyDecoder::Ground(uint8_t b, std::vector<TerminalInput>& out) {
   if (b == kEsc) {
     state_ = State::Escape;
   } else if (b == 3) {
     out.push_back(KeyEvent::CtrlBreak());  // Ctrl-C, with signals off in raw mode
+  } else if (b == 0x1A) {
+    out.push_back(TerminalInput::Suspend());  // Ctrl-Z, likewise
   } else if (b == 127) {
     out.push_back(Key(8));  // the Backspace key of most terminals
   } else if (b == 0) {
@@ -197,10 +210,42 @@ void KeyDecoder::Ground(uint8_t b, std::vector<KeyEvent>& out) {
   }
 }
 
-void KeyDecoder::FinishCsi(uint8_t final, std::vector<KeyEvent>& out) {
+namespace {
+
+// An SGR mouse report's "<b;x;y" (the '<' already left out): the first
+// button's press, with or without Shift, Alt or Ctrl, is a click.
+void MouseReport(const std::string& params, uint8_t final, std::vector<TerminalInput>& out) {
+  int values[3] = {0, 0, 0};
+  int n = 0;
+  for (size_t i = 1; i < params.size(); ++i) {
+    const char c = params[i];
+    if (c == ';') {
+      if (++n == 3) return;
+    } else if (c >= '0' && c <= '9' && values[n] < 100000) {
+      values[n] = values[n] * 10 + (c - '0');
+    } else {
+      return;
+    }
+  }
+  if (n != 2 || final != 'M' || (values[0] & ~(4 | 8 | 16)) != 0 || values[1] < 1 || values[2] < 1) return;
+  out.push_back(TerminalInput::Click(values[1] - 1, values[2] - 1));
+}
+
+}  // namespace
+
+void KeyDecoder::FinishCsi(uint8_t final, std::vector<TerminalInput>& out) {
   // The device attributes' answer (ESC [ ? ... c) is the last of the
   // start-up answers: strings are keys again after it.
   if (final == 'c' && !params_.empty() && params_[0] == '?') expectAnswers_ = false;
+  if ((final == 'M' || final == 'm') && !params_.empty() && params_[0] == '<') {
+    MouseReport(params_, final, out);
+    return;
+  }
+  if (final == 'M' && params_.empty()) {
+    // The older mouse report: its three bytes are no keys.
+    state_ = State::MouseX10;
+    return;
+  }
   if (!PlainParams(params_)) return;  // answers (ESC [ ? ... c) and the like
   const auto first = FirstParam(params_);
   if (first && *first < 0) return;
@@ -215,12 +260,12 @@ void KeyDecoder::FinishCsi(uint8_t final, std::vector<KeyEvent>& out) {
   if (auto scan = LetterKey(final)) out.push_back(TwoCode(*scan));
 }
 
-void KeyDecoder::FinishSs3(uint8_t final, std::vector<KeyEvent>& out) {
+void KeyDecoder::FinishSs3(uint8_t final, std::vector<TerminalInput>& out) {
   if (params_.size() > kMaxParams) return;
   if (auto scan = LetterKey(final)) out.push_back(TwoCode(*scan));
 }
 
-void KeyDecoder::PauseElapsed(std::vector<KeyEvent>& out) {
+void KeyDecoder::PauseElapsed(std::vector<TerminalInput>& out) {
   if (state_ == State::Escape) out.push_back(Key(kEsc));
   state_ = State::Ground;
   utf8_.Reset();

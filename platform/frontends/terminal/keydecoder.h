@@ -1,4 +1,6 @@
-// Turns the bytes a terminal sends for keys into the PC keyboard's codes.
+// Turns the bytes a terminal sends for keys into the PC keyboard's codes,
+// and the other things a person does at a terminal into what the front end
+// acts on (Ctrl-Z, a click of the mouse).
 //
 // Pure: no I/O and no clock. The terminal front end feeds it what each read
 // brings and tells it when a pause has passed (so that a lone Escape, which
@@ -16,6 +18,34 @@
 
 namespace mvk {
 
+// What the terminal's bytes mean: a key for the machine (posted through its
+// keyboard), a request to suspend (Ctrl-Z, which raw mode leaves as a byte),
+// or a press of the mouse's first button on a cell (0-based column and row,
+// as SGR mouse reports or the older X10 ones tell it).
+struct TerminalInput {
+  enum class Kind : uint8_t { Key, Suspend, Click };
+  Kind kind = Kind::Key;
+  KeyEvent key{};
+  int column = 0, row = 0;
+
+  constexpr TerminalInput() = default;
+  // A key is the common input: it converts, so that lists of keys read as such.
+  constexpr TerminalInput(KeyEvent k) : key(k) {}  // NOLINT(google-explicit-constructor)
+  static constexpr TerminalInput Suspend() {
+    TerminalInput in;
+    in.kind = Kind::Suspend;
+    return in;
+  }
+  static constexpr TerminalInput Click(int column, int row) {
+    TerminalInput in;
+    in.kind = Kind::Click;
+    in.column = column;
+    in.row = row;
+    return in;
+  }
+  friend bool operator==(const TerminalInput&, const TerminalInput&) = default;
+};
+
 class KeyDecoder {
  public:
   // While the terminal's answers to the start-up questions may still come,
@@ -27,13 +57,13 @@ class KeyDecoder {
   void ExpectAnswers(bool expect) { expectAnswers_ = expect; }
   bool ExpectingAnswers() const { return expectAnswers_; }
 
-  // Decodes `bytes`, appending the keys they complete to `out`. Bytes that
+  // Decodes `bytes`, appending the inputs they complete to `out`. Bytes that
   // begin a sequence are held until the sequence ends or the pause passes.
-  void Feed(std::string_view bytes, std::vector<KeyEvent>& out);
+  void Feed(std::string_view bytes, std::vector<TerminalInput>& out);
 
   // The pause after the last byte has passed: a held lone Escape becomes the
   // Escape key, and the start of any other sequence is dropped.
-  void PauseElapsed(std::vector<KeyEvent>& out);
+  void PauseElapsed(std::vector<TerminalInput>& out);
 
   // How long to wait for the rest of a held sequence before PauseElapsed,
   // in milliseconds; 0 when nothing is held. A lone Escape waits briefly (a
@@ -51,15 +81,16 @@ class KeyDecoder {
     String,       // ESC ] / P / _ / ^ / X: a string up to ST or BEL
     StringEscape, // ESC inside a string: ST if '\' follows
     Utf8,
+    MouseX10,     // ESC [ M: three bytes of button, column and row follow
   };
 
-  void Ground(uint8_t b, std::vector<KeyEvent>& out);
-  void FinishCsi(uint8_t final, std::vector<KeyEvent>& out);
-  void FinishSs3(uint8_t final, std::vector<KeyEvent>& out);
+  void Ground(uint8_t b, std::vector<TerminalInput>& out);
+  void FinishCsi(uint8_t final, std::vector<TerminalInput>& out);
+  void FinishSs3(uint8_t final, std::vector<TerminalInput>& out);
 
   State state_ = State::Ground;
   bool expectAnswers_ = false;
-  std::string params_;   // CSI/SS3 parameter and intermediate bytes
+  std::string params_;   // CSI/SS3 parameter and intermediate bytes; an X10 mouse report's bytes
   Utf8Decoder utf8_;
 };
 

@@ -1,12 +1,12 @@
 #include "platform/frontends/terminal/renderer.h"
 
-#include <chafa.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
-#include <tuple>
+#include <cstdlib>
 #include <utility>
 
 #include "platform/machine/cp437.h"
@@ -65,8 +65,8 @@ uint8_t Background(const std::vector<uint8_t>& pixels, int x0, int y0, int x1, i
 // The picture without the glyphs of the texts that stand on it (their
 // pixels take the colour behind them): the block form shows those texts as
 // terminal characters instead, which blocks could not make legible.
-std::vector<uint8_t> WithoutTexts(const Machine& m) {
-  std::vector<uint8_t> pixels = m.pixels;
+void WithoutTexts(const Machine& m, std::vector<uint8_t>& pixels) {
+  pixels = m.pixels;
   for (const GraphicsText& t : m.graphicsTexts) {
     const int cell = 8 * std::max(1, t.size);
     const int x0 = std::clamp(t.x, 0, kScreenWidth), y0 = std::clamp(t.y, 0, kScreenHeight);
@@ -81,7 +81,6 @@ std::vector<uint8_t> WithoutTexts(const Machine& m) {
       }
     }
   }
-  return pixels;
 }
 
 // Palette indices as bytes of colour: R, G, B and, with `alpha`, an opaque A.
@@ -333,36 +332,7 @@ std::vector<uint8_t> ScaledPixels(const std::vector<uint8_t>& pixels, const Pixe
   return scaled;
 }
 
-// The libchafa objects of the block form, made once and kept.
-struct ScreenRenderer::Chafa {
-  ChafaSymbolMap* symbols = nullptr;
-  Chafa() {
-    symbols = chafa_symbol_map_new();
-    // Block elements (halves, quadrants, eighths, the full block) and the
-    // space: in nearly every terminal font, and the discs' round edges
-    // come out well enough in them.
-    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK |
-                                                                        CHAFA_SYMBOL_TAG_SPACE));
-  }
-  ~Chafa() { chafa_symbol_map_unref(symbols); }
-  Chafa(const Chafa&) = delete;
-  Chafa& operator=(const Chafa&) = delete;
-
-  ChafaCanvas* NewCanvas(int columns, int rows) const {
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, columns, rows);
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-    chafa_canvas_config_set_symbol_map(config, symbols);
-    chafa_canvas_config_set_work_factor(config, 1.0f);
-    ChafaCanvas* canvas = chafa_canvas_new(config);
-    chafa_canvas_config_unref(config);
-    return canvas;
-  }
-};
-
-ScreenRenderer::ScreenRenderer(GraphicsForm form, bool truecolour)
-    : form_(form), truecolour_(truecolour), chafa_(std::make_unique<Chafa>()) {}
+ScreenRenderer::ScreenRenderer(GraphicsForm form, bool truecolour) : form_(form), truecolour_(truecolour) {}
 
 ScreenRenderer::~ScreenRenderer() = default;
 
@@ -391,20 +361,29 @@ void ScreenRenderer::Render(const Machine& m, const TerminalSize& size, std::str
   bool cursor = false;
   int cursorColumn = 0, cursorRow = 0;
   const bool graphics = m.mode == VideoMode::Graphics;
+  const bool blocks = form_ == GraphicsForm::Blocks || size.cellWidth <= 0 || size.cellHeight <= 0;
   const int minColumns = graphics ? kMinColumnsGraphics : m.text.columns == 40 ? kMinColumnsText40 : kMinColumnsText80;
   const int minRows = graphics ? kMinRowsGraphics : kMinRowsText;
-  if (size.columns < minColumns || size.rows < minRows) {
-    char line[160];
-    std::snprintf(line, sizeof line, "MORVIKANTA needs a terminal of at least %dx%d; this one is %dx%d.", minColumns,
-                  minRows, size.columns, size.rows);
-    RenderTooSmall(line, grid);
+  const bool fits = size.columns >= minColumns && size.rows >= minRows;
+  int lastRow = size.rows - 1;  // the last terminal row the machine's screen covers
+  picture_.reset();
+  if (!fits) {
+    RenderLine(TooSmallLine(minColumns, minRows, size), 0, false, grid);
   } else if (!graphics) {
-    std::tie(cursorColumn, cursorRow) = RenderText(m, grid);
+    const TextPlace place = RenderText(m, grid);
+    cursorColumn = place.cursorColumn;
+    cursorRow = place.cursorRow;
+    lastRow = place.lastRow;
     cursor = true;
-  } else if (form_ == GraphicsForm::Blocks || size.cellWidth <= 0 || size.cellHeight <= 0) {
-    const PictureLayout at = FitPicture(size, 0);
-    RenderBlocks(m, at, grid);
+  } else {
+    // The pixel forms leave the last row free: an image that reached it
+    // would scroll the screen in some terminals.
+    const PictureLayout at = FitPicture(size, blocks ? 0 : 1);
+    picture_ = at;
+    lastRow = at.row + at.rows - 1;
+    if (blocks) RenderBlocks(m, at, grid);
   }
+  if (fits && !hint_.empty() && lastRow < size.rows - 1) RenderLine(hint_, size.rows - 1, true, grid);
 
   // A picture in pixels stays until the screen leaves graphics; the cells
   // under it are left alone.
@@ -416,10 +395,7 @@ void ScreenRenderer::Render(const Machine& m, const TerminalSize& size, std::str
     lastPixels_.clear();
   }
   Diff(grid, out);
-  if (graphics && form_ != GraphicsForm::Blocks && size.cellWidth > 0 && size.cellHeight > 0 &&
-      size.columns >= minColumns && size.rows >= minRows) {
-    RenderPixels(m, FitPicture(size, 1), size, out);
-  }
+  if (graphics && !blocks && fits) RenderPixels(m, *picture_, size, out);
 
   if (cursor && (cursorColumn != cursorColumn_ || cursorRow != cursorRow_ || out.size() != body)) {
     MoveTo(out, cursorColumn, cursorRow);
@@ -437,58 +413,148 @@ void ScreenRenderer::Render(const Machine& m, const TerminalSize& size, std::str
   }
 }
 
-void ScreenRenderer::RenderTooSmall(const std::string& line, std::vector<Cell>& grid) const {
-  for (size_t i = 0; i < line.size() && i < static_cast<size_t>(size_.columns); ++i) {
-    grid[i].ch = static_cast<unsigned char>(line[i]);
+std::string TooSmallLine(int neededColumns, int neededRows, const TerminalSize& size) {
+  const std::string need = std::to_string(neededColumns) + "x" + std::to_string(neededRows);
+  const std::string is = std::to_string(size.columns) + "x" + std::to_string(size.rows);
+  // From the whole sentence down to the size alone: the longest that fits.
+  const std::string lines[] = {
+      "MORVIKANTA needs a terminal of at least " + need + " (this one is " + is + "). Ctrl-C quits.",
+      "MORVIKANTA needs at least " + need + " (this is " + is + "). Ctrl-C quits.",
+      "Needs " + need + " (is " + is + "). Ctrl-C quits.",
+      "Needs " + need + ". Ctrl-C quits.",
+      need + ", ^C quits",
+  };
+  for (const std::string& line : lines) {
+    if (static_cast<int>(line.size()) <= size.columns) return line;
+  }
+  return need.substr(0, static_cast<size_t>(std::max(0, size.columns)));
+}
+
+void ScreenRenderer::RenderLine(const std::string& line, int row, bool dim, std::vector<Cell>& grid) const {
+  if (row < 0 || row >= size_.rows) return;
+  const int width = static_cast<int>(line.size());
+  const int left = std::max(0, dim ? (size_.columns - width) / 2 : 0);
+  for (int i = 0; i < width && left + i < size_.columns; ++i) {
+    Cell& c = grid[static_cast<size_t>(row * size_.columns + left + i)];
+    c.ch = static_cast<unsigned char>(line[static_cast<size_t>(i)]);
+    c.dim = dim;
   }
 }
 
-std::pair<int, int> ScreenRenderer::RenderText(const Machine& m, std::vector<Cell>& grid) const {
+namespace {
+
+// A row of the text screen that holds nothing: spaces (or the blank codes
+// 0 and 255) on one background.
+bool BlankRow(const TextScreen& t, int row) {
+  const int background = t.At(0, row).attr & 0x70;
+  for (int col = 0; col < t.columns; ++col) {
+    const TextCell& c = t.At(col, row);
+    if ((c.ch != ' ' && c.ch != 0 && c.ch != 255) || (t.colour && (c.attr & 0x70) != background)) return false;
+  }
+  return true;
+}
+
+// The rows of the text screen shown in `rows` terminal rows, top to bottom:
+// all 25 where they fit; else blank rows are left out from the bottom up
+// (never the cursor's), and where that is not enough, the rows around the
+// cursor's.
+std::vector<int> ShownTextRows(const TextScreen& t, int rows) {
+  std::vector<int> shown;
+  for (int r = 0; r < kTextRows; ++r) shown.push_back(r);
+  int drop = kTextRows - rows;
+  for (int r = kTextRows - 1; r >= 0 && drop > 0; --r) {
+    if (r == t.cursorRow || !BlankRow(t, r)) continue;
+    shown.erase(shown.begin() + r);
+    --drop;
+  }
+  if (static_cast<int>(shown.size()) > rows) {
+    const int at = static_cast<int>(std::find(shown.begin(), shown.end(), t.cursorRow) - shown.begin());
+    const int first = std::clamp(at - rows + 1, 0, static_cast<int>(shown.size()) - rows);
+    shown = std::vector<int>(shown.begin() + first, shown.begin() + first + rows);
+  }
+  return shown;
+}
+
+// The terminal column of each graphics text's first character. The texts
+// keep their places on the picture, but a row of one-letter texts at even
+// distances (the board's column letters) stays evenly spaced, centred where
+// the row is centred: rounding each on its own would space them unevenly.
+std::vector<int> TextColumns(const std::vector<GraphicsText>& texts, const PictureLayout& at) {
+  std::vector<int> columns(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const int x0 = std::clamp(texts[i].x, 0, kScreenWidth);
+    columns[i] = at.column + (x0 * at.columns + kScreenWidth / 2) / kScreenWidth;
+  }
+  std::vector<bool> done(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (done[i] || texts[i].text.size() != 1) continue;
+    std::vector<size_t> row;
+    for (size_t j = i; j < texts.size(); ++j) {
+      if (texts[j].text.size() == 1 && texts[j].y == texts[i].y && texts[j].size == texts[i].size) row.push_back(j);
+    }
+    if (row.size() < 3) continue;
+    std::sort(row.begin(), row.end(), [&](size_t a, size_t b) { return texts[a].x < texts[b].x; });
+    const int n = static_cast<int>(row.size());
+    const int step = texts[row[1]].x - texts[row[0]].x;
+    bool even = step > 0;
+    for (int k = 2; k < n && even; ++k) {
+      even = std::abs(texts[row[static_cast<size_t>(k)]].x - texts[row[static_cast<size_t>(k - 1)]].x - step) <= 1;
+    }
+    if (!even) continue;
+    const int cells = std::max(1, static_cast<int>(std::lround(static_cast<double>(step) * at.columns / kScreenWidth)));
+    // The middle of the row, in cells, and the first letter's cell.
+    const double middle = (texts[row.front()].x + texts[row.back()].x + 8.0 * texts[i].size) / 2.0 * at.columns /
+                          kScreenWidth;
+    const long first = std::lround(middle - 0.5 - (n - 1) * cells / 2.0);
+    for (int k = 0; k < n; ++k) {
+      columns[row[static_cast<size_t>(k)]] = at.column + static_cast<int>(first) + k * cells;
+      done[row[static_cast<size_t>(k)]] = true;
+    }
+  }
+  return columns;
+}
+
+}  // namespace
+
+ScreenRenderer::TextPlace ScreenRenderer::RenderText(const Machine& m, std::vector<Cell>& grid) const {
   const TextScreen& t = m.text;
-  const int width = t.columns == 40 && size_.columns >= 80 ? 2 : 1;
-  const int left = (size_.columns - t.columns * width) / 2, top = (size_.rows - kTextRows) / 2;
-  for (int row = 0; row < kTextRows; ++row) {
+  const std::vector<int> rows = ShownTextRows(t, size_.rows);
+  // One terminal column per cell, the screen's columns centred as a block:
+  // whole words, which read, copy and sound as words.
+  const int left = (size_.columns - t.columns) / 2;
+  const int top = (size_.rows - static_cast<int>(rows.size())) / 2;
+  TextPlace place;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int row = rows[i];
+    const int terminalRow = top + static_cast<int>(i);
+    if (row == t.cursorRow) place.cursorRow = terminalRow;
     for (int col = 0; col < t.columns; ++col) {
       const TextCell& tc = t.At(col, row);
-      Cell c;
+      Cell& c = grid[static_cast<size_t>(terminalRow * size_.columns + left + col)];
       c.ch = Cp437ToUnicode(tc.ch);
       if (t.colour) {
         c.fg.value = Colour::kIndexed | (tc.attr & 0x0F);
         c.bg.value = Colour::kIndexed | ((tc.attr >> 4) & 0x07);
       }
-      Cell* dst = &grid[static_cast<size_t>((top + row) * size_.columns + left + col * width)];
-      dst[0] = c;
-      // The 40-column mode's wide characters: the character, then a space
-      // in its colours.
-      if (width == 2) {
-        dst[1] = c;
-        dst[1].ch = ' ';
-      }
     }
   }
-  return {left + t.cursorColumn * width, top + t.cursorRow};
+  place.cursorColumn = left + t.cursorColumn;
+  place.lastRow = top + static_cast<int>(rows.size()) - 1;
+  return place;
 }
 
 void ScreenRenderer::RenderBlocks(const Machine& m, const PictureLayout& at, std::vector<Cell>& grid) {
   if (GraphicsChanged(m) || !(at == lastLayout_) || blocks_.empty()) {
     lastLayout_ = at;
-    const std::vector<uint8_t> rgba = ColourBytes(WithoutTexts(m), m.palette, true);
-    ChafaCanvas* canvas = chafa_->NewCanvas(at.columns, at.rows);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), kScreenWidth, kScreenHeight,
-                                 kScreenWidth * 4);
-    blocks_.assign(static_cast<size_t>(at.columns * at.rows), Cell{});
-    for (int y = 0; y < at.rows; ++y) {
-      for (int x = 0; x < at.columns; ++x) {
-        Cell& c = blocks_[static_cast<size_t>(y * at.columns + x)];
-        c.ch = chafa_canvas_get_char_at(canvas, x, y);
-        if (c.ch == 0) c.ch = ' ';
-        gint fg = 0, bg = 0;
-        chafa_canvas_get_colors_at(canvas, x, y, &fg, &bg);
-        c.fg.value = static_cast<uint32_t>(fg) & 0xFFFFFF;
-        c.bg.value = static_cast<uint32_t>(bg) & 0xFFFFFF;
-      }
+    WithoutTexts(m, withoutTexts_);
+    const std::vector<BlockCell>& cells = converter_.Convert(withoutTexts_, at.columns, at.rows);
+    blocks_.resize(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+      Cell& c = blocks_[i];
+      c.ch = cells[i].glyph;
+      c.fg.value = Pack(m.palette[cells[i].fg & 15]);
+      c.bg.value = Pack(m.palette[cells[i].bg & 15]);
     }
-    chafa_canvas_unref(canvas);
   }
   for (int y = 0; y < at.rows; ++y) {
     for (int x = 0; x < at.columns; ++x) {
@@ -497,17 +563,19 @@ void ScreenRenderer::RenderBlocks(const Machine& m, const PictureLayout& at, std
     }
   }
   // The texts as terminal characters where they stand on the picture.
-  for (const GraphicsText& t : m.graphicsTexts) {
+  const std::vector<int> columns = TextColumns(m.graphicsTexts, at);
+  for (size_t k = 0; k < m.graphicsTexts.size(); ++k) {
+    const GraphicsText& t = m.graphicsTexts[k];
     const int cell = 8 * std::max(1, t.size);
     const int row = at.row + (std::clamp(t.y, 0, kScreenHeight - 1) + cell / 2) * at.rows / kScreenHeight;
     if (row < at.row || row >= at.row + at.rows) continue;
     const int x0 = std::clamp(t.x, 0, kScreenWidth);
-    const int column = at.column + (x0 * at.columns + kScreenWidth / 2) / kScreenWidth;
     const int y0 = std::clamp(t.y, 0, kScreenHeight - 1);
     const uint8_t behind = Background(m.pixels, x0, y0, std::min(kScreenWidth, x0 + cell),
                                       std::min(kScreenHeight, y0 + cell), t.colour);
     for (size_t i = 0; i < t.text.size(); ++i) {
-      const int col = column + static_cast<int>(i);
+      const int col = columns[k] + static_cast<int>(i);
+      if (col < 0) continue;
       if (col >= size_.columns) break;
       Cell& c = grid[static_cast<size_t>(row * size_.columns + col)];
       c.ch = Cp437ToUnicode(static_cast<uint8_t>(t.text[i]));
@@ -516,6 +584,14 @@ void ScreenRenderer::RenderBlocks(const Machine& m, const PictureLayout& at, std
       c.bold = t.size > 1;
     }
   }
+}
+
+std::optional<std::pair<int, int>> ScreenRenderer::PixelAt(int column, int row) const {
+  if (!picture_) return std::nullopt;
+  const PictureLayout& at = *picture_;
+  const int x = column - at.column, y = row - at.row;
+  if (x < 0 || y < 0 || x >= at.columns || y >= at.rows) return std::nullopt;
+  return std::pair{(2 * x + 1) * kScreenWidth / (2 * at.columns), (2 * y + 1) * kScreenHeight / (2 * at.rows)};
 }
 
 void ScreenRenderer::RenderPixels(const Machine& m, const PictureLayout& at, const TerminalSize& size,
@@ -588,7 +664,7 @@ bool ScreenRenderer::GraphicsChanged(const Machine& m) {
 }
 
 void ScreenRenderer::AppendColours(const Cell& c, std::string& out) const {
-  out += c.bold ? "\x1b[0;1" : "\x1b[0";
+  out += c.bold ? "\x1b[0;1" : c.dim ? "\x1b[0;2" : "\x1b[0";
   auto colour = [&](const Colour& k, bool fg) {
     if (k.value == Colour::kDefault) return;
     uint32_t rgb = k.value & 0xFFFFFF;
@@ -628,7 +704,9 @@ void ScreenRenderer::Diff(const std::vector<Cell>& grid, std::string& out) {
       if (grid[i] == shown_[i]) continue;
       if (col != atColumn || row != atRow) MoveTo(out, col, row);
       const Cell& c = grid[i];
-      if (!pen || pen->fg != c.fg || pen->bg != c.bg || pen->bold != c.bold) {
+      // A space shows only its background.
+      const bool sameFg = pen && (pen->fg == c.fg || (c.ch == ' ' && !c.bold && !c.dim));
+      if (!pen || !sameFg || pen->bg != c.bg || pen->bold != c.bold || pen->dim != c.dim) {
         AppendColours(c, out);
         pen = &grid[i];
       }

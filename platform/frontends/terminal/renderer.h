@@ -1,17 +1,19 @@
 // Turns the emulated screen into the bytes that show it on a terminal.
 //
-// Pure apart from libchafa: no I/O. The terminal front end writes what Render
-// returns; the terminal benchmark counts it. The renderer remembers what the
-// terminal shows, so each frame carries only what changed since the last one.
+// Pure: no I/O. The terminal front end writes what Render returns; the
+// terminal benchmark counts it. The renderer remembers what the terminal
+// shows, so each frame carries only what changed since the last one.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/frontends/terminal/blockcells.h"
 #include "platform/machine/machine.h"
 
 namespace mvk {
@@ -28,14 +30,19 @@ struct TerminalSize {
   friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
-// The smallest terminals that show each screen: the 40-column text mode one
-// terminal column per cell (two from 80 columns on), and the graphics screen
-// with its texts still legible.
+// The smallest terminals that show each screen: a text mode one terminal
+// column per cell, and the graphics screen with its texts still legible. A
+// text screen in fewer than its 25 rows leaves out rows that hold nothing,
+// and where that is not enough shows the rows around the cursor.
 inline constexpr int kMinColumnsText40 = 40;
 inline constexpr int kMinColumnsText80 = 80;
 inline constexpr int kMinColumnsGraphics = 40;
-inline constexpr int kMinRowsText = 25;
-inline constexpr int kMinRowsGraphics = 20;
+inline constexpr int kMinRowsText = 12;
+inline constexpr int kMinRowsGraphics = 12;
+
+// The line shown when the terminal is too small for the screen: the size
+// needed and how to leave, as long as fits in `columns`.
+std::string TooSmallLine(int neededColumns, int neededRows, const TerminalSize& size);
 
 // Where the picture stands on the terminal, in cells.
 struct PictureLayout {
@@ -96,6 +103,15 @@ class ScreenRenderer {
   // taken over by another program meanwhile): the next frame draws it all.
   void Invalidate();
 
+  // One dim line of the keys that matter now, shown on the terminal's last
+  // row where the machine's screen leaves it free (never on the machine's
+  // screen itself); empty: none. Drawn by the next Render.
+  void SetHint(std::string hint) { hint_ = std::move(hint); }
+
+  // The graphics screen's pixel (x, y) that terminal cell (column, row)
+  // shows, as last rendered; nothing outside the picture or on a text screen.
+  std::optional<std::pair<int, int>> PixelAt(int column, int row) const;
+
   GraphicsForm Form() const { return form_; }
 
  private:
@@ -112,14 +128,19 @@ class ScreenRenderer {
     char32_t ch = ' ';
     Colour fg, bg;
     bool bold = false;
+    bool dim = false;
     friend bool operator==(const Cell&, const Cell&) = default;
   };
 
-  // Returns where the console's cursor stands on the terminal (column, row).
-  std::pair<int, int> RenderText(const Machine& m, std::vector<Cell>& grid) const;
+  // Where the text screen stands on the terminal: the console's cursor, and
+  // the last terminal row it covers.
+  struct TextPlace {
+    int cursorColumn = 0, cursorRow = 0, lastRow = 0;
+  };
+  TextPlace RenderText(const Machine& m, std::vector<Cell>& grid) const;
   void RenderBlocks(const Machine& m, const PictureLayout& at, std::vector<Cell>& grid);
   void RenderPixels(const Machine& m, const PictureLayout& at, const TerminalSize& size, std::string& out);
-  void RenderTooSmall(const std::string& line, std::vector<Cell>& grid) const;
+  void RenderLine(const std::string& line, int row, bool dim, std::vector<Cell>& grid) const;
   void Diff(const std::vector<Cell>& grid, std::string& out);
   void AppendColours(const Cell& c, std::string& out) const;
   bool GraphicsChanged(const Machine& m);
@@ -150,9 +171,11 @@ class ScreenRenderer {
   std::vector<GraphicsText> lastTexts_;
   PictureLayout lastLayout_{};
   std::vector<Cell> blocks_;     // the picture's cells in block form
+  std::vector<uint8_t> withoutTexts_;  // the picture the block form converts
+  BlockConverter converter_;
 
-  struct Chafa;
-  std::unique_ptr<Chafa> chafa_;
+  std::string hint_;
+  std::optional<PictureLayout> picture_;  // where the graphics screen was last shown
 };
 
 }  // namespace mvk

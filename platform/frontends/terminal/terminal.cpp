@@ -19,6 +19,7 @@
 #include "platform/frontends/terminal/alsa.h"
 #include "platform/frontends/terminal/keydecoder.h"
 #include "platform/frontends/terminal/renderer.h"
+#include "platform/frontends/waiting.h"
 #include "platform/message.h"
 #include "platform/options.h"
 #include "platform/signals.h"
@@ -51,8 +52,13 @@ constexpr int kMaxPicturePixels = 16384;
 constexpr int kMaxColumns = 1000;
 constexpr int kMaxRows = 500;
 
-constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-constexpr std::string_view kLeaveScreen = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+// The alternate screen, the cursor hidden, and the mouse's presses reported
+// (1000) in the SGR form (1006), which has no limit on the cell's number.
+constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?1006h\x1b[0m\x1b[H\x1b[2J";
+// The alternate screen is cleared before it is left: a terminal that was
+// resized meanwhile (tmux) may carry its lines over to the normal screen.
+constexpr std::string_view kLeaveScreen =
+    "\x1b[?2026l\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l";
 constexpr std::string_view kDeleteKittyImages = "\x1b_Ga=d,d=A\x1b\\";
 
 // What the crash handlers need to give the terminal back: set once before
@@ -60,7 +66,7 @@ constexpr std::string_view kDeleteKittyImages = "\x1b_Ga=d,d=A\x1b\\";
 // tcsetattr, raise).
 struct HandlerState {
   termios saved{};
-  char leave[96] = {};
+  char leave[128] = {};
   size_t leaveLength = 0;
   int out = STDOUT_FILENO;  // the terminal, opened for writes that never block
 };
@@ -159,6 +165,26 @@ Answers ReadAnswers(std::string_view in) {
   return a;
 }
 
+// Inside tmux or GNU screen: they show a kitty graphics query (an APC
+// string) as the pane's title, and keep it.
+bool InsideMultiplexer() {
+  const char* tmux = std::getenv("TMUX");
+  const char* term = std::getenv("TERM");
+  const std::string_view t = term ? term : "";
+  return (tmux && *tmux) || t.rfind("tmux", 0) == 0 || t.rfind("screen", 0) == 0;
+}
+
+// The words of the dim line for what the program waits for now.
+std::string HintFor(Waiting waiting) {
+  switch (waiting) {
+    case Waiting::Menu: return "1/2: change, Enter: choose   Ctrl-C: quit";
+    case Waiting::Move: return "A-G or click: your move   Ctrl-C: quit";
+    case Waiting::AfterGame: return "Enter: back to the menu   Ctrl-C: quit";
+    case Waiting::Nothing: break;
+  }
+  return "Ctrl-C: quit";
+}
+
 // MORVIKANTA_GRAPHICS, when set: the output form asked for.
 std::optional<GraphicsForm> FormAskedFor(const std::string& value) {
   if (value == "blocks") return GraphicsForm::Blocks;
@@ -191,10 +217,7 @@ class TerminalFrontend final : public Frontend {
     const int out = name ? ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
     gHandler.out = out >= 0 ? out : STDOUT_FILENO;
 
-    std::string leave(kLeaveScreen);
-    if (forced != GraphicsForm::Blocks && forced != GraphicsForm::Sixel) leave.insert(0, kDeleteKittyImages);
-    std::memcpy(gHandler.leave, leave.data(), leave.size());
-    gHandler.leaveLength = leave.size();
+    SetLeave(false);
 
     signal(SIGPIPE, SIG_IGN);  // a closed terminal is a failed write, not a death
     for (int sig : kCrashSignals) Install(sig, OnCrashSignal, SA_RESETHAND | SA_NODEFER);
@@ -206,7 +229,7 @@ class TerminalFrontend final : public Frontend {
 
     TerminalSize size = QuerySize();
     Answers answers;
-    if (!forced) answers = Ask(size.cellWidth == 0);
+    if (!forced) answers = Ask(size.cellWidth == 0, !InsideMultiplexer());
     GraphicsForm form = GraphicsForm::Blocks;
     if (forced) {
       form = *forced;
@@ -226,6 +249,9 @@ class TerminalFrontend final : public Frontend {
     const char* colourTerm = std::getenv("COLORTERM");
     const bool truecolour =
         colourTerm && (std::string_view(colourTerm) == "truecolor" || std::string_view(colourTerm) == "24bit");
+    // Kitty images are taken away on the way out, where they are used: the
+    // delete is itself a query string other terminals may show.
+    SetLeave(form == GraphicsForm::Kitty);
     renderer_ = std::make_unique<ScreenRenderer>(form, truecolour);
     if (sound) {
       sound_ = MakeAlsaOutput(MonotonicMs);
@@ -241,7 +267,16 @@ class TerminalFrontend final : public Frontend {
     if (!frame_.empty()) Write(frame_);
   }
 
-  void Collect(Machine& m, KeyRead) override {
+  void Collect(Machine& m, KeyRead read) override {
+    // What the program waits for decides what a click means, and the keys
+    // the dim line names.
+    waiting_ = WhatTheProgramWaitsFor(read, m);
+    std::string hint = HintFor(waiting_);
+    if (hint != hint_) {
+      hint_ = hint;
+      renderer_->SetHint(std::move(hint));
+      Present(m);
+    }
     HandleWakes(m);
     pollfd in{kIn, POLLIN, 0};
     for (int reads = 0; !inputEnded_ && reads < 16; ++reads) {
@@ -309,12 +344,37 @@ class TerminalFrontend final : public Frontend {
     sound_.reset();
   }
 
+  // The bytes the crash handlers and GiveBack write on the way out.
+  void SetLeave(bool kitty) {
+    std::string leave(kLeaveScreen);
+    if (kitty) leave.insert(0, kDeleteKittyImages);
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    std::memcpy(gHandler.leave, leave.data(), leave.size());
+    gHandler.leaveLength = leave.size();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+
   void TakeTerminal() {
     const termios raw = RawMode(gHandler.saved);
     // TCSANOW: keys typed while the program starts are kept, not flushed.
     tcsetattr(kIn, TCSANOW, &raw);
+    if (!tookOnce_) {
+      // Those keys went through the shell's line mode, which made Enter a
+      // line feed: the first bytes read are mended.
+      int pending = 0;
+      if ((gHandler.saved.c_iflag & ICRNL) && ioctl(kIn, FIONREAD, &pending) == 0) typedBefore_ = pending;
+      tookOnce_ = true;
+    }
     gTerminalTaken = 1;
     Write(kEnterScreen);
+  }
+
+  void MendTypedBefore(char* bytes, size_t n) {
+    for (size_t i = 0; i < n && typedBefore_ > 0; ++i, --typedBefore_) {
+      if (bytes[i] == '\n') bytes[i] = '\r';
+    }
   }
 
   void GiveBack() {
@@ -335,8 +395,9 @@ class TerminalFrontend final : public Frontend {
   // Asks the terminal what it can show, and waits a little for the answers.
   // The primary device attributes go last: every terminal answers them, and
   // answers come in order, so once they are in, the others are in too.
-  Answers Ask(bool askCellSize) {
-    std::string query = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+  Answers Ask(bool askCellSize, bool askKitty) {
+    std::string query;
+    if (askKitty) query += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     if (askCellSize) query += "\x1b[16t";
     query += "\x1b[c";
     decoder_.ExpectAnswers(true);
@@ -356,6 +417,7 @@ class TerminalFrontend final : public Frontend {
       char buf[512];
       const ssize_t n = read(kIn, buf, sizeof buf);
       if (n <= 0) break;  // the end of input shows at the first key read
+      MendTypedBefore(buf, static_cast<size_t>(n));
       in.append(buf, static_cast<size_t>(n));
       answers = ReadAnswers(in);
       if (answers.da1) break;
@@ -436,6 +498,7 @@ class TerminalFrontend final : public Frontend {
     char buf[4096];
     const ssize_t n = read(kIn, buf, sizeof buf);
     if (n > 0) {
+      MendTypedBefore(buf, static_cast<size_t>(n));
       lastByteAt_ = MonotonicMs();
       if (decoder_.ExpectingAnswers() && lastByteAt_ - startedAt_ > kAnswersAwaitedMs) decoder_.ExpectAnswers(false);
       decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), events_);
@@ -448,13 +511,37 @@ class TerminalFrontend final : public Frontend {
     }
   }
 
-  // Posts the decoded keys; true when anything new arrived (keys, or the end
-  // of input the first time), so that a delay after the end of input goes
-  // on waiting instead of spinning.
+  // Posts the decoded keys, and a click on a column during the human's move
+  // as that column's letter; acts on Ctrl-Z. True when anything new arrived
+  // (keys, or the end of input the first time), so that a delay after the
+  // end of input goes on waiting instead of spinning.
   bool Deliver(Machine& m) {
-    const bool any = !events_.empty() || (inputEnded_ && !endDelivered_);
-    for (const KeyEvent& e : events_) m.keyboard.Post(e);
+    bool any = inputEnded_ && !endDelivered_;
+    bool suspend = false;
+    for (const TerminalInput& in : events_) {
+      switch (in.kind) {
+        case TerminalInput::Kind::Key:
+          m.keyboard.Post(in.key);
+          any = true;
+          break;
+        case TerminalInput::Kind::Suspend: suspend = true; break;
+        case TerminalInput::Kind::Click: {
+          if (waiting_ != Waiting::Move) break;
+          const auto pixel = renderer_->PixelAt(in.column, in.row);
+          if (!pixel) break;
+          if (const auto letter = ColumnLetterAt(m, pixel->first, pixel->second)) {
+            m.keyboard.Post(KeyEvent::Char(*letter));
+            any = true;
+          }
+          break;
+        }
+      }
+    }
     events_.clear();
+    if (suspend) {
+      stopAsked_ = true;
+      HandleWakes(m);
+    }
     if (inputEnded_) {
       m.keyboard.Post(KeyEvent::End());
       endDelivered_ = true;
@@ -499,11 +586,15 @@ class TerminalFrontend final : public Frontend {
   bool inputEnded_ = false;
   bool endDelivered_ = false;
   bool resized_ = false, continued_ = false, stopAsked_ = false;
+  bool tookOnce_ = false;
+  int typedBefore_ = 0;  // bytes typed before the terminal was first taken, not yet read
+  Waiting waiting_ = Waiting::Nothing;
+  std::string hint_;
   int64_t startedAt_ = 0;
   int64_t lastByteAt_ = 0;
   int cellWidth_ = 0, cellHeight_ = 0;  // from the terminal's answer, if any
   KeyDecoder decoder_;
-  std::vector<KeyEvent> events_;
+  std::vector<TerminalInput> events_;
   std::string frame_;
   std::unique_ptr<ScreenRenderer> renderer_;
 };
@@ -543,7 +634,8 @@ const FrontendPart& TerminalPart() {
       "      terminal         this terminal, also over SSH; the board in kitty graphics\n"
       "                       or sixel where the terminal has them, else in block\n"
       "                       characters (MORVIKANTA_GRAPHICS=blocks|sixel|kitty\n"
-      "                       chooses); Ctrl-C leaves, Ctrl-Z suspends\n",
+      "                       chooses); a click on a column is its letter; Ctrl-C\n"
+      "                       leaves, Ctrl-Z suspends (fg resumes)\n",
       PlaysByDefault, Make};
   return part;
 }

@@ -3,15 +3,19 @@
 //
 // Implements: the text screens as terminal text in their colours; the
 // graphics screen as pixels (kitty graphics or sixel, where the terminal
-// answers that it has them) or as Unicode block characters with the screen's
-// texts as characters; keys decoded from the terminal's bytes (Ctrl-C is
-// Ctrl-Break); the speaker on the sound card (ALSA); the terminal restored on
-// every way out, Ctrl-Z and kill -TSTP suspending and `fg` resuming.
-// Limits: a terminal smaller than a screen needs says so in one line.
+// answers that it has them; never asked inside tmux or screen) or as Unicode
+// block characters with the screen's texts as characters; keys decoded from
+// the terminal's bytes (Ctrl-C is Ctrl-Break); a click on a board column
+// during the human's move is that column's letter; a dim line of the keys
+// that matter now where the terminal has a row to spare; the speaker on the
+// sound card (ALSA); the terminal restored on every way out, Ctrl-Z and
+// kill -TSTP suspending and `fg` resuming.
+// Limits: a terminal smaller than a screen needs (40x12; 80 columns for the
+// 80-column text mode) says so in one line.
 // Configuration: MORVIKANTA_GRAPHICS=blocks|sixel|kitty forces an output
 // form; COLORTERM=truecolor|24bit gives 24-bit colours (else 256); --sound.
-// Dependencies: libchafa (block form), libasound headers (the library is
-// loaded when the first tone sounds), zlib (kitty images).
+// Dependencies: libasound headers (the library is loaded when the first tone
+// sounds), zlib (kitty images); the block form's cells are our own.
 #pragma once
 
 #include "platform/frontends/frontend.h"

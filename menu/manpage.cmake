@@ -1,0 +1,122 @@
+# Writes the manual page of morvikanta (section 6, games) from the program's
+# own --help and --version, so that the page says what the program says.
+#   cmake -DPROGRAM=path/to/morvikanta -DOUT=morvikanta.6 -DDATA_DIR=/usr/share/morvikanta -P manpage.cmake
+# The help's layout is what UsageText writes: the usage line, a paragraph,
+# the options (a front end's lines indented below --frontend, continuations
+# indented further), then paragraphs that each open with a heading and a
+# colon.
+foreach(var PROGRAM OUT DATA_DIR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "manpage.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${PROGRAM} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --help ended with ${status}")
+endif()
+execute_process(COMMAND ${PROGRAM} --version OUTPUT_VARIABLE version RESULT_VARIABLE status
+                OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} --version ended with ${status}")
+endif()
+
+# CMake's lists split at ';' and treat brackets specially: both stand in
+# for themselves as words no help text holds until the page is written.
+function(hide out text)
+  string(REPLACE ";" "@SEMICOLON@" text "${text}")
+  string(REPLACE "[" "@OPEN@" text "${text}")
+  string(REPLACE "]" "@CLOSE@" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Text as roff reads it: a backslash is \e, a minus \- (so options copy
+# right), and a line that starts with a control character is guarded.
+function(roff out text)
+  string(REPLACE "\\" "\\e" text "${text}")
+  string(REPLACE "-" "\\-" text "${text}")
+  if(text MATCHES "^[.']")
+    set(text "\\&${text}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+hide(help "${help}")
+string(REGEX REPLACE "\n$" "" help "${help}")
+string(REPLACE "\n" ";" lines "${help}")
+
+set(page ".TH MORVIKANTA 6 \"\" \"${version}\" \"Games\"\n")
+string(APPEND page ".SH NAME\nmorvikanta \\- four in a row against the computer, in Swedish\n")
+set(section "")
+set(in_parts OFF)
+set(first ON)
+foreach(line IN LISTS lines)
+  if(first)
+    # "Usage: morvikanta [OPTION]..."
+    string(APPEND page ".SH SYNOPSIS\n.B morvikanta\n@OPEN@\\fIOPTION\\fR@CLOSE@...\n.SH DESCRIPTION\n")
+    set(first OFF)
+    set(section description)
+    continue()
+  endif()
+  if(line STREQUAL "")
+    if(in_parts)
+      string(APPEND page ".RE\n")
+      set(in_parts OFF)
+    endif()
+    set(section paragraph)
+    continue()
+  endif()
+  if(line MATCHES "^  (-[^ ]+( [A-Z][^ ]*)?)  +(.*)$")
+    # An option and the start of what it does.
+    set(option "${CMAKE_MATCH_1}")
+    set(what "${CMAKE_MATCH_3}")
+    if(in_parts)
+      string(APPEND page ".RE\n")
+      set(in_parts OFF)
+    endif()
+    if(NOT section STREQUAL options)
+      string(APPEND page ".SH OPTIONS\n")
+      set(section options)
+    endif()
+    roff(option "${option}")
+    roff(what "${what}")
+    string(APPEND page ".TP\n.B ${option}\n${what}\n")
+  elseif(section STREQUAL options AND line MATCHES "^      ([a-z]+)  +(.*)$")
+    # A front end under --frontend.
+    roff(what "${CMAKE_MATCH_2}")
+    if(NOT in_parts)
+      string(APPEND page ".RS\n")
+      set(in_parts ON)
+    endif()
+    string(APPEND page ".TP\n.B ${CMAKE_MATCH_1}\n${what}\n")
+  elseif(line MATCHES "^ +(.*)$")
+    roff(what "${CMAKE_MATCH_1}")
+    string(APPEND page "${what}\n")
+  elseif(section STREQUAL paragraph AND line MATCHES "^([A-Z][a-z ]+): *(.*)$")
+    # A paragraph that opens with its heading.
+    string(TOUPPER "${CMAKE_MATCH_1}" heading)
+    roff(what "${CMAKE_MATCH_2}")
+    string(APPEND page ".SH \"${heading}\"\n${what}\n")
+    set(section text)
+  else()
+    roff(what "${line}")
+    if(section STREQUAL paragraph)
+      string(APPEND page ".PP\n")
+      set(section text)
+    endif()
+    string(APPEND page "${what}\n")
+  endif()
+endforeach()
+if(in_parts)
+  string(APPEND page ".RE\n")
+endif()
+
+roff(data "${DATA_DIR}")
+string(APPEND page ".SH FILES\n.TP\n.B EGAVGA.BGI\n"
+       "The graphics driver. Looked for in the current folder, then beside the program, then in\n"
+       ".IR ${data} .\nWithout it the game stops with a BGI error when a game starts.\n")
+
+string(REPLACE "@SEMICOLON@" ";" page "${page}")
+string(REPLACE "@OPEN@" "[" page "${page}")
+string(REPLACE "@CLOSE@" "]" page "${page}")
+file(WRITE ${OUT} "${page}")

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and plays a headless game with
+# the installed copy from a folder that holds no driver file: the program,
+# its driver file and its manual page where a Linux user expects them, and
+# the driver found from wherever the program runs.
+# Usage: install_test.sh BUILD_FOLDER
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cmake --install "$build" --prefix "$work/usr" >/dev/null
+for f in bin/morvikanta share/morvikanta/EGAVGA.BGI share/man/man6/morvikanta.6; do
+  [[ -f $work/usr/$f ]] || fail "the install has no $f"
+done
+grep -q '^\.TH MORVIKANTA 6' "$work/usr/share/man/man6/morvikanta.6" || fail "the manual page has no title line"
+grep -q 'frontend=NAME' "$work/usr/share/man/man6/morvikanta.6" || fail "the manual page names no option"
+
+# A whole game (the human wins) and back to the menu, where the script ends.
+mkdir "$work/elsewhere"
+cd "$work/elsewhere"
+status=0
+"$work/usr/bin/morvikanta" --frontend=headless --clock 00:34:05.00 --keys '\rdfbdeg\r' --trace t.txt >out.txt 2>err.txt ||
+  status=$?
+[[ $status == 255 ]] || fail "status $status, not 255 (the script ran out on the menu): $(cat err.txt out.txt)"
+grep -qx 'InitGraph 0 0 "" -> 9 2' t.txt || fail "graphics did not open: $(grep InitGraph t.txt)"
+grep -q 'OutTextXY 0 400 "Du vann, ren tur!!"' t.txt || fail "the game was not played to its end"
+[[ ! -e EGAVGA.BGI ]] || fail "a driver file was left in the current folder"
+echo "ok: installed under $work/usr, played from another folder"
