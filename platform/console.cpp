@@ -78,10 +78,13 @@ void WriteText(std::string_view text) {
   for (char c : text) PutConsoleChar(static_cast<uint8_t>(c));
 }
 
-void SetTone(int hz) {
+// The tone from the tones' time (see Runtime::toneTime), or from now.
+void SetTone(int hz, std::optional<int64_t> toneTime) {
   Runtime& rt = Rt();
+  const int64_t moment = toneTime.value_or(rt.frontend->Now());
   rt.machine.toneHz = hz;
-  rt.speaker.Tone(rt.frontend->Now(), hz);
+  rt.speaker.Tone(moment, hz);
+  rt.toneTime = moment;
 }
 
 }  // namespace
@@ -224,28 +227,36 @@ uint8_t GetKey() {
 }
 
 void ToneOn(uint16_t hz) {
+  const auto toneTime = Rt().toneTime;
   TraceCall("ToneOn", hz);
   // The timer cannot divide its clock down to 18 Hz or less: nothing changes.
-  if (hz > 18) mvk::SetTone(hz);
+  if (hz > 18) {
+    mvk::SetTone(hz, toneTime);
+  } else {
+    Rt().toneTime = toneTime;
+  }
 }
 
 void ToneOff() {
+  const auto toneTime = Rt().toneTime;
   TraceCall("ToneOff");
-  mvk::SetTone(0);
+  mvk::SetTone(0, toneTime);
 }
 
 void DelayMs(uint16_t ms) {
-  TraceCall("DelayMs", ms);
   mvk::Runtime& rt = Rt();
-  // The delay runs from the call: the time a frame takes to show is part of
-  // it, so that a tone lasts what the delay says.
-  const int64_t deadline = rt.frontend->Now() + ms;
+  const auto toneTime = rt.toneTime;
+  TraceCall("DelayMs", ms);
+  // The delay runs from the call (or from the tones' time): the time a frame
+  // takes to show is part of it, so that a tone lasts what the delay says.
+  const int64_t deadline = toneTime.value_or(rt.frontend->Now()) + ms;
   rt.frontend->Present(rt.machine);
   while (rt.frontend->Now() < deadline) {
     rt.frontend->Wait(rt.machine, deadline);
     mvk::ActOnEndingSignal();
   }
   rt.afterDelay = true;
+  rt.toneTime = deadline;
 }
 
 void SeedRandomFromClock() {

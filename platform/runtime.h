@@ -62,6 +62,12 @@ struct Runtime {
   // The last service the game called was DelayMs: a KeyAvailable now is the
   // program waiting for a key while it sounds (the end-of-game tune).
   bool afterDelay = false;
+  // While the game goes straight from tones to delays and back (a click, a
+  // pass of the tune), the time they count from: the last delay's deadline,
+  // or the last tone's moment. So a machine that wakes late from a delay
+  // does not stretch the tone before it, nor shorten the next. Any other
+  // service call ends it.
+  std::optional<int64_t> toneTime;
   uint32_t randomSeed = 0;
   uint8_t startAttribute = kStartAttribute;
   uint8_t textAttribute = kStartAttribute;
@@ -105,7 +111,8 @@ void ActOnEndingSignal();
 void PutConsoleChar(uint8_t ch);
 
 // Every service the game calls passes here once: the call ends "straight
-// after a delay", and its trace line is built and written when tracing.
+// after a delay" (and the tones' time), and its trace line is built and
+// written when tracing.
 template <typename... Parts>
 void TraceCall(const Parts&... parts);
 
@@ -129,6 +136,7 @@ template <typename... Parts>
 void TraceCall(const Parts&... parts) {
   Runtime& rt = Rt();
   rt.afterDelay = false;
+  rt.toneTime.reset();
   if (!rt.trace.On()) return;
   std::string line;
   bool first = true;

@@ -80,6 +80,35 @@ bool PlainParams(const std::string& params) {
 
 }  // namespace
 
+StartupAnswers ReadStartupAnswers(std::string_view in) {
+  StartupAnswers a;
+  size_t k = in.find("\x1b_Gi=31;");
+  if (k != std::string_view::npos && in.substr(k + 8, 2) == "OK") a.kitty = true;
+  for (size_t p = in.find("\x1b[6;"); p != std::string_view::npos; p = in.find("\x1b[6;", p + 1)) {
+    int h = 0, w = 0;
+    size_t i = p + 4;
+    while (i < in.size() && in[i] >= '0' && in[i] <= '9' && h < 10000) h = h * 10 + (in[i++] - '0');
+    if (i >= in.size() || in[i++] != ';') continue;
+    while (i < in.size() && in[i] >= '0' && in[i] <= '9' && w < 10000) w = w * 10 + (in[i++] - '0');
+    if (i < in.size() && in[i] == 't' && h > 0 && w > 0) {
+      a.cellWidth = w;
+      a.cellHeight = h;
+    }
+  }
+  // ESC [ ? digits and ';' c: anything else after ESC [ ? is another answer.
+  for (size_t d = in.find("\x1b[?"); d != std::string_view::npos && !a.da1; d = in.find("\x1b[?", d + 1)) {
+    size_t end = d + 3;
+    while (end < in.size() && ((in[end] >= '0' && in[end] <= '9') || in[end] == ';')) ++end;
+    if (end >= in.size() || in[end] != 'c') continue;
+    a.da1 = true;
+    std::string params = ";";
+    params.append(in.substr(d + 3, end - d - 3));
+    params += ';';
+    a.sixel = params.find(";4;") != std::string::npos;
+  }
+  return a;
+}
+
 void KeyDecoder::Feed(std::string_view bytes, std::vector<TerminalInput>& out) {
   for (char ch : bytes) {
     const auto b = static_cast<uint8_t>(ch);

@@ -46,6 +46,18 @@ struct TerminalInput {
   friend bool operator==(const TerminalInput&, const TerminalInput&) = default;
 };
 
+// What the terminal said about itself in its answers to the start-up
+// questions: the kitty graphics query's (ESC _ G i=31 ; OK ESC \), the cell
+// size (ESC [ 6 ; h ; w t) and the primary device attributes (ESC [ ? ... c,
+// where 4 means sixel graphics).
+struct StartupAnswers {
+  bool sixel = false;
+  bool kitty = false;
+  bool da1 = false;  // the device attributes came: the last answer is in
+  int cellWidth = 0, cellHeight = 0;
+};
+StartupAnswers ReadStartupAnswers(std::string_view in);
+
 class KeyDecoder {
  public:
   // While the terminal's answers to the start-up questions may still come,

@@ -125,46 +125,6 @@ termios RawMode(termios t) {
   return t;
 }
 
-// What the terminal said about itself, read from its answers at start-up.
-struct Answers {
-  bool sixel = false;
-  bool kitty = false;
-  bool da1 = false;
-  int cellWidth = 0, cellHeight = 0;
-};
-
-// Finds the answers in what the terminal sent: the kitty graphics query's
-// (ESC _ G i=31 ; OK ESC \), the cell size (ESC [ 6 ; h ; w t) and the primary
-// device attributes (ESC [ ? ... c, where 4 means sixel graphics).
-Answers ReadAnswers(std::string_view in) {
-  Answers a;
-  size_t k = in.find("\x1b_Gi=31;");
-  if (k != std::string_view::npos && in.substr(k + 8, 2) == "OK") a.kitty = true;
-  for (size_t p = in.find("\x1b[6;"); p != std::string_view::npos; p = in.find("\x1b[6;", p + 1)) {
-    int h = 0, w = 0;
-    size_t i = p + 4;
-    while (i < in.size() && in[i] >= '0' && in[i] <= '9' && h < 10000) h = h * 10 + (in[i++] - '0');
-    if (i >= in.size() || in[i++] != ';') continue;
-    while (i < in.size() && in[i] >= '0' && in[i] <= '9' && w < 10000) w = w * 10 + (in[i++] - '0');
-    if (i < in.size() && in[i] == 't' && h > 0 && w > 0) {
-      a.cellWidth = w;
-      a.cellHeight = h;
-    }
-  }
-  size_t d = in.find("\x1b[?");
-  if (d != std::string_view::npos) {
-    const size_t end = in.find('c', d);
-    if (end != std::string_view::npos) {
-      a.da1 = true;
-      std::string params = ";";
-      params.append(in.substr(d + 3, end - d - 3));
-      params += ';';
-      a.sixel = params.find(";4;") != std::string::npos;
-    }
-  }
-  return a;
-}
-
 // Inside tmux or GNU screen: they show a kitty graphics query (an APC
 // string) as the pane's title, and keep it.
 bool InsideMultiplexer() {
@@ -228,7 +188,7 @@ class TerminalFrontend final : public Frontend {
     startedAt_ = MonotonicMs();
 
     TerminalSize size = QuerySize();
-    Answers answers;
+    StartupAnswers answers;
     if (!forced) answers = Ask(size.cellWidth == 0, !InsideMultiplexer());
     GraphicsForm form = GraphicsForm::Blocks;
     if (forced) {
@@ -395,7 +355,7 @@ class TerminalFrontend final : public Frontend {
   // Asks the terminal what it can show, and waits a little for the answers.
   // The primary device attributes go last: every terminal answers them, and
   // answers come in order, so once they are in, the others are in too.
-  Answers Ask(bool askCellSize, bool askKitty) {
+  StartupAnswers Ask(bool askCellSize, bool askKitty) {
     std::string query;
     if (askKitty) query += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     if (askCellSize) query += "\x1b[16t";
@@ -404,7 +364,7 @@ class TerminalFrontend final : public Frontend {
     Write(query);
     std::string in;
     const int64_t until = MonotonicMs() + kQueryTimeoutMs;
-    Answers answers;
+    StartupAnswers answers;
     while (!broken_ && !EndingSignal()) {
       const int64_t left = until - MonotonicMs();
       if (left <= 0) break;
@@ -419,7 +379,7 @@ class TerminalFrontend final : public Frontend {
       if (n <= 0) break;  // the end of input shows at the first key read
       MendTypedBefore(buf, static_cast<size_t>(n));
       in.append(buf, static_cast<size_t>(n));
-      answers = ReadAnswers(in);
+      answers = ReadStartupAnswers(in);
       if (answers.da1) break;
     }
     // Keys typed meanwhile are kept; the answers are sequences the decoder
