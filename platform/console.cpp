@@ -78,10 +78,13 @@ void WriteText(std::string_view text) {
   for (char c : text) PutConsoleChar(static_cast<uint8_t>(c));
 }
 
+// A tone change is made at the moment the last delay ended when nothing but
+// tone changes came since (the wait for the delay may have returned a little
+// late on a busy machine), else now.
 void SetTone(int hz) {
   Runtime& rt = Rt();
   rt.machine.toneHz = hz;
-  rt.speaker.Tone(rt.frontend->Now(), hz);
+  rt.speaker.Tone(rt.delayEnd.value_or(rt.frontend->Now()), hz);
 }
 
 }  // namespace
@@ -224,28 +227,36 @@ uint8_t GetKey() {
 }
 
 void ToneOn(uint16_t hz) {
+  const auto delayEnd = Rt().delayEnd;  // a tone change takes no time
   TraceCall("ToneOn", hz);
+  Rt().delayEnd = delayEnd;
   // The timer cannot divide its clock down to 18 Hz or less: nothing changes.
   if (hz > 18) mvk::SetTone(hz);
 }
 
 void ToneOff() {
+  const auto delayEnd = Rt().delayEnd;
   TraceCall("ToneOff");
+  Rt().delayEnd = delayEnd;
   mvk::SetTone(0);
 }
 
 void DelayMs(uint16_t ms) {
-  TraceCall("DelayMs", ms);
   mvk::Runtime& rt = Rt();
   // The delay runs from the call: the time a frame takes to show is part of
-  // it, so that a tone lasts what the delay says.
-  const int64_t deadline = rt.frontend->Now() + ms;
+  // it, so that a tone lasts what the delay says. Delays with only tone
+  // changes between them run one from the other's end, so that a late
+  // return from one wait does not lengthen the tones that follow.
+  const int64_t start = rt.delayEnd.value_or(rt.frontend->Now());
+  TraceCall("DelayMs", ms);
+  const int64_t deadline = start + ms;
   rt.frontend->Present(rt.machine);
   while (rt.frontend->Now() < deadline) {
     rt.frontend->Wait(rt.machine, deadline);
     mvk::ActOnEndingSignal();
   }
   rt.afterDelay = true;
+  rt.delayEnd = deadline;
 }
 
 void SeedRandomFromClock() {

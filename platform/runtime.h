@@ -60,6 +60,9 @@ struct Runtime {
   // The last service the game called was DelayMs: a KeyAvailable now is the
   // program waiting for a key while it sounds (the end-of-game tune).
   bool afterDelay = false;
+  // The moment the last delay ended (on the front end's clock) while only
+  // tone changes have come after it: the moment of those changes.
+  std::optional<int64_t> delayEnd;
   uint32_t randomSeed = 0;
   uint8_t startAttribute = kStartAttribute;
   uint8_t textAttribute = kStartAttribute;
@@ -112,6 +115,7 @@ template <typename... Parts>
 void TraceCall(const Parts&... parts) {
   Runtime& rt = Rt();
   rt.afterDelay = false;
+  rt.delayEnd.reset();
   if (!rt.trace.On()) return;
   std::string line;
   bool first = true;
