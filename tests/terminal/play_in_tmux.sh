@@ -71,8 +71,9 @@ T -f /dev/null new-session -d -x "$cols" -y "$rows" "env PS1='$ ' sh"
 T set-option -g status off
 T resize-window -x "$cols" -y "$rows"
 wait_for '^\$'
-# The 16-colour form of the text screen, as most terminals are set up.
-T send-keys -l "cd '$PWD' && env -u COLORTERM sh -c 'echo \$\$ > $work/pid; exec \"$bin\"'; echo EXIT=\$?"
+# The 16-colour form of the text screen, as most terminals are set up; the
+# terminal, also on a desktop where a window would be the default.
+T send-keys -l "cd '$PWD' && env -u COLORTERM -u DISPLAY -u WAYLAND_DISPLAY sh -c 'echo \$\$ > $work/pid; exec \"$bin\"'; echo EXIT=\$?"
 T send-keys Enter
 
 # The menu: 40 columns, each character two terminal columns wide, centred.

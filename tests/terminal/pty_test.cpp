@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,6 +40,9 @@ class PtyRun {
   PtyRun(const std::vector<std::string>& args, winsize size, const std::vector<std::string>& env) {
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
+      // The terminal, also on a desktop where a window would be the default.
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
       for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> argv;
       std::string binary = MORVIKANTA_BINARY;
