@@ -78,13 +78,13 @@ void WriteText(std::string_view text) {
   for (char c : text) PutConsoleChar(static_cast<uint8_t>(c));
 }
 
-// A tone change is made at the moment the last delay ended when nothing but
-// tone changes came since (the wait for the delay may have returned a little
-// late on a busy machine), else now.
-void SetTone(int hz) {
+// A tone change happens at the moment of the sound being made (see
+// Runtime::soundMoment), else now; the next delay runs from it.
+void SetTone(int hz, std::optional<int64_t> moment) {
   Runtime& rt = Rt();
   rt.machine.toneHz = hz;
-  rt.speaker.Tone(rt.delayEnd.value_or(rt.frontend->Now()), hz);
+  rt.soundMoment = moment ? *moment : rt.frontend->Now();
+  rt.speaker.Tone(*rt.soundMoment, hz);
 }
 
 }  // namespace
@@ -227,27 +227,28 @@ uint8_t GetKey() {
 }
 
 void ToneOn(uint16_t hz) {
-  const auto delayEnd = Rt().delayEnd;  // a tone change takes no time
+  const auto moment = Rt().soundMoment;
   TraceCall("ToneOn", hz);
-  Rt().delayEnd = delayEnd;
   // The timer cannot divide its clock down to 18 Hz or less: nothing changes.
-  if (hz > 18) mvk::SetTone(hz);
+  if (hz > 18) {
+    mvk::SetTone(hz, moment);
+  } else {
+    Rt().soundMoment = moment;
+  }
 }
 
 void ToneOff() {
-  const auto delayEnd = Rt().delayEnd;
+  const auto moment = Rt().soundMoment;
   TraceCall("ToneOff");
-  Rt().delayEnd = delayEnd;
-  mvk::SetTone(0);
+  mvk::SetTone(0, moment);
 }
 
 void DelayMs(uint16_t ms) {
   mvk::Runtime& rt = Rt();
-  // The delay runs from the call: the time a frame takes to show is part of
-  // it, so that a tone lasts what the delay says. Delays with only tone
-  // changes between them run one from the other's end, so that a late
-  // return from one wait does not lengthen the tones that follow.
-  const int64_t start = rt.delayEnd.value_or(rt.frontend->Now());
+  // The delay runs from the call (the time a frame takes to show is part of
+  // it), or from the moment of the sound being made, so that a tone lasts
+  // what the delay says.
+  const int64_t start = rt.soundMoment ? *rt.soundMoment : rt.frontend->Now();
   TraceCall("DelayMs", ms);
   const int64_t deadline = start + ms;
   rt.frontend->Present(rt.machine);
@@ -256,7 +257,7 @@ void DelayMs(uint16_t ms) {
     mvk::ActOnEndingSignal();
   }
   rt.afterDelay = true;
-  rt.delayEnd = deadline;
+  rt.soundMoment = deadline;
 }
 
 void SeedRandomFromClock() {

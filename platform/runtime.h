@@ -60,9 +60,12 @@ struct Runtime {
   // The last service the game called was DelayMs: a KeyAvailable now is the
   // program waiting for a key while it sounds (the end-of-game tune).
   bool afterDelay = false;
-  // The moment the last delay ended (on the front end's clock) while only
-  // tone changes have come after it: the moment of those changes.
-  std::optional<int64_t> delayEnd;
+  // While the program makes a sound (tone changes and delays, one after the
+  // other), the moment it has reached on the front end's clock: a tone
+  // change happens at it and a delay runs from it, so that each tone lasts
+  // exactly what the delays say even when a wait returns late on a busy
+  // machine. Any other call ends the sound's timing.
+  std::optional<int64_t> soundMoment;
   uint32_t randomSeed = 0;
   uint8_t startAttribute = kStartAttribute;
   uint8_t textAttribute = kStartAttribute;
@@ -115,7 +118,7 @@ template <typename... Parts>
 void TraceCall(const Parts&... parts) {
   Runtime& rt = Rt();
   rt.afterDelay = false;
-  rt.delayEnd.reset();
+  rt.soundMoment.reset();
   if (!rt.trace.On()) return;
   std::string line;
   bool first = true;

@@ -139,8 +139,8 @@ TEST(DeviceFeed, PutsEachChangeOnItsSampleAfterTheDelay) {
   EXPECT_TRUE(feed.Done());
 }
 
-// A front end on a real clock whose waits return late, as on a busy
-// machine: each wait ends `late` ms after the deadline it was given.
+// A front end on the clock of a busy machine: each look at the clock finds
+// it a millisecond on, and each wait ends `late` ms after its deadline.
 class LateFrontend final : public Frontend {
  public:
   explicit LateFrontend(int64_t late) : late_(late) {}
@@ -149,7 +149,7 @@ class LateFrontend final : public Frontend {
   void Wait(Machine&, std::optional<int64_t> deadline) override {
     if (deadline) now_ = std::max(now_, *deadline + late_);
   }
-  int64_t Now() override { return now_; }
+  int64_t Now() override { return now_++; }
   int64_t TimeOfDay() override { return now_; }
   void Close(const Machine&) override {}
   void Spend(int64_t ms) { now_ += ms; }
@@ -164,9 +164,10 @@ struct ToneLog final : Speaker::Output {
   void Tone(int64_t momentMs, int hz) override { changes.emplace_back(momentMs, hz); }
 };
 
-// Tones and delays that follow one another are timed from the delays'
-// deadlines, so a wait that returns late lengthens no tone; anything else
-// the program does in between starts the timing afresh from the clock.
+// Tones and delays that follow one another are timed from the first tone
+// and the delays' deadlines, so neither a wait that returns late nor the
+// time between the calls lengthens a tone; anything else the program does
+// in between starts the timing afresh from the clock.
 TEST(Speaker, TonesBetweenDelaysLastWhatTheDelaysSayWhenWaitsReturnLate) {
   auto frontend = std::make_unique<LateFrontend>(3);
   LateFrontend& clock = *frontend;
@@ -183,7 +184,7 @@ TEST(Speaker, TonesBetweenDelaysLastWhatTheDelaysSayWhenWaitsReturnLate) {
   ToneOn(500);
   DelayMs(50);
   ToneOff();
-  const std::vector<std::pair<int64_t, int>> expected = {{1000, 100}, {1010, 300}, {1040, 0}, {1048, 500}, {1098, 0}};
+  const std::vector<std::pair<int64_t, int>> expected = {{1000, 100}, {1010, 300}, {1040, 0}, {1049, 500}, {1099, 0}};
   EXPECT_EQ(log.changes, expected);
   Rt().speaker.Detach(&log);
 }
