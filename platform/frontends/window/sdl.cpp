@@ -17,7 +17,9 @@ const SdlApi* LoadSdl(std::string& error) {
   static std::string failure;
   if (!loaded) {
     loaded = true;
-    void* library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    // Lazily bound: of the thousands of functions SDL and its libraries
+    // bring, the few called are looked up when first called.
+    void* library = ::dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
     if (!library) {
       failure = std::string("the window needs SDL2, which is not installed (") + kLibrary + ")";
     } else {

@@ -77,6 +77,19 @@ Displays DesktopDisplays() {
 
 bool HasDisplay() { return !DesktopDisplays().drivers.empty(); }
 
+// On X11, SDL opens an input method as it starts, and Xlib's own reads the
+// desktop's whole compose table then: thousands of dead-key and Compose-key
+// sequences, half of the window's start-up time (about 7 ms). The program
+// reads no character that needs composing (1, 2, Enter, the letters A to G;
+// the keys of a layout's own, such as a Swedish keyboard's å ä ö, are no
+// composition), so the table is left empty, unless the person has a compose
+// table of their own (XCOMPOSEFILE, ~/.XCompose), which is theirs to keep.
+bool NoComposeOfTheirOwn() {
+  if (std::getenv("XCOMPOSEFILE")) return false;
+  const char* home = std::getenv("HOME");
+  return !(home && ::access((std::string(home) + "/.XCompose").c_str(), F_OK) == 0);
+}
+
 class WindowFrontend final : public Frontend {
  public:
   WindowFrontend(const SdlApi& sdl, Speaker& speaker) : sdl_(sdl), speaker_(speaker) {}
@@ -97,7 +110,11 @@ class WindowFrontend final : public Frontend {
     // into memory (offscreen) or take over the console's screen (KMSDRM).
     // SDL_VIDEODRIVER, where set, still chooses.
     sdl_.SetHint(SDL_HINT_VIDEODRIVER, displays.drivers.c_str());
-    if (sdl_.Init(SDL_INIT_VIDEO) != 0) {
+    const bool skipCompose = NoComposeOfTheirOwn();
+    if (skipCompose) ::setenv("XCOMPOSEFILE", "/dev/null", 1);
+    const int started = sdl_.Init(SDL_INIT_VIDEO);
+    if (skipCompose) ::unsetenv("XCOMPOSEFILE");
+    if (started != 0) {
       error = "cannot open a window on " + displays.named + ": " + Shown(sdl_.GetError());
       return false;
     }

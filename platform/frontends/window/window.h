@@ -12,7 +12,10 @@
 // it, the program plays in the terminal instead (unless --frontend=window
 // was asked for, which then fails with one line). The cursor blinks for ten
 // seconds after the last key and then stays on, as many terminals do, so
-// that a waiting program makes no timed wake-ups.
+// that a waiting program makes no timed wake-ups. Dead keys and the Compose
+// key make no characters in the window (none that the program reads needs
+// them) unless XCOMPOSEFILE or ~/.XCompose gives a compose table: the
+// desktop's own costs half of the window's start.
 // Configuration: DISPLAY or WAYLAND_DISPLAY (the desktop); --sound; SDL's own
 // variables (SDL_VIDEODRIVER, SDL_AUDIODRIVER ...).
 // Dependencies: SDL2 (libsdl2-dev to build; libSDL2-2.0.so.0 is loaded only
