@@ -16,7 +16,7 @@ packages=(
   xvfb                                        # the window tests' own virtual X server
   xdotool                                     # the window tests' real key presses and mouse clicks
   imagemagick                                 # the window tests' captures of the window (import)
-  x11-utils                                   # xdpyinfo: the window tests and benchmark ask the X server
+  x11-utils                                   # xdpyinfo, with which the window comparison asks the X server
 )
 
 missing=()

@@ -15,7 +15,9 @@
 // that a waiting program makes no timed wake-ups. Dead keys and the Compose
 // key make no characters in the window (none that the program reads needs
 // them) unless XCOMPOSEFILE or ~/.XCompose gives a compose table: the
-// desktop's own costs half of the window's start.
+// desktop's own costs half of the window's start. On a desktop that scales
+// windows (HiDPI on Wayland), SDL 2 gives the window's picture at its size
+// in points, and enlarges it to the display's pixels itself.
 // Configuration: DISPLAY or WAYLAND_DISPLAY (the desktop); --sound; SDL's own
 // variables (SDL_VIDEODRIVER, SDL_AUDIODRIVER ...).
 // Dependencies: SDL2 (libsdl2-dev to build; libSDL2-2.0.so.0 is loaded only
