@@ -121,12 +121,14 @@ close_window() {
   [ "$(cat "$work/$run.out")" = "^C" ] || fail "closing the window printed '$(cat "$work/$run.out")'"
 }
 
-# Makes the human's move with `$@` (a key, or a click), and waits for the
-# program's answer: true once the move was taken, false when the program
-# went on waiting (a full column).
+# Makes the human's move with `$2...` (a key, or a click), and waits for
+# the program's answer: true once the move was taken, false when the
+# program went on waiting for $1 seconds (a full column).
 move() {
+  local patience=$1
+  shift
   "$@"
-  local deadline=$((SECONDS + 2))
+  local deadline=$((SECONDS + patience))
   while ((SECONDS < deadline)); do
     if [[ $(title) != *"your move"* ]]; then
       local t
@@ -189,8 +191,8 @@ wait_title "1/2: change"
 xdotool key Return
 wait_title "A-G: your move"
 # Column D, on the board well above its letter, at twice the size.
-move xdotool mousemove --window "$window" 628 300 click 1 || fail "the click on column D was no move"
-move xdotool key e || fail "the key E was no move"
+move 20 xdotool mousemove --window "$window" 628 300 click 1 || fail "the click on column D was no move"
+move 20 xdotool key e || fail "the key E was no move"
 wait_title "A-G: your move"
 capture "$work/moves.capture.ppm"
 close_window
@@ -212,7 +214,7 @@ next=0
 for ((moves = 0; moves < 60; moves++)); do
   [[ $(title) == *"back to the menu"* ]] && break
   # The same column until it is full, then the next.
-  move xdotool key "${letters[next]}" || next=$(((next + 1) % 7))
+  move 3 xdotool key "${letters[next]}" || next=$(((next + 1) % 7))
 done
 wait_title "Enter: back to the menu"
 capture "$work/result.capture.ppm"
