@@ -16,7 +16,8 @@
 set -euo pipefail
 export LC_ALL=C.UTF-8
 # In the sanitizers' build: what SDL2 and D-Bus keep to the end is theirs.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="suppressions=$here/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 bin=$1
 tool=$2
@@ -54,7 +55,8 @@ serve() {
     sleep 0.05
   done
   [ -s "$number" ] || fail "Xvfb did not start: $(cat "$log")"
-  export DISPLAY=":$(head -n1 "$number")"
+  DISPLAY=":$(head -n1 "$number")"
+  export DISPLAY
 }
 unset WAYLAND_DISPLAY
 serve usual 1280x1024
@@ -168,8 +170,9 @@ keys=$(grep -o '^GetKey -> .*' "$work/menu.trace" | tr '\n' ' ')
 [ "$(tail -n1 "$work/menu.trace")" = "MoveCursor 3 8" ] || fail "the trace ends: $(tail -n1 "$work/menu.trace")"
 blinks=$(for ((i = 0; i < 6; i++)); do "$tool" compare "$work/menu.blink$i.ppm" "$work/menu.shot.ppm"; done)
 # Column 3, row 8 of the 40-column screen: picture pixels 32 to 47, lines 13 and 14 of row 8's cell.
-grep -q 'equal$' <<<"$blinks" && grep -q 'cursor at (32, 125) to (47, 126)$' <<<"$blinks" ||
+if ! grep -q 'equal$' <<<"$blinks" || ! grep -q 'cursor at (32, 125) to (47, 126)$' <<<"$blinks"; then
   fail "the cursor did not blink at column 3, row 8: $blinks"
+fi
 echo "menu: keys and screen as expected, the cursor blinks, SIGTERM ended the run"
 
 # --- board ------------------------------------------------------------------
