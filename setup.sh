@@ -15,6 +15,11 @@ packages=(
   libasound2-dev                              # the speaker, where a sound card is (headers; loaded at the first tone)
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   tmux                                        # the terminal tests' terminal
+  libsdl2-dev                                 # the desktop window and its sound
+  xvfb                                        # the window tests' own virtual X server
+  xdotool                                     # the window tests' real key presses and mouse clicks
+  imagemagick                                 # the window tests' captures of the window (import)
+  x11-utils                                   # xdpyinfo, with which the window comparison asks the X server
 )
 for part in "$@"; do
   case $part in

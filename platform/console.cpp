@@ -81,7 +81,7 @@ void WriteText(std::string_view text) {
 // The tone from the tones' time (see Runtime::toneTime), or from now.
 void SetTone(int hz, std::optional<int64_t> toneTime) {
   Runtime& rt = Rt();
-  const int64_t moment = toneTime.value_or(rt.frontend->Now());
+  const int64_t moment = toneTime ? *toneTime : rt.frontend->Now();
   rt.machine.toneHz = hz;
   rt.speaker.Tone(moment, hz);
   rt.toneTime = moment;
@@ -249,7 +249,7 @@ void DelayMs(uint16_t ms) {
   TraceCall("DelayMs", ms);
   // The delay runs from the call (or from the tones' time): the time a frame
   // takes to show is part of it, so that a tone lasts what the delay says.
-  const int64_t deadline = toneTime.value_or(rt.frontend->Now()) + ms;
+  const int64_t deadline = (toneTime ? *toneTime : rt.frontend->Now()) + ms;
   rt.frontend->Present(rt.machine);
   while (rt.frontend->Now() < deadline) {
     rt.frontend->Wait(rt.machine, deadline);

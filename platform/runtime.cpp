@@ -47,13 +47,19 @@ std::string FrontendHelp() {
   return text;
 }
 
-// The part that --frontend names, or the first that plays by default.
-const FrontendPart& ChoosePart(const Options& o) {
+// The parts to try, in order: the one --frontend names, or each that plays
+// by default (a window where a desktop display is named, then the
+// terminal), so that a display that cannot be reached leaves the terminal.
+std::vector<const FrontendPart*> PartsToTry(const Options& o) {
+  std::vector<const FrontendPart*> parts;
   std::string built;
   for (const FrontendPart& part : gParts) {
-    if (o.frontend.empty() ? part.playsByDefault && part.playsByDefault() : o.frontend == part.name) return part;
+    if (o.frontend.empty() ? part.playsByDefault && part.playsByDefault() : o.frontend == part.name) {
+      parts.push_back(&part);
+    }
     built += std::string(built.empty() ? "" : ", ") + part.name;
   }
+  if (!parts.empty()) return parts;
   if (o.frontend.empty()) StartupError("there is nothing to play in here (try --frontend=headless, see --help)");
   for (const char* known : kFrontendNames) {
     if (o.frontend == known) StartupError("the " + o.frontend + " front end is not part of this build (it has " + built + ")");
@@ -216,7 +222,7 @@ void InitRuntimeServices() {
   const mvk::Options& o = *rt.options;
   if (o.help) mvk::PrintAndEnd(mvk::UsageText(mvk::FrontendHelp()));
   if (o.version) mvk::PrintAndEnd("morvikanta " MORVIKANTA_VERSION "\n");
-  const mvk::FrontendPart& part = mvk::ChoosePart(o);
+  const auto parts = mvk::PartsToTry(o);
 
   // Everything that can fail is checked, and the outputs opened without
   // changing anything that is there, before the front end is made; only
@@ -225,7 +231,12 @@ void InitRuntimeServices() {
   auto trace = mvk::OpenOutput(o.tracePath, "trace file", mvk::OutputFile::Mode::Stream);
   auto screenshot = mvk::OpenOutput(o.screenshotPath, "screenshot file", mvk::OutputFile::Mode::AtEnd);
   auto sound = mvk::OpenOutput(o.soundFile, "sound file", mvk::OutputFile::Mode::Stream);
-  auto frontend = part.make(mvk::FrontendSettings{o, rt.speaker}, error);
+  // The first part that starts; when none does, the last one's reason.
+  std::unique_ptr<mvk::Frontend> frontend;
+  for (const mvk::FrontendPart* part : parts) {
+    frontend = part->make(mvk::FrontendSettings{o, rt.speaker}, error);
+    if (frontend) break;
+  }
   if (!frontend) mvk::StartupError(error);
 
   for (auto* file : {trace.get(), screenshot.get(), sound.get()}) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -115,6 +116,10 @@ ProcessRun RunProgramBinary(const std::vector<std::string>& args, const std::str
     if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
     // A test that would hang ends instead.
     alarm(60);
+    // The same runs on a desktop as elsewhere: no window opens unless a
+    // test names a display.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     if (inChild) inChild();
     std::vector<char*> argv;
     std::string binary = program.empty() ? MORVIKANTA_BINARY : program;

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime.h"
 #include "platform/speaker.h"
+#include "platform/system.h"
 #include "tests/harness.h"
 
 namespace mvk::test {
@@ -135,6 +137,56 @@ TEST(DeviceFeed, PutsEachChangeOnItsSampleAfterTheDelay) {
   EXPECT_EQ(ExpectTones(wave, start, {{100, 10}, {300, 30}}), 48u * 88);
   EXPECT_EQ(wave[48 * 88], 0);
   EXPECT_TRUE(feed.Done());
+}
+
+// A front end on the clock of a busy machine: each look at the clock finds
+// it a millisecond on, and each wait ends `late` ms after its deadline.
+class LateFrontend final : public Frontend {
+ public:
+  explicit LateFrontend(int64_t late) : late_(late) {}
+  void Present(const Machine&) override {}
+  void Collect(Machine&, KeyRead) override {}
+  void Wait(Machine&, std::optional<int64_t> deadline) override {
+    if (deadline) now_ = std::max(now_, *deadline + late_);
+  }
+  int64_t Now() override { return now_++; }
+  int64_t TimeOfDay() override { return now_; }
+  void Close(const Machine&) override {}
+  void Spend(int64_t ms) { now_ += ms; }
+
+ private:
+  int64_t late_;
+  int64_t now_ = 1000;
+};
+
+struct ToneLog final : Speaker::Output {
+  std::vector<std::pair<int64_t, int>> changes;
+  void Tone(int64_t momentMs, int hz) override { changes.emplace_back(momentMs, hz); }
+};
+
+// Tones and delays that follow one another are timed from the first tone
+// and the delays' deadlines, so neither a wait that returns late nor the
+// time between the calls lengthens a tone; anything else the program does
+// in between starts the timing afresh from the clock.
+TEST(Speaker, TonesBetweenDelaysLastWhatTheDelaysSayWhenWaitsReturnLate) {
+  auto frontend = std::make_unique<LateFrontend>(3);
+  LateFrontend& clock = *frontend;
+  ResetRuntime(std::move(frontend));
+  ToneLog log;
+  Rt().speaker.Attach(&log);
+  ToneOn(100);
+  DelayMs(10);
+  ToneOn(300);
+  DelayMs(30);
+  ToneOff();
+  EXPECT_FALSE(KeyAvailable());  // the program looks at the keyboard: its own time
+  clock.Spend(5);
+  ToneOn(500);
+  DelayMs(50);
+  ToneOff();
+  const std::vector<std::pair<int64_t, int>> expected = {{1000, 100}, {1010, 300}, {1040, 0}, {1049, 500}, {1099, 0}};
+  EXPECT_EQ(log.changes, expected);
+  Rt().speaker.Detach(&log);
 }
 
 TEST(SquareWave, EdgesFallOnTheirSamples) {

@@ -115,8 +115,10 @@ if [ -z "${DISPLAY:-}" ]; then
   command -v Xvfb >/dev/null || die "Xvfb is missing (apt-get install xvfb)"
   # -displayfd: Xvfb takes the first free display number and writes it out
   # once it accepts clients, so there is neither a clash with another server
-  # nor a guess at how long it takes to start.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" \
+  # nor a guess at how long it takes to start. -noreset: a server that
+  # resets when its last client leaves turns the next one away for a moment,
+  # and between two runs no client is left.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" \
     >"$tmp/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for ((i = 0; i < 200; ++i)); do

@@ -87,8 +87,9 @@ T resize-window -x "$cols" -y "$rows"
 wait_for '^\$'
 title_before=$(title)
 if [[ $mode == break ]]; then T resize-window -x 30 -y 10; fi
-# The 16-colour form of the text screen, as most terminals are set up.
-T send-keys -l "cd '$PWD' && env -u COLORTERM sh -c 'echo \$\$ > $work/pid; exec \"$bin\" --trace $work/trace.txt'; echo EXIT=\$?"
+# The 16-colour form of the text screen, as most terminals are set up; the
+# terminal, also on a desktop where a window would be the default.
+T send-keys -l "cd '$PWD' && env -u COLORTERM -u DISPLAY -u WAYLAND_DISPLAY sh -c 'echo \$\$ > $work/pid; exec \"$bin\" --trace $work/trace.txt'; echo EXIT=\$?"
 T send-keys Enter
 if [[ $mode == break ]]; then
   wait_for '^Needs 40x12\. Ctrl-C quits\.'

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,9 @@ class PtyRun {
     (void)!write(master_, typedBefore.data(), typedBefore.size());
     pid_ = fork();
     if (pid_ == 0) {
+      // The terminal, also on a desktop where a window would be the default.
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
       close(master_);
       if (login_tty(slave) != 0) _exit(127);
       for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));

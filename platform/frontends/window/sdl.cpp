@@ -1,0 +1,44 @@
+#include "platform/frontends/window/sdl.h"
+
+#include <dlfcn.h>
+
+namespace mvk {
+
+namespace {
+
+// Debian's libsdl2-2.0-0; the run-time library of any SDL 2 release.
+constexpr const char* kLibrary = "libSDL2-2.0.so.0";
+
+}  // namespace
+
+const SdlApi* LoadSdl(std::string& error) {
+  static SdlApi api;
+  static bool loaded = false;
+  static std::string failure;
+  if (!loaded) {
+    loaded = true;
+    // Lazily bound: of the thousands of functions SDL and its libraries
+    // bring, the few called are looked up when first called.
+    void* library = ::dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
+    if (!library) {
+      failure = std::string("the window needs SDL2, which is not installed (") + kLibrary + ")";
+    } else {
+      const char* missing = nullptr;
+      auto find = [&](auto& fn, const char* name) {
+        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(library, name));
+        if (!fn && !missing) missing = name;
+      };
+#define MVK_SDL_FIND(name) find(api.name, "SDL_" #name);
+      MVK_SDL_FUNCTIONS(MVK_SDL_FIND)
+#undef MVK_SDL_FIND
+      if (missing) failure = std::string("the installed SDL2 is too old for the window (it has no ") + missing + ")";
+    }
+  }
+  if (!failure.empty()) {
+    error = failure;
+    return nullptr;
+  }
+  return &api;
+}
+
+}  // namespace mvk

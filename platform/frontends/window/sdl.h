@@ -1,0 +1,37 @@
+// SDL2, loaded when a window is to be opened, not when the program starts:
+// the library and the fifty it brings along (X11, Wayland, PulseAudio, ...)
+// would add milliseconds to every terminal and headless start, and a program
+// built with the window still plays in a terminal where SDL2 is missing.
+//
+// The window front end calls SDL only through the table below, e.g.
+// `sdl.CreateWindow(...)` for SDL_CreateWindow; the headers give each
+// function's type, so a call is checked as a direct call would be.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace mvk {
+
+// Every SDL function the window and its sound use, without the SDL_ prefix.
+#define MVK_SDL_FUNCTIONS(X)                                                                                \
+  X(Init) X(InitSubSystem) X(QuitSubSystem) X(Quit) X(WasInit) X(GetError) X(SetHint) X(GetCurrentVideoDriver) \
+  X(CreateWindow) X(DestroyWindow) X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects)      \
+  X(SetWindowTitle) X(GetWindowSize) X(SetWindowMinimumSize) X(GetWindowFlags) X(SetWindowFullscreen)          \
+  X(GetWindowDisplayIndex) X(GetDisplayUsableBounds) X(HideWindow) X(ConvertPixels) X(PollEvent)              \
+  X(WaitEventTimeout) X(PushEvent) X(RegisterEvents) X(StartTextInput) X(OpenAudioDevice)                    \
+  X(CloseAudioDevice) X(PauseAudioDevice)
+
+struct SdlApi {
+#define MVK_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
+  MVK_SDL_FUNCTIONS(MVK_SDL_MEMBER)
+#undef MVK_SDL_MEMBER
+};
+
+// The table, loaded at the first call and kept for the rest of the run (SDL
+// is never unloaded: its libraries leave handlers behind). Nothing, with
+// `error` set to one line, where SDL2 is not installed.
+const SdlApi* LoadSdl(std::string& error);
+
+}  // namespace mvk

@@ -1,0 +1,22 @@
+// The speaker on SDL's audio device: the square wave of the platform's
+// speaker core, pulled by SDL's audio callback.
+//
+// The device is opened on a thread of its own at the first tone (opening a
+// sound server can take a while, and the game does not wait for it), and
+// closed again when the speaker has been silent for a few seconds, so that a
+// waiting program keeps no audio thread busy. No device, or none that opens:
+// silence, never an error.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/frontends/window/sdl.h"
+#include "platform/speaker.h"
+
+namespace mvk {
+
+// `now`: the run's clock, on which the tones' moments are given.
+std::unique_ptr<Speaker::Output> MakeSdlSound(const SdlApi& sdl, int64_t (*now)());
+
+}  // namespace mvk

@@ -1,0 +1,508 @@
+#include "platform/frontends/window/window.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/frontends/waiting.h"
+#include "platform/frontends/window/keys.h"
+#include "platform/frontends/window/scaling.h"
+#include "platform/frontends/window/sdl.h"
+#include "platform/frontends/window/sound.h"
+#include "platform/message.h"
+#include "platform/options.h"
+#include "platform/signals.h"
+
+namespace mvk {
+
+namespace {
+
+// The VGA text mode's cursor: two lines near the bottom of its cell (the
+// 14th and 15th of 16), in the cell's colour, on and off every 16 frames of
+// the 70 Hz picture. It blinks this long after the last key, then stays on.
+constexpr int kCursorTop = 13, kCursorLines = 2;
+constexpr int64_t kBlinkMs = 229;
+constexpr int64_t kBlinkForMs = 10000;
+// The share of the display the first window may fill, in fifths.
+constexpr int kFirstSizeFifths = 4;
+
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// In ASCII: SDL converts a title through the process's locale, which the
+// program leaves at "C".
+const char* TitleFor(Waiting waiting) {
+  switch (waiting) {
+    case Waiting::Menu: return "MORVIKANTA - 1/2: change, Enter: choose";
+    case Waiting::Move: return "MORVIKANTA - A-G: your move";
+    case Waiting::AfterGame: return "MORVIKANTA - Enter: back to the menu";
+    case Waiting::Nothing: break;
+  }
+  return "MORVIKANTA";
+}
+
+// The desktop's displays named in the environment: SDL's video drivers to
+// try, in SDL's own order, and the displays as a message names them.
+struct Displays {
+  std::string drivers;
+  std::string named;
+};
+
+Displays DesktopDisplays() {
+  Displays d;
+  for (const auto& [variable, driver] : {std::pair{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}}) {
+    const char* value = std::getenv(variable);
+    if (!value || !*value) continue;
+    // A Wayland display is a socket in the session's runtime folder, which
+    // a session always has; without it no Wayland client can connect.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (std::strcmp(driver, "wayland") == 0 && value[0] != '/' && !(runtime && *runtime)) continue;
+    d.drivers += std::string(d.drivers.empty() ? "" : ",") + driver;
+    d.named += std::string(d.named.empty() ? "" : " or ") + variable + "='" + Shown(value) + "'";
+  }
+  return d;
+}
+
+bool HasDisplay() { return !DesktopDisplays().drivers.empty(); }
+
+// On X11, SDL opens an input method as it starts, and Xlib's own reads the
+// desktop's whole compose table then: thousands of dead-key and Compose-key
+// sequences, half of the window's start-up time (about 7 ms). The program
+// reads no character that needs composing (1, 2, Enter, the letters A to G;
+// the keys of a layout's own, such as a Swedish keyboard's å ä ö, are no
+// composition), so the table is left empty, unless the person has a compose
+// table of their own (XCOMPOSEFILE, ~/.XCompose), which is theirs to keep.
+bool NoComposeOfTheirOwn() {
+  if (std::getenv("XCOMPOSEFILE")) return false;
+  const char* home = std::getenv("HOME");
+  return !(home && ::access((std::string(home) + "/.XCompose").c_str(), F_OK) == 0);
+}
+
+class WindowFrontend final : public Frontend {
+ public:
+  WindowFrontend(const SdlApi& sdl, Speaker& speaker) : sdl_(sdl), speaker_(speaker) {}
+  ~WindowFrontend() override { Shut(); }
+  WindowFrontend(const WindowFrontend&) = delete;
+  WindowFrontend& operator=(const WindowFrontend&) = delete;
+
+  bool Start(const Displays& displays, bool sound, std::string& error) {
+    // The platform notes the ending signals itself and ends the run its own
+    // way (SDL's handlers would turn them into a quit event).
+    sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A game that waits for a key lets the screen saver come.
+    sdl_.SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Full screen stays when another window takes the focus.
+    sdl_.SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    sdl_.SetHint(SDL_HINT_APP_NAME, "MORVIKANTA");
+    // The desktop's display, or nothing: SDL would otherwise go on to draw
+    // into memory (offscreen) or take over the console's screen (KMSDRM).
+    // SDL_VIDEODRIVER, where set, still chooses.
+    sdl_.SetHint(SDL_HINT_VIDEODRIVER, displays.drivers.c_str());
+    const bool skipCompose = NoComposeOfTheirOwn();
+    if (skipCompose) ::setenv("XCOMPOSEFILE", "/dev/null", 1);
+    const int started = sdl_.Init(SDL_INIT_VIDEO);
+    if (skipCompose) ::unsetenv("XCOMPOSEFILE");
+    if (started != 0) {
+      error = "cannot open a window on " + displays.named + ": " + Shown(sdl_.GetError());
+      return false;
+    }
+    initialised_ = true;
+    // On X11 the window's pixels go to the server as they are (shared
+    // memory where it can): no OpenGL context is made, which on a machine
+    // without a graphics card (a virtual X server) costs time and tens of
+    // megabytes. Elsewhere (Wayland) SDL's own choice stands.
+    const char* driver = sdl_.GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+    const int scale = FirstScale();
+    window_ = sdl_.CreateWindow(TitleFor(Waiting::Nothing), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                kScreenWidth * scale, kScreenHeight * scale,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+      error = "cannot open a window: " + Shown(sdl_.GetError());
+      return false;
+    }
+    sdl_.SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+    title_ = TitleFor(Waiting::Nothing);
+    wakeEvent_ = sdl_.RegisterEvents(1);
+    sdl_.StartTextInput();
+    blinkFrom_ = MonotonicMs();
+    if (sound) {
+      sound_ = MakeSdlSound(sdl_, MonotonicMs);
+      speaker_.Attach(sound_.get());
+    }
+    return true;
+  }
+
+  void Present(const Machine& m) override {
+    RgbImage next = RenderScreen(m);
+    cursor_ = {};
+    if (m.mode == VideoMode::Text) {
+      const TextScreen& t = m.text;
+      const int cellWidth = next.width / t.columns;
+      cursor_ = {true, t.cursorColumn * cellWidth, t.cursorRow * 16 + kCursorTop, cellWidth,
+                 kStandardPalette[t.At(t.cursorColumn, t.cursorRow).attr & 15], {}};
+      for (int y = cursor_.y; y < cursor_.y + kCursorLines; ++y) {
+        const auto row = next.pixels.begin() + y * next.width + cursor_.x;
+        cursor_.under.insert(cursor_.under.end(), row, row + cursor_.width);
+      }
+      cursorOn_ = CursorOn(MonotonicMs());
+      if (cursorOn_) PaintCursor(next);
+    }
+    const Box changed = ChangedBox(shown_, next);
+    shown_ = std::move(next);
+    Refresh(changed);
+  }
+
+  void Collect(Machine& m, KeyRead read) override {
+    lastRead_ = read;
+    waiting_ = WhatTheProgramWaitsFor(read, m);
+    SDL_Event e;
+    while (sdl_.PollEvent(&e)) Handle(e, m);
+    ShowTitle();
+    Deliver(m);
+  }
+
+  void Wait(Machine& m, std::optional<int64_t> deadline) override {
+    if (Deliver(m)) return;
+    // A delay after a key was read: the program works again.
+    if (deadline && (lastRead_ == KeyRead::Key || lastRead_ == KeyRead::Line)) waiting_ = Waiting::Nothing;
+    ShowTitle();
+    WatchSignals();
+    for (;;) {
+      if (EndingSignal()) return;
+      const int64_t now = MonotonicMs();
+      if (deadline && now >= *deadline) return;
+      std::optional<int64_t> until = deadline;
+      if (const auto blink = NextBlink(now)) until = until ? std::min(*until, *blink) : *blink;
+      const int timeout = until ? static_cast<int>(std::clamp<int64_t>(*until - now, 0, 1 << 30)) : -1;
+      SDL_Event e;
+      if (sdl_.WaitEventTimeout(&e, timeout)) {
+        Handle(e, m);
+        while (sdl_.PollEvent(&e)) Handle(e, m);
+      }
+      Blink();
+      if (Deliver(m)) return;
+    }
+  }
+
+  int64_t Now() override { return MonotonicMs(); }
+
+  int64_t TimeOfDay() override {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000 + ts.tv_nsec / 1000000;
+  }
+
+  void Close(const Machine&) override { Shut(); }
+
+ private:
+  // The text screen's cursor: where its lines are in the picture, their
+  // colour, and the picture's pixels under them.
+  struct Cursor {
+    bool shown = false;  // on a text screen
+    int x = 0, y = 0, width = 0;
+    Rgb colour{};
+    std::vector<Rgb> under;
+  };
+
+  // The largest whole multiple of the graphics screen that fills at most
+  // four fifths of the display the window opens on.
+  int FirstScale() {
+    SDL_Rect usable{};
+    if (sdl_.GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    const int across = usable.w * kFirstSizeFifths / (5 * kScreenWidth);
+    const int down = usable.h * kFirstSizeFifths / (5 * kScreenHeight);
+    return std::max(1, std::min(across, down));
+  }
+
+  bool CursorOn(int64_t now) const { return now >= blinkFrom_ + kBlinkForMs || (now - blinkFrom_) / kBlinkMs % 2 == 0; }
+
+  // When the cursor next goes on or off; nothing once it has stopped
+  // blinking, or where no cursor is shown.
+  std::optional<int64_t> NextBlink(int64_t now) const {
+    const int64_t stop = blinkFrom_ + kBlinkForMs;
+    if (!cursor_.shown || now >= stop) return std::nullopt;
+    return std::min(stop, blinkFrom_ + ((now - blinkFrom_) / kBlinkMs + 1) * kBlinkMs);
+  }
+
+  void PaintCursor(RgbImage& image) const {
+    for (int line = 0; line < kCursorLines; ++line) {
+      const auto row = image.pixels.begin() + (cursor_.y + line) * image.width + cursor_.x;
+      if (cursorOn_) {
+        std::fill_n(row, cursor_.width, cursor_.colour);
+      } else {
+        std::copy_n(cursor_.under.begin() + line * cursor_.width, cursor_.width, row);
+      }
+    }
+  }
+
+  // The cursor goes on or off when its time has come: only its lines are
+  // drawn again.
+  void Blink() {
+    if (!cursor_.shown || cursorOn_ == CursorOn(MonotonicMs())) return;
+    cursorOn_ = !cursorOn_;
+    PaintCursor(shown_);
+    Refresh({cursor_.x, cursor_.y, cursor_.x + cursor_.width, cursor_.y + kCursorLines});
+  }
+
+  // Draws the part `changed` of the picture shown into the window; all of
+  // it, black around, where the window's surface is new (the first time,
+  // after a resize) or the picture's size has changed.
+  void Refresh(Box changed) {
+    if (shown_.pixels.empty() || !window_) return;
+    SDL_Surface* surface = sdl_.GetWindowSurface(window_);
+    if (!surface) return;
+    const bool fresh = surface != surface_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_ ||
+                       shown_.width != drawnWidth_ || shown_.height != drawnHeight_;
+    PixelBuffer target = Target(surface);
+    const Box drawn = fresh ? scaler_.DrawAll(shown_, target) : scaler_.Draw(shown_, changed, target);
+    drawnWidth_ = shown_.width;
+    drawnHeight_ = shown_.height;
+    if (drawn.Empty()) return;
+    if (!staging_.empty()) {
+      // A display that is not 32 bits deep: SDL converts.
+      const int bytes = surface->format->BytesPerPixel;
+      sdl_.ConvertPixels(drawn.x1 - drawn.x0, drawn.y1 - drawn.y0, SDL_PIXELFORMAT_RGB888,
+                         staging_.data() + drawn.y0 * surface->w + drawn.x0, surface->w * 4, surface->format->format,
+                         static_cast<uint8_t*>(surface->pixels) + drawn.y0 * surface->pitch + drawn.x0 * bytes,
+                         surface->pitch);
+    }
+    if (fresh) {
+      sdl_.UpdateWindowSurface(window_);
+    } else {
+      const SDL_Rect rect{drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0};
+      sdl_.UpdateWindowSurfaceRects(window_, &rect, 1);
+    }
+  }
+
+  // Where the scaler draws: the window's own pixels where they are 32
+  // bits, else a buffer that SDL converts from.
+  PixelBuffer Target(SDL_Surface* surface) {
+    if (surface != surface_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_) {
+      surface_ = surface;
+      surfaceWidth_ = surface->w;
+      surfaceHeight_ = surface->h;
+      staging_.clear();
+      if (surface->format->BytesPerPixel != 4) staging_.resize(static_cast<size_t>(surface->w) * surface->h);
+    }
+    PixelBuffer target;
+    target.width = surface->w;
+    target.height = surface->h;
+    if (staging_.empty()) {
+      const SDL_PixelFormat& f = *surface->format;
+      target.pixels = static_cast<uint32_t*>(surface->pixels);
+      target.pitch = surface->pitch / 4;
+      target.layout = {f.Rshift, f.Gshift, f.Bshift, f.Amask};
+    } else {
+      target.pixels = staging_.data();
+      target.pitch = surface->w;
+    }
+    return target;
+  }
+
+  void ShowTitle() {
+    const char* title = TitleFor(waiting_);
+    if (title == title_ || !window_) return;
+    title_ = title;
+    sdl_.SetWindowTitle(window_, title);
+  }
+
+  // What an event is to the program (keys into events_) or to the window.
+  void Handle(const SDL_Event& e, const Machine& m) {
+    switch (e.type) {
+      case SDL_QUIT: Closed(); break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          Closed();
+        } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          Refresh({});  // the surface is new: drawn afresh
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && surface_) {
+          sdl_.UpdateWindowSurface(window_);
+        }
+        break;
+      case SDL_KEYDOWN:
+        Typed();
+        if (SwitchesFullScreen(e.key.keysym)) {
+          const bool full = sdl_.GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+          sdl_.SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else if (const auto key = KeyFromPress(e.key.keysym)) {
+          events_.push_back(*key);
+        }
+        break;
+      case SDL_TEXTINPUT:
+        Typed();
+        KeysFromText(e.text.text, events_);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        // Also a touch: SDL gives a tap as the left button.
+        if (e.button.button == SDL_BUTTON_LEFT && waiting_ == Waiting::Move) Clicked(e.button.x, e.button.y, m);
+        break;
+      default: break;  // the wake-up after a signal, and what the program has no use for
+    }
+  }
+
+  // A key restarts the cursor's blinking.
+  void Typed() { blinkFrom_ = MonotonicMs(); }
+
+  // A click at (x, y) of the window (SDL's window coordinates, which on a
+  // display that scales are not its pixels): the column's letter, if it
+  // falls on one.
+  void Clicked(int x, int y, const Machine& m) {
+    int windowWidth = 0, windowHeight = 0;
+    sdl_.GetWindowSize(window_, &windowWidth, &windowHeight);
+    const Box place = scaler_.Placement();
+    if (windowWidth <= 0 || windowHeight <= 0 || place.Empty() || shown_.width == 0) return;
+    const int64_t px = static_cast<int64_t>(x) * surfaceWidth_ / windowWidth;
+    const int64_t py = static_cast<int64_t>(y) * surfaceHeight_ / windowHeight;
+    if (px < place.x0 || px >= place.x1 || py < place.y0 || py >= place.y1) return;
+    const int sx = static_cast<int>((px - place.x0) * shown_.width / (place.x1 - place.x0));
+    const int sy = static_cast<int>((py - place.y0) * shown_.height / (place.y1 - place.y0));
+    if (const auto letter = ColumnLetterAt(m, sx, sy)) {
+      Typed();
+      events_.push_back(KeyEvent::Char(*letter));
+    }
+  }
+
+  // Closing the window ends the input; the window and its sound go at
+  // once, the run at the program's next look at the keyboard (the tune
+  // after a game looks only after a whole pass).
+  void Closed() {
+    if (closed_) return;
+    closed_ = true;
+    sdl_.HideWindow(window_);
+    StopSound();
+    events_.push_back(KeyEvent::End());
+  }
+
+  void StopSound() {
+    if (!sound_) return;
+    speaker_.Detach(sound_.get());
+    sound_.reset();
+  }
+
+  // Posts what came; true when anything did.
+  bool Deliver(Machine& m) {
+    if (events_.empty()) return false;
+    for (const KeyEvent& e : events_) m.keyboard.Post(e);
+    events_.clear();
+    return true;
+  }
+
+  // SDL waits for events only: an ending signal, noted in the platform's
+  // wake pipe, becomes an event of ours through this small thread, so that
+  // waiting needs no timer. Started at the first wait (the pipe is made
+  // once the front end is running).
+  void WatchSignals() {
+    if (watcher_.joinable() || WakeFd() < 0) return;
+    if (::pipe2(stopWatcher_, O_CLOEXEC) != 0) {
+      stopWatcher_[0] = stopWatcher_[1] = -1;
+      return;
+    }
+    watcher_ = std::thread([this, wake = WakeFd(), stop = stopWatcher_[0]] {
+      for (;;) {
+        pollfd fds[2] = {{wake, POLLIN, 0}, {stop, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+          if (errno == EINTR) continue;
+          return;
+        }
+        if (fds[1].revents) return;
+        if (fds[0].revents & POLLIN) {
+          char notes[64];
+          TakeWakeNotes(notes, sizeof notes);
+          SDL_Event e{};
+          e.type = wakeEvent_;
+          sdl_.PushEvent(&e);
+        }
+      }
+    });
+  }
+
+  // Everything given back: the signal watcher, the sound, the window, SDL.
+  void Shut() {
+    if (watcher_.joinable()) {
+      const char stop = 's';
+      ssize_t unused = ::write(stopWatcher_[1], &stop, 1);
+      (void)unused;
+      watcher_.join();
+    }
+    for (int& fd : stopWatcher_) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+    StopSound();
+    if (window_) sdl_.DestroyWindow(window_);
+    window_ = nullptr;
+    if (initialised_) sdl_.Quit();
+    initialised_ = false;
+  }
+
+  const SdlApi& sdl_;
+  Speaker& speaker_;
+  bool initialised_ = false;
+  SDL_Window* window_ = nullptr;
+  Uint32 wakeEvent_ = 0;
+  std::unique_ptr<Speaker::Output> sound_;
+  std::thread watcher_;
+  int stopWatcher_[2] = {-1, -1};
+
+  // The picture the window shows (with the cursor, when it is on).
+  RgbImage shown_;
+  Cursor cursor_;
+  bool cursorOn_ = false;
+  int64_t blinkFrom_ = 0;
+  Scaler scaler_;
+  SDL_Surface* surface_ = nullptr;
+  int surfaceWidth_ = 0, surfaceHeight_ = 0;
+  int drawnWidth_ = 0, drawnHeight_ = 0;  // the picture's size at the last full drawing
+  std::vector<uint32_t> staging_;
+
+  KeyRead lastRead_ = KeyRead::Poll;
+  Waiting waiting_ = Waiting::Nothing;
+  const char* title_ = nullptr;
+  std::vector<KeyEvent> events_;
+  bool closed_ = false;
+};
+
+std::unique_ptr<Frontend> Make(const FrontendSettings& settings, std::string& error) {
+  const Displays displays = DesktopDisplays();
+  if (displays.drivers.empty()) {
+    error = "there is no desktop display here for a window (neither DISPLAY nor WAYLAND_DISPLAY names one)";
+    return nullptr;
+  }
+  const SdlApi* sdl = LoadSdl(error);
+  if (!sdl) return nullptr;
+  const SoundMode sound = settings.options.sound;
+  const bool playSound = sound == SoundMode::On || (sound == SoundMode::Auto && !RemoteSession());
+  auto frontend = std::make_unique<WindowFrontend>(*sdl, settings.speaker);
+  if (!frontend->Start(displays, playSound, error)) return nullptr;
+  return frontend;
+}
+
+}  // namespace
+
+const FrontendPart& WindowPart() {
+  static const FrontendPart part{
+      "window",
+      "      window           a window on the desktop (where DISPLAY or WAYLAND_DISPLAY\n"
+      "                       is set); F11 or Alt+Enter for full screen, a click on a\n"
+      "                       column for a move\n",
+      HasDisplay, Make};
+  return part;
+}
+
+}  // namespace mvk

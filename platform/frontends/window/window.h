@@ -1,0 +1,33 @@
+// The window front end: plays in a window of its own on the desktop.
+//
+// Implements: the screen scaled to the window with its shape kept and sharp
+// pixels, black around it (resizable; F11 or Alt+Enter for full screen; a
+// first size that is the largest whole multiple of the picture filling at
+// most four fifths of the display); a blinking cursor on the text screens;
+// the keys the program waits for beside the name in the window's title;
+// keys from the keyboard through SDL's text input, and a click or touch on a
+// column as its letter while the program waits for the human's move; the
+// speaker through SDL's audio; closing the window as the end of input.
+// Limits: where the desktop gives no display, or SDL cannot open a window on
+// it, the program plays in the terminal instead (unless --frontend=window
+// was asked for, which then fails with one line). The cursor blinks for ten
+// seconds after the last key and then stays on, as many terminals do, so
+// that a waiting program makes no timed wake-ups. Dead keys and the Compose
+// key make no characters in the window (none that the program reads needs
+// them) unless XCOMPOSEFILE or ~/.XCompose gives a compose table: the
+// desktop's own costs half of the window's start. On a desktop that scales
+// windows (HiDPI on Wayland), SDL 2 gives the window's picture at its size
+// in points, and enlarges it to the display's pixels itself.
+// Configuration: DISPLAY or WAYLAND_DISPLAY (the desktop); --sound; SDL's own
+// variables (SDL_VIDEODRIVER, SDL_AUDIODRIVER ...).
+// Dependencies: SDL2 (libsdl2-dev to build; libSDL2-2.0.so.0 is loaded only
+// when a window opens, so that other runs start without it).
+#pragma once
+
+#include "platform/frontends/frontend.h"
+
+namespace mvk {
+
+const FrontendPart& WindowPart();
+
+}  // namespace mvk

@@ -1,0 +1,238 @@
+#!/usr/bin/env bash
+# Plays the real program in its window on a virtual X server of its own
+# (Xvfb), with real key presses and mouse clicks (xdotool, through the
+# server's XTEST extension), and checks what the window shows (captured with
+# ImageMagick's import) against the program's own screenshot of that moment,
+# and what it plays (through SDL's disk audio driver).
+#   play_in_xvfb.sh MORVIKANTA WINDOW_TOOL
+# Run from the folder that holds EGAVGA.BGI. Each run of the program ends
+# right after its capture, so that its --screenshot shows that moment:
+#   menu    keys 1, 2, 2 and ä on the menu; SIGTERM ends the run, the trace whole
+#   board   the first wait on the board; closing the window ends the run
+#   moves   a click on a column and a key, at twice the size, with the sound
+#           recorded: each click's four tones to the millisecond
+#   result  a whole game to its result
+#   large   the first size on a large display: twice the screen's
+set -euo pipefail
+export LC_ALL=C.UTF-8
+# In the sanitizers' build: what SDL2 and D-Bus keep to the end is theirs.
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="suppressions=$here/leaks.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+bin=$1
+tool=$2
+work=$(mktemp -d)
+xvfb=""
+prog=""
+window=""
+run=setup
+
+cleanup() {
+  if [ -n "$prog" ]; then kill -KILL "$prog" 2>/dev/null || true; fi
+  # shellcheck disable=SC2086  # the servers' process ids
+  if [ -n "$xvfb" ]; then kill $xvfb 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($run): $*"
+  for f in "$work/$run".{out,err}; do [ -s "$f" ] && sed "s|^|  $(basename "$f"): |" "$f"; done
+  exit 1
+}
+
+# A server of our own: its own display number (-displayfd), one screen of
+# `$2` (WIDTHxHEIGHT), kept as it is between the runs (-noreset: a server
+# that resets when its last client leaves turns the next one away for a
+# moment). Sets DISPLAY.
+serve() {
+  local log="$work/xvfb-$1.log" number="$work/display-$1"
+  Xvfb -displayfd 3 -screen 0 "$2x24" -nolisten tcp -noreset 3>"$number" >"$log" 2>&1 &
+  xvfb="$xvfb $!"
+  for ((i = 0; i < 200; i++)); do
+    [ -s "$number" ] && break
+    sleep 0.05
+  done
+  [ -s "$number" ] || fail "Xvfb did not start: $(cat "$log")"
+  DISPLAY=":$(head -n1 "$number")"
+  export DISPLAY
+}
+unset WAYLAND_DISPLAY
+serve usual 1280x1024
+
+# start NAME [ARGS...]: the program in its window, with a trace and a
+# screenshot of its own.
+start() {
+  run=$1
+  shift
+  "$bin" --frontend=window --trace "$work/$run.trace" --screenshot "$work/$run.png" "$@" \
+    >"$work/$run.out" 2>"$work/$run.err" &
+  prog=$!
+  window=""
+  for ((i = 0; i < 200; i++)); do
+    window=$(xdotool search --onlyvisible --pid "$prog" 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$prog" 2>/dev/null || fail "the program ended without a window"
+    sleep 0.05
+  done
+  [ -n "$window" ] || fail "no window in 10 s"
+  # Keys go where the focus is, as a person's do.
+  xdotool windowfocus --sync "$window"
+}
+
+title() { xdotool getwindowname "$window" 2>/dev/null || true; }
+
+# Waits until the title holds $1 (up to $2 seconds, 30 by default).
+wait_title() {
+  local deadline=$((SECONDS + ${2:-30}))
+  while ((SECONDS < deadline)); do
+    [[ $(title) == *"$1"* ]] && return 0
+    sleep 0.03
+  done
+  fail "the title never said '$1' (it says '$(title)')"
+}
+
+# The window's picture into $1 (PPM) once it has settled: two captures alike.
+capture() {
+  local previous="" current i
+  for ((i = 0; i < 60; i++)); do
+    sleep 0.1
+    import -window "$window" -depth 8 "ppm:$1"
+    current=$(md5sum <"$1")
+    [ "$current" = "$previous" ] && return 0
+    previous=$current
+  done
+  fail "the window never settled"
+}
+
+# The capture against the program's screenshot, once the run has ended.
+compare() {
+  convert "$work/$run.png" -depth 8 "ppm:$work/$run.shot.ppm" || fail "no screenshot"
+  "$tool" compare "$work/$run.capture.ppm" "$work/$run.shot.ppm" || fail "the window showed another picture"
+}
+
+# Ends the run by closing the window, as its close button does: the end of
+# input, acted on as Ctrl-Break ("^C", status 255).
+close_window() {
+  "$tool" close "$window"
+  local status=0
+  wait "$prog" || status=$?
+  prog=""
+  [ "$status" -eq 255 ] || fail "closing the window ended the run with status $status"
+  [ "$(cat "$work/$run.out")" = "^C" ] || fail "closing the window printed '$(cat "$work/$run.out")'"
+}
+
+# Makes the human's move with `$2...` (a key, or a click), and waits for
+# the program's answer: true once the move was taken, false when the
+# program went on waiting for $1 seconds (a full column).
+move() {
+  local patience=$1
+  shift
+  "$@"
+  local deadline=$((SECONDS + patience))
+  while ((SECONDS < deadline)); do
+    if [[ $(title) != *"your move"* ]]; then
+      local t
+      for ((i = 0; i < 1000; i++)); do
+        t=$(title)
+        [[ $t == *"your move"* || $t == *"back to the menu"* ]] && return 0
+        sleep 0.03
+      done
+      fail "no answer to the move"
+    fi
+    sleep 0.02
+  done
+  return 1
+}
+
+# --- menu -------------------------------------------------------------------
+start menu
+[ "$(xdotool getwindowgeometry "$window" | grep -o '[0-9]*x[0-9]*$')" = 640x480 ] ||
+  fail "the first size on a 1280x1024 screen is not 640x480"
+wait_title "MORVIKANTA - 1/2: change, Enter: choose" 10
+xdotool key 1 2 2 adiaeresis
+capture "$work/menu.capture.ppm"
+# The cursor blinks: a few more captures, at least one with it and one without.
+for ((i = 0; i < 6; i++)); do
+  sleep 0.1
+  import -window "$window" -depth 8 "ppm:$work/menu.blink$i.ppm"
+done
+kill -TERM "$prog"
+status=0
+wait "$prog" || status=$?
+prog=""
+[ "$status" -eq 143 ] || fail "SIGTERM ended the run with status $status"
+compare
+keys=$(grep -o '^GetKey -> .*' "$work/menu.trace" | tr '\n' ' ')
+[ "$keys" = "GetKey -> 49 GetKey -> 50 GetKey -> 50 GetKey -> 132 " ] || fail "the keys read: $keys"
+# The run ended in the next key read, which writes no line.
+[ "$(tail -n1 "$work/menu.trace")" = "MoveCursor 3 8" ] || fail "the trace ends: $(tail -n1 "$work/menu.trace")"
+blinks=$(for ((i = 0; i < 6; i++)); do "$tool" compare "$work/menu.blink$i.ppm" "$work/menu.shot.ppm"; done)
+# Column 3, row 8 of the 40-column screen: picture pixels 32 to 47, lines 13 and 14 of row 8's cell.
+if ! grep -q 'equal$' <<<"$blinks" || ! grep -q 'cursor at (32, 125) to (47, 126)$' <<<"$blinks"; then
+  fail "the cursor did not blink at column 3, row 8: $blinks"
+fi
+echo "menu: keys and screen as expected, the cursor blinks, SIGTERM ended the run"
+
+# --- board ------------------------------------------------------------------
+start board
+wait_title "1/2: change"
+xdotool key Return
+wait_title "A-G: your move"
+capture "$work/board.capture.ppm"
+close_window
+compare
+echo "board: the first wait on the board as expected"
+
+# --- moves ------------------------------------------------------------------
+rm -f "$work/sound.raw"
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" start moves --sound=on
+# Where the whole window is on the screen (a capture holds only what is).
+xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1280 960
+wait_title "1/2: change"
+xdotool key Return
+wait_title "A-G: your move"
+# Column D, on the board well above its letter, at twice the size.
+move 20 xdotool mousemove --window "$window" 628 300 click 1 || fail "the click on column D was no move"
+move 20 xdotool key e || fail "the key E was no move"
+wait_title "A-G: your move"
+capture "$work/moves.capture.ppm"
+close_window
+compare
+keys=$(grep -o '^GetKey -> .*' "$work/moves.trace" | tr '\n' ' ')
+[ "$keys" = "GetKey -> 13 GetKey -> 68 GetKey -> 101 " ] || fail "the keys read: $keys"
+"$tool" tones "$work/sound.raw" >"$work/tones.txt" || { cat "$work/tones.txt"; fail "the sound is not the clicks"; }
+clicks=$(($(grep -c 'Hz' "$work/tones.txt") / 4))
+[ "$clicks" -ge 4 ] || { cat "$work/tones.txt"; fail "$clicks clicks recorded, not the 4 of two moves each"; }
+echo "moves: a click and a key as moves, at twice the size; $clicks clicks, each tone to the millisecond"
+
+# --- result -----------------------------------------------------------------
+start result
+wait_title "1/2: change"
+xdotool key Return
+wait_title "A-G: your move"
+letters=(a b c d e f g)
+next=0
+for ((moves = 0; moves < 60; moves++)); do
+  [[ $(title) == *"back to the menu"* ]] && break
+  # The same column until it is full, then the next.
+  move 3 xdotool key "${letters[next]}" || next=$(((next + 1) % 7))
+done
+wait_title "Enter: back to the menu"
+capture "$work/result.capture.ppm"
+close_window
+compare
+grep -Eq '^OutTextXY .*"(Jag vann Hurra!|Du vann, ren tur!!|HA! Ingen vann!)"' "$work/result.trace" ||
+  fail "no result in the trace"
+echo "result: $(grep -Eo '"(Jag vann Hurra!|Du vann, ren tur!!|HA! Ingen vann!)"' "$work/result.trace")"
+
+# --- large ------------------------------------------------------------------
+serve large 2560x1600
+start large
+size=$(xdotool getwindowgeometry "$window" | grep -o '[0-9]*x[0-9]*$')
+kill -TERM "$prog"
+wait "$prog" || true
+prog=""
+[ "$size" = 1280x960 ] || fail "the first size on a 2560x1600 screen is $size, not 1280x960"
+echo "large: the first window on a 2560x1600 screen is 1280x960"

@@ -1,0 +1,197 @@
+// What the window test needs beyond xdotool and ImageMagick:
+//
+//   window_tool close WINDOW            asks the window to close, as a window
+//                                       manager's close button does
+//   window_tool compare CAPTURE SHOT    a capture of the window (PPM) against
+//                                       the program's screenshot (PPM)
+//   window_tool tones RAW               the click tones in SDL's disk audio
+//                                       (signed 16-bit mono, 48000 Hz)
+//
+// Each prints what it found and exits 0 when it is as it should be.
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Close(const char* id) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) {
+    std::fprintf(stderr, "close: no display\n");
+    return 1;
+  }
+  const Window window = static_cast<Window>(std::strtoul(id, nullptr, 0));
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &e);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return 0;
+}
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+// A binary PPM (P6, 8 bits) as ImageMagick writes it.
+bool ReadPpm(const char* path, Image& image) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int max = 0;
+  in >> magic >> image.width >> image.height >> max;
+  in.get();
+  if (!in || magic != "P6" || max != 255 || image.width <= 0 || image.height <= 0) return false;
+  image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
+  in.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+  return static_cast<size_t>(in.gcount()) == image.rgb.size();
+}
+
+bool Same(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
+
+// The capture holds the screenshot scaled by a whole number, centred, black
+// around it: every screenshot pixel a square of its colour. A text screen's
+// blinking cursor may stand over the screenshot's pixels: two lines across
+// one character cell, near its bottom, in one colour.
+int Compare(const char* capturePath, const char* shotPath) {
+  Image capture, shot;
+  if (!ReadPpm(capturePath, capture) || !ReadPpm(shotPath, shot)) {
+    std::fprintf(stderr, "compare: cannot read %s or %s\n", capturePath, shotPath);
+    return 1;
+  }
+  const int scale = std::min(capture.width / shot.width, capture.height / shot.height);
+  if (scale < 1) {
+    std::fprintf(stderr, "compare: the capture (%dx%d) is smaller than the screenshot (%dx%d)\n", capture.width,
+                 capture.height, shot.width, shot.height);
+    return 1;
+  }
+  const int left = (capture.width - shot.width * scale) / 2, top = (capture.height - shot.height * scale) / 2;
+  int differing = 0, minX = shot.width, maxX = -1, minY = shot.height, maxY = -1;
+  const uint8_t* cursorColour = nullptr;
+  bool oneColour = true;
+  for (int y = 0; y < capture.height; ++y) {
+    for (int x = 0; x < capture.width; ++x) {
+      const int sx = (x - left) / scale, sy = (y - top) / scale;
+      const bool inside = x >= left && y >= top && sx < shot.width && sy < shot.height;
+      static const uint8_t kBlack[3] = {0, 0, 0};
+      const uint8_t* want = inside ? shot.At(sx, sy) : kBlack;
+      if (Same(capture.At(x, y), want)) continue;
+      if (!inside) {
+        std::fprintf(stderr, "compare: the border is not black at (%d, %d)\n", x, y);
+        return 1;
+      }
+      ++differing;
+      if (!cursorColour) cursorColour = capture.At(x, y);
+      oneColour = oneColour && Same(capture.At(x, y), cursorColour);
+      minX = std::min(minX, sx), maxX = std::max(maxX, sx);
+      minY = std::min(minY, sy), maxY = std::max(maxY, sy);
+    }
+  }
+  std::printf("capture %dx%d: the screenshot %dx%d at %d times its size at (%d, %d)", capture.width, capture.height,
+              shot.width, shot.height, scale, left, top);
+  if (differing == 0) {
+    std::printf(", equal\n");
+    return 0;
+  }
+  // The cursor: in one colour, on lines 13 and 14 of one character cell
+  // (16 pixels high, at most 16 wide).
+  const bool cursor = oneColour && minY / 16 == maxY / 16 && minY % 16 >= 13 && maxY % 16 <= 14 &&
+                      minX / 16 == maxX / 16;
+  if (cursor) {
+    std::printf(", equal but for the cursor at (%d, %d) to (%d, %d)\n", minX, minY, maxX, maxY);
+    return 0;
+  }
+  std::printf(", %d pixels differ in (%d, %d) to (%d, %d)\n", differing, minX, minY, maxX, maxY);
+  return 1;
+}
+
+// One steady tone in the samples: its frequency from its half periods, and
+// its length.
+struct Tone {
+  double hz;
+  double ms;
+};
+
+// Splits each sound (samples between silences) into tones: runs of samples
+// of one sign are half periods, and a tone is a stretch of half periods of
+// one length (to a sample: 48000 / 1400 is 34 or 35); its last half period
+// may be cut short.
+std::vector<Tone> FindTones(const std::vector<int16_t>& samples) {
+  std::vector<Tone> tones;
+  size_t i = 0;
+  while (i < samples.size()) {
+    while (i < samples.size() && samples[i] == 0) ++i;
+    std::vector<int> halves;
+    while (i < samples.size() && samples[i] != 0) {
+      const bool high = samples[i] > 0;
+      int length = 0;
+      while (i < samples.size() && samples[i] != 0 && (samples[i] > 0) == high) ++i, ++length;
+      halves.push_back(length);
+    }
+    for (size_t h = 0; h < halves.size();) {
+      const int steady = halves[h];
+      size_t end = h + 1;
+      while (end < halves.size() && std::abs(halves[end] - steady) <= 1) ++end;
+      // A shorter half period that the next tone does not continue ends this one.
+      if (end < halves.size() && halves[end] < steady &&
+          (end + 1 == halves.size() || std::abs(halves[end + 1] - halves[end]) > 1)) {
+        ++end;
+      }
+      double full = 0, count = 0, total = 0;
+      for (size_t k = h; k < end; ++k) {
+        total += halves[k];
+        if (std::abs(halves[k] - steady) <= 1) full += halves[k], ++count;
+      }
+      tones.push_back({48000.0 / (2 * full / count), total / 48.0});
+      h = end;
+    }
+  }
+  return tones;
+}
+
+// Every sound is a click: 100, 300, 500 and 700 Hz for 10, 30, 50 and 70
+// ms, each length to a millisecond; at least one click.
+int Tones(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> samples(bytes.size() / 2);
+  for (size_t k = 0; k < samples.size(); ++k) {
+    samples[k] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * k]) | static_cast<uint8_t>(bytes[2 * k + 1]) << 8);
+  }
+  const std::vector<Tone> tones = FindTones(samples);
+  const Tone click[] = {{100, 10}, {300, 30}, {500, 50}, {700, 70}};
+  bool ok = !tones.empty() && tones.size() % 4 == 0;
+  for (size_t k = 0; k < tones.size(); ++k) {
+    const Tone& want = click[k % 4];
+    const bool good = std::abs(tones[k].hz - want.hz) <= want.hz * 0.02 && std::abs(tones[k].ms - want.ms) <= 1.0;
+    std::printf("%7.1f Hz %6.2f ms%s\n", tones[k].hz, tones[k].ms, good ? "" : "  <- not the click's");
+    ok = ok && good;
+  }
+  std::printf("%zu samples, %zu tones: %s\n", samples.size(), tones.size(), ok ? "clicks" : "NOT the clicks");
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "close" && argc == 3) return Close(argv[2]);
+  if (command == "compare" && argc == 4) return Compare(argv[2], argv[3]);
+  if (command == "tones" && argc == 3) return Tones(argv[2]);
+  std::fprintf(stderr, "usage: window_tool close WINDOW | compare CAPTURE.ppm SHOT.ppm | tones FILE.raw\n");
+  return 2;
+}
