@@ -55,6 +55,15 @@ struct Child {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
+  // A "Name:  N kB" line of /proc/PID/status, in kB; -1 when there is none.
+  long StatusKb(const std::string& name) const {
+    std::istringstream in(Proc("status"));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(name, 0) == 0) return std::atol(line.c_str() + name.size());
+    }
+    return -1;
+  }
+
   // Nanoseconds on a processor so far, and how many times it was run.
   std::pair<int64_t, int64_t> Cpu() const {
     std::istringstream in(Proc("schedstat"));
@@ -137,7 +146,8 @@ void Finish(Child& c) {
 struct Move {
   int frames = 0;
   size_t bytes = 0;
-  double cpuMs = 0;  // key to the end of its first frame
+  double cpuMs = 0;   // the program's processor time from the key to the end of its first frame
+  double wallMs = 0;  // the time from writing the key to reading the end of that frame
 };
 
 double Median(std::vector<double> v) {
@@ -147,6 +157,7 @@ double Median(std::vector<double> v) {
 }
 
 void PlayOne(const char* program, const char* form, int columns, int rows) {
+  const auto started = Clock::now();
   Child c = Start(program, form, columns, rows);
   if (c.pid < 0) {
     std::printf("%s %dx%d: cannot start the program\n", form, columns, rows);
@@ -157,6 +168,8 @@ void PlayOne(const char* program, const char* form, int columns, int rows) {
     Finish(c);
     return;
   }
+  const double startMs = Ms(Clock::now() - started);
+  const long rssKb = c.StatusKb("VmHWM:");
   const int64_t menuNs = c.Cpu().first;
   usleep(1000000);
   const double idleMs = static_cast<double>(c.Cpu().first - menuNs) / 1e6;
@@ -171,7 +184,7 @@ void PlayOne(const char* program, const char* form, int columns, int rows) {
   const size_t boardFrames = Count(c.out, kFrameEnd, from);
   const size_t boardBytes = c.out.size() - from;
 
-  std::printf("%s at %dx%d: the board %zu B in %zu frames\n  move  frames  bytes/frame  ms key->frame\n", form,
+  std::printf("%s at %dx%d: the board %zu B in %zu frames\n  move  frames  bytes/frame  cpu ms key->frame  wall ms\n", form,
               columns, rows, boardBytes, boardFrames);
   std::vector<Move> moves;
   const std::string keys = "dcebfag";
@@ -182,11 +195,12 @@ void PlayOne(const char* program, const char* form, int columns, int rows) {
     std::tie(cpu0, runs0) = c.Cpu();
     if (write(c.fd, &key, 1) != 1) break;
     // The first frame after the key: its disc.
-    double cpuMs = -1;
+    double cpuMs = -1, wallMs = -1;
     const auto start = Clock::now();
     while (Ms(Clock::now() - start) < 5000) {
       c.Read(1);
       if (c.out.find(kFrameEnd, from) != std::string::npos) {
+        wallMs = Ms(Clock::now() - start);
         cpuMs = static_cast<double>(c.Cpu().first - cpu0) / 1e6;
         break;
       }
@@ -195,21 +209,23 @@ void PlayOne(const char* program, const char* form, int columns, int rows) {
     over = !c.UntilWaiting(runs0, 60000);
     const size_t frames = Count(c.out, kFrameEnd, from);
     if (cpuMs < 0 || frames == 0) continue;
-    Move m{static_cast<int>(frames), c.out.size() - from, cpuMs};
+    Move m{static_cast<int>(frames), c.out.size() - from, cpuMs, wallMs};
     moves.push_back(m);
-    std::printf("  %4zu  %6d  %11.0f  %12.3f%s\n", moves.size(), m.frames,
-                static_cast<double>(m.bytes) / m.frames, m.cpuMs, over ? "  (the game's end)" : "");
+    std::printf("  %4zu  %6d  %11.0f  %17.3f  %7.2f%s\n", moves.size(), m.frames,
+                static_cast<double>(m.bytes) / m.frames, m.cpuMs, m.wallMs, over ? "  (the game's end)" : "");
   }
-  std::vector<double> perFrame, cpu;
+  std::vector<double> perFrame, cpu, wall;
   for (const Move& m : moves) {
     perFrame.push_back(static_cast<double>(m.bytes) / m.frames);
     cpu.push_back(m.cpuMs);
+    wall.push_back(m.wallMs);
   }
   std::printf("  %s %dx%d: %zu moves; bytes per changed frame median %.0f, max %.0f; processor time key->frame "
-              "median %.3f ms, max %.3f ms; a waiting menu used %.1f ms of processor time in 1 s\n\n",
+              "median %.3f ms, max %.3f ms; key->frame median %.2f ms; a waiting menu used %.1f ms of processor "
+              "time in 1 s; start to the menu %.1f ms, %ld kB resident at most\n\n",
               form, columns, rows, moves.size(), Median(perFrame),
               perFrame.empty() ? 0.0 : *std::max_element(perFrame.begin(), perFrame.end()), Median(cpu),
-              cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()), idleMs);
+              cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()), Median(wall), idleMs, startMs, rssKb);
   Finish(c);
 }
 

@@ -53,9 +53,9 @@ try {
     warm.push(await menuShown(page));
     await context.close();
   }
-  const show = (what, values) =>
-    console.log(`${what}: median ${median(values).toFixed(0)} ms (min ${Math.min(...values).toFixed(0)}, ` +
-                `max ${Math.max(...values).toFixed(0)}; ${values.length} runs)`);
+  const show = (what, values, digits = 0) =>
+    console.log(`${what}: median ${median(values).toFixed(digits)} ms (min ${Math.min(...values).toFixed(digits)}, ` +
+                `max ${Math.max(...values).toFixed(digits)}; ${values.length} runs)`);
   show('Time to the first menu, empty cache', cold);
   show('Time to the first menu, files cached', warm);
 
@@ -63,6 +63,18 @@ try {
   const page = await browser.newPage();
   await page.goto(server.url);
   await menuShown(page);
+
+  // From a key (its event's time) to the canvas showing what it did: the
+  // menu's '1' switches the strategy and the menu is drawn again.
+  await page.evaluate(() => window.addEventListener('keydown', e => { window.keyAt = e.timeStamp; }, true));
+  const latencies = [];
+  for (let i = 0; i < 30; ++i) {
+    await page.keyboard.press('1');
+    await page.waitForFunction(() => window.morvikanta.lastShowMs() > window.keyAt, null, { timeout: 5000 });
+    latencies.push(await page.evaluate(() => window.morvikanta.lastShowMs() - window.keyAt));
+    await new Promise(resolve => setTimeout(resolve, 50));
+  }
+  show('Key to frame (the menu redrawn)', latencies, 2);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable');
   const work = async () => {

@@ -54,7 +54,7 @@
   let compiled = null;   // the WebAssembly module, compiled once for every run
 
   // What the test hook tells.
-  const seen = { screen: null, frames: 0, wait: 'Nothing', keyWaits: 0, keys: [], ended: null, firstMenuMs: null,
+  const seen = { screen: null, frames: 0, lastShowMs: 0, wait: 'Nothing', keyWaits: 0, keys: [], ended: null, firstMenuMs: null,
                  sound: { samples: 0, sounding: 0 } };
 
   // The program's side calls these (web.cpp).
@@ -76,6 +76,7 @@
       context.putImageData(image, 0, 0);
       seen.screen = { width, height, rgb: rgb.slice() };
       ++seen.frames;
+      seen.lastShowMs = performance.now();
     },
 
     hint(waiting) {
@@ -331,6 +332,7 @@
     sound: () => ({ ...seen.sound }),       // the samples given to the audio context, and how many of them not silent
     ended: () => seen.ended,                // the last run's exit status, 'failed', or null while it runs
     firstMenuMs: () => (seen.firstMenuMs > 0 ? seen.firstMenuMs : null),  // the first menu painted, after navigation
+    lastShowMs: () => seen.lastShowMs,      // when the last screen was put on the canvas (performance.now())
   };
 
   fit();

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Every figure the benchmarks measure, in one table:   bench/report.sh
+#
+# Builds with optimisation (build-gcc, and the web page in build-web), sets up
+# what the measuring needs (./setup.sh bench: Xvfb's tools, the X
+# extensions' headers, Chromium, and the four-in-a-row games Debian ships for
+# the side-by-side figures), runs each benchmark and prints one Markdown table
+# with the date and the machine. Takes a few minutes; figures from a loaded
+# machine are noisy, so compare runs made on the same machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+./setup.sh tests bench >&2
+
+launcher=()
+if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+cmake -S . -B build-gcc -G Ninja "${launcher[@]}" -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-gcc >/dev/null
+./web.sh >/dev/null
+build=$root/build-gcc
+log=$(mktemp -d)
+trap 'rm -rf "$log"' EXIT
+
+rows=()
+row() { rows+=("| $1 | $2 |"); }
+say() { echo "report: $*" >&2; }
+
+# --- the game's own code, in one process (Google Benchmark) -----------------
+cd "$build"
+bench() { # NAME: its CSV line
+  ./benchmarks --benchmark_filter="^$1\$" --benchmark_format=csv --benchmark_min_time=1 2>/dev/null | grep "^\"$1\""
+}
+field() { cut -d, -f"$1" <<<"$2"; }
+calc() { awk "BEGIN { printf \"$1\", $2 }"; }  # FORMAT EXPRESSION
+say "the game's code"
+line=$(bench BM_EvaluateMove)
+row "EvaluateMove, per call" "$(calc '%.2f µs' "$(field 4 "$line") / 1000")"
+line=$(bench BM_ChooseProgramMove)
+row "ChooseProgramMove, per call" "$(calc '%.1f µs' "$(field 4 "$line") / 1000")"
+line=$(bench BM_StartNewGameAndDrawBoard)
+row "StartNewGame + DrawBoard" "$(calc '%.1f µs' "$(field 4 "$line") / 1000")"
+line=$(bench BM_FloodFillWholeScreen)
+row "FloodFill of the whole screen (640x480)" "$(calc '%.0f µs' "$(field 4 "$line") / 1000")"
+line=$(./benchmarks --benchmark_filter='^BM_WholeGames$' --benchmark_min_time=2 2>/dev/null | grep '^BM_WholeGames')
+games=$(sed -E 's/.*games\/s=([0-9.]+)(k?)\/s.*/\1 \2/' <<<"$line")
+games=$(awk '{ printf "%.0f", $2 == "k" ? $1 * 1000 : $1 }' <<<"$games")
+row "Headless whole games per second, one process, every picture drawn" "$games"
+
+# --- whole processes ----------------------------------------------------------
+say "whole processes"
+stats() { ./runstats "$@"; }
+value() { sed -E "s/.*$1=([0-9.]+).*/\\1/" <<<"$2"; }
+game=(./morvikanta --frontend=headless --clock 00:34:05.00 --keys '\rdfbdeg{wait 3000}\r2\r')
+line=$(stats 100 "${game[@]}")
+row "Headless whole games per second, one process per game" "$(calc '%.0f' "1000 / $(value wall_ms "$line")")"
+row "Headless whole game: memory" "$(value max_rss_kb "$line") kB resident at most"
+true_line=$(stats 300 /bin/true)
+version_line=$(stats 300 ./morvikanta --version)
+row "Start-up: \`morvikanta --version\` against \`/bin/true\`" \
+  "$(value wall_ms "$version_line") ms against $(value wall_ms "$true_line") ms ($(calc '%.2f' "$(value wall_ms "$version_line") / $(value wall_ms "$true_line")")x)"
+
+# --- the terminal -------------------------------------------------------------
+say "the terminal"
+./terminal_bench >"$log/terminal.txt"
+while IFS= read -r summary; do
+  # "  blocks 80x25: 11 moves; bytes per changed frame median 172, max 185; processor time key->frame median
+  #  0.226 ms, max 0.379 ms; key->frame median 1.10 ms; a waiting menu used 0.0 ms ...; start to the menu
+  #  12.3 ms, 3900 kB resident at most"
+  form=$(awk '{print $1, $2}' <<<"$summary" | tr -d ':')
+  bytes=$(sed -E 's/.*bytes per changed frame median ([0-9]+), max ([0-9]+).*/\1 (max \2)/' <<<"$summary")
+  cpu=$(sed -E 's/.*processor time key->frame median ([0-9.]+) ms, max ([0-9.]+) ms.*/\1 ms (max \2)/' <<<"$summary")
+  wall=$(sed -E 's/.*; key->frame median ([0-9.]+) ms.*/\1 ms/' <<<"$summary")
+  idle=$(sed -E 's/.*a waiting menu used ([0-9.]+) ms of processor time in 1 s.*/\1 ms per s/' <<<"$summary")
+  start=$(sed -E 's/.*start to the menu ([0-9.]+) ms, ([0-9]+) kB.*/\1 ms, \2 kB/' <<<"$summary")
+  row "Terminal, $form: bytes per changed frame, median" "$bytes"
+  row "Terminal, $form: processor time per changed frame (key to frame), median" "$cpu"
+  row "Terminal, $form: key to frame" "$wall"
+  if [[ $form == "blocks 80x25" ]]; then
+    row "Terminal: idle CPU on the menu" "$idle"
+    row "Terminal: start to the menu, memory" "$start resident at most"
+  fi
+done < <(grep -E '^  (blocks|sixel|kitty) [0-9]+x[0-9]+: ' "$log/terminal.txt")
+
+# --- the desktop window -------------------------------------------------------
+say "the window"
+key=$("$root/bench/window/key_to_frame.sh" "$build/morvikanta" 2>/dev/null || echo "key to frame: not measured")
+row "Window: key to frame (the menu redrawn)" "$(sed -E 's/key to frame: //' <<<"$key")"
+"$root/bench/compare/window_compare.sh" "$build/morvikanta" --frontend=window --sound=off >"$log/window.txt" 2>&1 || true
+while IFS= read -r line; do
+  read -r name start rss pss cpu rest <<<"$line"
+  case $name in
+    morvikanta)
+      row "Window: start to the window shown" "$start ms"
+      row "Window: memory (RSS, PSS)" "$rss MB, $pss MB"
+      row "Window: idle CPU on the menu" "$cpu %" ;;
+    bare-xlib|four-in-a-row|xvier|explosive-c4|kfourinline)
+      if [[ $start =~ ^[0-9] ]]; then
+        read -r startx rssx pssx cpux <<<"$rest"
+        row "Beside us: $name (start, RSS, PSS, idle CPU; ratio to ours)" \
+          "$start ms (${startx}x), $rss MB (${rssx}x), $pss MB (${pssx}x), $cpu % (${cpux})"
+      else
+        row "Beside us: $name" "$start $rss $pss $cpu $rest"
+      fi ;;
+  esac
+done < <(sed -n '/^program/,/^$/p' "$log/window.txt" | tail -n +2)
+
+# --- the web page ---------------------------------------------------------------
+say "the web page"
+(cd "$root" && NODE_PATH="$root/tests/web/node_modules" node bench/web/page_bench.mjs build-web/page) >"$log/web.txt" 2>&1 || true
+size=$(grep -E '^  page, script and WebAssembly' "$log/web.txt" | awk '{ print $(NF-3), $(NF-2), "served,", $(NF-1), $NF, "gzipped" }')
+row "Web page: page, script and WebAssembly" "${size:-not measured}"
+row "Web page: time to the first menu (empty cache)" \
+  "$(sed -nE 's/^Time to the first menu, empty cache: median ([0-9]+) ms.*/\1 ms/p' "$log/web.txt")"
+row "Web page: key to frame (the menu redrawn)" \
+  "$(sed -nE 's/^Key to frame \(the menu redrawn\): median ([0-9.]+) ms.*/\1 ms/p' "$log/web.txt")"
+row "Web page: idle work on the menu" \
+  "$(sed -nE 's/^While the menu waits for a key: ([0-9.]+) ms of main-thread tasks per second.*/\1 ms of main-thread tasks per s/p' "$log/web.txt")"
+
+# --- the table ------------------------------------------------------------------
+cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
+echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores of $cpu, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(. /etc/os-release && echo "$PRETTY_NAME"), load $(cut -d' ' -f1-3 /proc/loadavg):"
+echo
+echo "| what | figure |"
+echo "|---|---|"
+printf '%s\n' "${rows[@]}"
