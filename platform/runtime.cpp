@@ -168,6 +168,16 @@ void ResetRuntime(std::unique_ptr<Frontend> frontend) {
 int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void (*mainRoutine)()) {
   gArguments.assign(argv + 1, argv + argc);
   gParts = parts;
+  // Saying what the program is needs nothing of the machine (whose screen
+  // alone is 300 kB to clear): --help and --version end here.
+  std::string error;
+  if (const auto o = ParseOptions(gArguments, error); o && (o->help || o->version)) {
+    try {
+      PrintAndEnd(o->help ? UsageText(FrontendHelp()) : "morvikanta " MORVIKANTA_VERSION "\n");
+    } catch (const ProcessExit& e) {
+      return e.status;
+    }
+  }
   ResetRuntime(nullptr);
   ProcessExit end{0};
   try {
@@ -219,9 +229,7 @@ void InitRuntimeServices() {
   std::string error;
   rt.options = mvk::ParseOptions(mvk::gArguments, error);
   if (!rt.options) mvk::StartupError(error);
-  const mvk::Options& o = *rt.options;
-  if (o.help) mvk::PrintAndEnd(mvk::UsageText(mvk::FrontendHelp()));
-  if (o.version) mvk::PrintAndEnd("morvikanta " MORVIKANTA_VERSION "\n");
+  const mvk::Options& o = *rt.options;  // --help and --version ended the run before it began
   const auto parts = mvk::PartsToTry(o);
 
   // Everything that can fail is checked, and the outputs opened without
