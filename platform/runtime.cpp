@@ -239,6 +239,9 @@ void InitRuntimeServices() {
   auto trace = mvk::OpenOutput(o.tracePath, "trace file", mvk::OutputFile::Mode::Stream);
   auto screenshot = mvk::OpenOutput(o.screenshotPath, "screenshot file", mvk::OutputFile::Mode::AtEnd);
   auto sound = mvk::OpenOutput(o.soundFile, "sound file", mvk::OutputFile::Mode::Stream);
+  // From here on an ending signal is noted, not acted on at once: a front
+  // end taking the terminal over is never cut short with the terminal raw.
+  mvk::CatchEndingSignals();
   // The first part that starts; when none does, the last one's reason.
   std::unique_ptr<mvk::Frontend> frontend;
   for (const mvk::FrontendPart* part : parts) {
@@ -257,5 +260,4 @@ void InitRuntimeServices() {
     rt.speaker.Attach(rt.soundFile.get());
   }
   rt.frontend = std::move(frontend);
-  mvk::CatchEndingSignals();
 }

@@ -405,8 +405,7 @@ class WindowFrontend final : public Frontend {
 
   // SDL waits for events only: an ending signal, noted in the platform's
   // wake pipe, becomes an event of ours through this small thread, so that
-  // waiting needs no timer. Started at the first wait (the pipe is made
-  // once the front end is running).
+  // waiting needs no timer. Started at the first wait.
   void WatchSignals() {
     if (watcher_.joinable() || WakeFd() < 0) return;
     if (::pipe2(stopWatcher_, O_CLOEXEC) != 0) {
