@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "platform/frontends/terminal/keydecoder.h"
 #include "platform/frontends/terminal/renderer.h"
 #include "platform/frontends/waiting.h"
+#include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/options.h"
 #include "platform/signals.h"
@@ -105,12 +105,6 @@ void Install(int sig, void (*handler)(int), int flags) {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = flags;
   sigaction(sig, &sa, nullptr);
-}
-
-int64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 termios RawMode(termios t) {
@@ -281,13 +275,7 @@ class TerminalFrontend final : public Frontend {
 
   int64_t Now() override { return MonotonicMs(); }
 
-  int64_t TimeOfDay() override {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
-    localtime_r(&ts.tv_sec, &local);
-    return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000 + ts.tv_nsec / 1000000;
-  }
+  int64_t TimeOfDay() override { return LocalTimeOfDayMs(); }
 
   bool OutputBroken() const override { return broken_; }
   bool InputBroken() const override { return inputBroken_; }

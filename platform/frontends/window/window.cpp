@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "platform/frontends/window/scaling.h"
 #include "platform/frontends/window/sdl.h"
 #include "platform/frontends/window/sound.h"
+#include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/options.h"
 #include "platform/signals.h"
@@ -34,12 +34,6 @@ constexpr int64_t kBlinkMs = 229;
 constexpr int64_t kBlinkForMs = 10000;
 // The share of the display the first window may fill, in fifths.
 constexpr int kFirstSizeFifths = 4;
-
-int64_t MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // In ASCII: SDL converts a title through the process's locale, which the
 // program leaves at "C".
@@ -200,13 +194,7 @@ class WindowFrontend final : public Frontend {
 
   int64_t Now() override { return MonotonicMs(); }
 
-  int64_t TimeOfDay() override {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
-    localtime_r(&ts.tv_sec, &local);
-    return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000 + ts.tv_nsec / 1000000;
-  }
+  int64_t TimeOfDay() override { return LocalTimeOfDayMs(); }
 
   void Close(const Machine&) override { Shut(); }
 
