@@ -11,27 +11,13 @@
 #include "platform/graphics.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
+#include "bench/quiet_frontend.h"
 #include "player/player.h"
 #include "screen/picture.h"
 
 namespace {
 
-// Keys never come and the input never ends: the computer thinks undisturbed.
-class QuietFrontend final : public mvk::Frontend {
- public:
-  void Present(const mvk::Machine&) override {}
-  void Collect(mvk::Machine&, mvk::KeyRead) override {}
-  void Wait(mvk::Machine&, std::optional<int64_t>) override {}
-  int64_t Now() override { return 0; }
-  int64_t TimeOfDay() override { return 0; }
-  void Close(const mvk::Machine&) override {}
-};
-
-void StartPlatform() {
-  mvk::ResetRuntime(std::make_unique<QuietFrontend>());
-  InitGraphicsService();
-  InitConsoleService();
-}
+void StartPlatform() { mvk::bench::StartQuietPlatform(); }
 
 void BM_StartNewGameAndDrawBoard(benchmark::State& state) {
   StartPlatform();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "bench/quiet_frontend.h"
 #include "platform/frontends/terminal/blockcells.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
@@ -19,16 +20,6 @@
 #include "screen/picture.h"
 
 namespace {
-
-class NoFrontend final : public mvk::Frontend {
- public:
-  void Present(const mvk::Machine&) override {}
-  void Collect(mvk::Machine&, mvk::KeyRead) override {}
-  void Wait(mvk::Machine&, std::optional<int64_t>) override {}
-  int64_t Now() override { return 0; }
-  int64_t TimeOfDay() override { return 0; }
-  void Close(const mvk::Machine&) override {}
-};
 
 struct Pictures {
   std::vector<uint8_t> board;     // a game under way: the board and some discs
@@ -44,9 +35,7 @@ void DropDisc(int16_t column, int16_t row, int16_t colour) {
 
 const Pictures& GamePictures() {
   static const Pictures pictures = [] {
-    mvk::ResetRuntime(std::make_unique<NoFrontend>());
-    InitGraphicsService();
-    InitConsoleService();
+    mvk::bench::StartQuietPlatform();
     StartNewGame();
     DrawBoard();
     const struct {

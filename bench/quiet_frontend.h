@@ -1,0 +1,32 @@
+// A front end for benchmarks that call the game's routines directly: keys
+// never come and the input never ends, so the computer thinks undisturbed,
+// and nothing is shown.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "platform/frontends/frontend.h"
+#include "platform/runtime.h"
+#include "platform/system.h"
+
+namespace mvk::bench {
+
+class QuietFrontend final : public Frontend {
+ public:
+  void Present(const Machine&) override {}
+  void Collect(Machine&, KeyRead) override {}
+  void Wait(Machine&, std::optional<int64_t>) override {}
+  int64_t Now() override { return 0; }
+  int64_t TimeOfDay() override { return 0; }
+  void Close(const Machine&) override {}
+};
+
+// A fresh platform on the quiet front end, its graphics and console ready.
+inline void StartQuietPlatform() {
+  ResetRuntime(std::make_unique<QuietFrontend>());
+  InitGraphicsService();
+  InitConsoleService();
+}
+
+}  // namespace mvk::bench
