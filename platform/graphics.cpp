@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <cerrno>
@@ -259,34 +260,63 @@ void Fill(int x, int y, uint8_t border, uint8_t colour) {
 // (x, y), each set pixel a size x size block, clipped at the screen's edge.
 // Row by row across the whole text, runs of set pixels (across neighbouring
 // characters too: a row of full blocks is one run) are painted as spans.
+// The runs of set pixels in a glyph row (bit 7 leftmost), for every row
+// value: at most four runs of [start, end) columns.
+struct RowRuns {
+  uint8_t count = 0;
+  std::array<std::pair<uint8_t, uint8_t>, 4> runs{};
+};
+const std::array<RowRuns, 256>& RunsOfRows() {
+  static const std::array<RowRuns, 256> table = [] {
+    std::array<RowRuns, 256> t{};
+    for (int bits = 0; bits < 256; ++bits) {
+      for (int col = 0; col < 8;) {
+        if (!(bits & (0x80 >> col))) {
+          ++col;
+          continue;
+        }
+        int end = col;
+        while (end < 8 && (bits & (0x80 >> end))) ++end;
+        RowRuns& r = t[static_cast<size_t>(bits)];
+        r.runs[r.count++] = {static_cast<uint8_t>(col), static_cast<uint8_t>(end)};
+        col = end;
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
 void DrawText(std::string_view text, int x, int y, int size, uint8_t colour) {
   uint8_t* pixels = Rt().machine.pixels.data();
   const Font8x8& font = G().driver->font;
+  const auto& runsOf = RunsOfRows();
   const int count = static_cast<int>(text.size());
   for (int row = 0; row < 8; ++row) {
-    int runStart = -1;  // in font pixels from x
-    auto paint = [&](int end) {
-      const int x0 = std::max(0, x + runStart * size), x1 = std::min(kScreenWidth, x + end * size);
+    int runStart = -1, runEnd = -1;  // the run not yet painted, in font pixels from x
+    auto paint = [&] {
+      const int x0 = std::max(0, x + runStart * size), x1 = std::min(kScreenWidth, x + runEnd * size);
       for (int dy = 0; dy < size && x0 < x1; ++dy) {
         const int py = y + row * size + dy;
         if (py >= 0 && py < kScreenHeight) std::fill(pixels + static_cast<size_t>(py) * kScreenWidth + x0,
                                                      pixels + static_cast<size_t>(py) * kScreenWidth + x1, colour);
       }
-      runStart = -1;
     };
     for (int i = 0; i < count; ++i) {
-      const uint8_t bits = font[static_cast<uint8_t>(text[static_cast<size_t>(i)])][static_cast<size_t>(row)];
-      if (bits == 0xFF) {
-        if (runStart < 0) runStart = i * 8;
-        continue;
-      }
-      for (int col = 0; col < 8; ++col) {
-        const bool on = bits & (0x80 >> col);
-        if (on && runStart < 0) runStart = i * 8 + col;
-        if (!on && runStart >= 0) paint(i * 8 + col);
+      const RowRuns& r = runsOf[font[static_cast<uint8_t>(text[static_cast<size_t>(i)])][static_cast<size_t>(row)]];
+      for (int k = 0; k < r.count; ++k) {
+        const int start = i * 8 + r.runs[static_cast<size_t>(k)].first;
+        const int end = i * 8 + r.runs[static_cast<size_t>(k)].second;
+        if (start == runEnd) {
+          runEnd = end;  // goes on from the character before
+          continue;
+        }
+        if (runStart >= 0) paint();
+        runStart = start;
+        runEnd = end;
       }
     }
-    if (runStart >= 0) paint(count * 8);
+    if (runStart >= 0) paint();
   }
 }
 

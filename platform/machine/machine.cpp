@@ -22,6 +22,15 @@ void NoteGraphicsText(Machine& m, int x, int y, int size, uint8_t colour, const 
   const int cell = 8 * size;
   const int x1 = x + cell * static_cast<int>(text.size());
   const int y1 = y + cell;
+  const bool covers = std::any_of(m.graphicsTexts.begin(), m.graphicsTexts.end(), [&](const GraphicsText& old) {
+    const int oldCell = 8 * old.size;
+    return Overlaps(old.x, old.y, old.x + oldCell * static_cast<int>(old.text.size()), old.y + oldCell, x, y, x1, y1);
+  });
+  if (!covers) {
+    // Most texts stand on their own: nothing to cut.
+    if (!IsEraser(colour, text)) m.graphicsTexts.push_back(GraphicsText{x, y, size, colour, text});
+    return;
+  }
   std::vector<GraphicsText> kept;
   for (const GraphicsText& old : m.graphicsTexts) {
     const int oldCell = 8 * old.size;
