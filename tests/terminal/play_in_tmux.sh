@@ -207,7 +207,9 @@ else
     done
     T send-keys -l 'echo EXIT=$?'
     T send-keys Enter
-    wait_for '^EXIT=1$'
+    # Typed before the shell's prompt came back, the line is echoed early and
+    # its answer then follows the prompt.
+    wait_for '^(\$ )?EXIT=1$'
   fi
 fi
 
