@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets up and runs every test: built with g++, with clang++, once more with
-# AddressSanitizer and UndefinedBehaviorSanitizer (and the fuzz targets, each
-# for a short fixed number of inputs), and once with only the headless front
-# end (no graphics or sound library); warnings are errors in all. Then the web
-# page, built by Emscripten, played in headless Chromium.
+# Sets up and runs every test: built with g++ (optimised, as ./play.sh
+# builds), with clang++ and AddressSanitizer and UndefinedBehaviorSanitizer
+# (and the fuzz targets, each for a short fixed number of inputs), and once
+# with only the headless front end (no graphics or sound library); warnings
+# are errors in all. Then the web page, built by Emscripten, played in
+# headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh tests
@@ -20,7 +21,6 @@ run() {
 }
 
 run build-gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release  # as ./play.sh builds
-run build-clang -DCMAKE_CXX_COMPILER=clang++
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DMORVIKANTA_SANITIZE=ON -DMORVIKANTA_FUZZ=ON -DMORVIKANTA_BENCHMARKS=OFF
 run build-headless -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release -DMORVIKANTA_FRONTENDS=headless -DMORVIKANTA_BENCHMARKS=OFF
