@@ -249,28 +249,27 @@ def make(font8):
     def base(name):
         return [list(row) for row in (dotless_i if name == "dotless i" else out[ord(name)])]
 
+    def with_accent(grid, code, accent_rows, targets):
+        # Each of the 8x8 accent's rows is drawn on the rows given for it.
+        for r, ys in zip(accent_rows, targets):
+            for x in range(8):
+                if src[code][r][x]:
+                    for y in ys:
+                        grid[y][x] = True
+        return grid
+
     for code, (name, accent_rows) in LOWER_ACCENTED.items():
         grid = base(name)
         # Bottom row of the accent on row 4, one row above the x-height gap;
         # a one-row accent (the diaeresis) becomes dots two rows tall.
         targets = {1: [[3, 4]], 2: [[3], [4]], 3: [[2], [3], [4]]}[len(accent_rows)]
-        for r, ys in zip(accent_rows, targets):
-            for x in range(8):
-                if src[code][r][x]:
-                    for y in ys:
-                        grid[y][x] = True
-        out[code] = grid
+        out[code] = with_accent(grid, code, accent_rows, targets)
     for code, (name, accent_rows) in UPPER_ACCENTED.items():
         grid = text_glyph(src[ord(name)], CAPITAL_BODY_ROWS)
         # The body starts on row 3 and the accent ends on row 1 (dots two
         # rows tall), except the ring, which sits on the A as in the 8x8.
         targets = {1: [[0, 1]], 2: [[0], [1]], 3: [[0], [1], [2]]}[len(accent_rows)]
-        for r, ys in zip(accent_rows, targets):
-            for x in range(8):
-                if src[code][r][x]:
-                    for y in ys:
-                        grid[y][x] = True
-        out[code] = grid
+        out[code] = with_accent(grid, code, accent_rows, targets)
     for code, name in CEDILLA.items():
         grid = base(name)
         grid[13][3] = True
