@@ -17,6 +17,15 @@ bool TwoDigits(const std::string& s, size_t at, int max, int& value) {
   return value <= max;
 }
 
+// The session is remote (SSH).
+bool RemoteSession() {
+  for (const char* name : {"SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<int64_t> ParseClock(const std::string& text) {
@@ -60,12 +69,8 @@ std::string UsageText(const std::string& frontends) {
          "not be written whole; after a signal, the signal's own.\n";
 }
 
-bool RemoteSession() {
-  for (const char* name : {"SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"}) {
-    const char* value = std::getenv(name);
-    if (value && *value) return true;
-  }
-  return false;
+bool PlaysSoundHere(SoundMode mode) {
+  return mode == SoundMode::On || (mode == SoundMode::Auto && !RemoteSession());
 }
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {

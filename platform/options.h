@@ -44,7 +44,8 @@ inline constexpr const char* kFrontendNames[] = {"web", "window", "terminal", "h
 // `frontends`: the lines that describe this build's front ends.
 std::string UsageText(const std::string& frontends);
 
-// The session is remote (SSH): a sound card here is not the player's.
-bool RemoteSession();
+// The speaker sounds on this machine's device: --sound=on, or auto in a
+// session that is not remote (SSH), where the sound card is not the player's.
+bool PlaysSoundHere(SoundMode mode);
 
 }  // namespace mvk

@@ -567,8 +567,7 @@ std::unique_ptr<Frontend> Make(const FrontendSettings& settings, std::string& er
             ": play in a terminal with ./play.sh, or run headless with --frontend=headless --keys SCRIPT (see --help)";
     return nullptr;
   }
-  const SoundMode sound = settings.options.sound;
-  const bool playSound = sound == SoundMode::On || (sound == SoundMode::Auto && !RemoteSession());
+  const bool playSound = PlaysSoundHere(settings.options.sound);
   auto frontend = std::make_unique<TerminalFrontend>(settings.speaker);
   if (!frontend->Start(forced, playSound, error)) return nullptr;
   return frontend;

@@ -473,8 +473,7 @@ std::unique_ptr<Frontend> Make(const FrontendSettings& settings, std::string& er
   }
   const SdlApi* sdl = LoadSdl(error);
   if (!sdl) return nullptr;
-  const SoundMode sound = settings.options.sound;
-  const bool playSound = sound == SoundMode::On || (sound == SoundMode::Auto && !RemoteSession());
+  const bool playSound = PlaysSoundHere(settings.options.sound);
   auto frontend = std::make_unique<WindowFrontend>(*sdl, settings.speaker);
   if (!frontend->Start(displays, playSound, error)) return nullptr;
   return frontend;
