@@ -193,10 +193,12 @@ void PlayOne(const char* program, const char* form, int columns, int rows) {
     from = c.out.size();
     const char key = keys[static_cast<size_t>(i) % keys.size()];
     std::tie(cpu0, runs0) = c.Cpu();
+    // The clock starts before the write: the program, woken by the key, may
+    // run its whole frame before this process runs again.
+    const auto start = Clock::now();
     if (write(c.fd, &key, 1) != 1) break;
     // The first frame after the key: its disc.
     double cpuMs = -1, wallMs = -1;
-    const auto start = Clock::now();
     while (Ms(Clock::now() - start) < 5000) {
       c.Read(1);
       if (c.out.find(kFrameEnd, from) != std::string::npos) {
