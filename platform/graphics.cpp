@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/runtime.h"
 
@@ -159,9 +159,10 @@ void DrawCircle(int cx, int cy, int r, uint8_t colour) {
 // Scan-line fills: each row segment is painted once, and each pixel is looked
 // at a small, fixed number of times. Every fill the game makes is in its
 // border's colour, which has a path of its own.
-// The fill of a region in its border's own colour: a painted pixel is a
-// border pixel, so nothing else marks what is done. Runs are found with
-// memchr (the border pixels) and a word-at-a-time search (the others).
+
+// Where a row's run of `value` ends: a word at a time (the word's first byte
+// is its lowest).
+static_assert(std::endian::native == std::endian::little);
 const uint8_t* FirstNot(const uint8_t* from, const uint8_t* end, uint8_t value) {
   const uint64_t all = 0x0101010101010101ull * value;
   while (end - from >= 8) {
@@ -180,6 +181,9 @@ const uint8_t* FirstIs(const uint8_t* from, const uint8_t* end, uint8_t value) {
   return at ? static_cast<const uint8_t*>(at) : end;
 }
 
+// The fill of a region in its border's own colour: a painted pixel is a
+// border pixel, so nothing else marks what is done. Runs are found with
+// memchr (the border pixels) and a word-at-a-time search (the others).
 void FillInBorderColour(int x, int y, uint8_t border) {
   uint8_t* pixels = Rt().machine.pixels.data();
   GraphicsState& g = G();
@@ -256,10 +260,6 @@ void Fill(int x, int y, uint8_t border, uint8_t colour) {
   }
 }
 
-// A text in the driver's 8x8 font with its first cell's top-left corner at
-// (x, y), each set pixel a size x size block, clipped at the screen's edge.
-// Row by row across the whole text, runs of set pixels (across neighbouring
-// characters too: a row of full blocks is one run) are painted as spans.
 // The runs of set pixels in a glyph row (bit 7 leftmost), for every row
 // value: at most four runs of [start, end) columns.
 struct RowRuns {
@@ -287,6 +287,10 @@ const std::array<RowRuns, 256>& RunsOfRows() {
   return table;
 }
 
+// A text in the driver's 8x8 font with its first cell's top-left corner at
+// (x, y), each set pixel a size x size block, clipped at the screen's edge.
+// Row by row across the whole text, runs of set pixels (across neighbouring
+// characters too: a row of full blocks is one run) are painted as spans.
 void DrawText(std::string_view text, int x, int y, int size, uint8_t colour) {
   uint8_t* pixels = Rt().machine.pixels.data();
   const Font8x8& font = G().driver->font;
