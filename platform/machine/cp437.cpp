@@ -100,4 +100,12 @@ Utf8Decoder::Step Utf8Decoder::Feed(uint8_t b, char32_t& c) {
   return Step::More;
 }
 
+std::optional<uint8_t> TypedCp437(Utf8Decoder& decoder, uint8_t byte) {
+  char32_t c = 0;
+  Utf8Decoder::Step step = decoder.Feed(byte, c);
+  if (step == Utf8Decoder::Step::Cut) step = decoder.Feed(byte, c);
+  if (step != Utf8Decoder::Step::Char) return std::nullopt;
+  return UnicodeToCp437(c);
+}
+
 }  // namespace mvk

@@ -41,4 +41,9 @@ class Utf8Decoder {
   int left_ = 0;           // continuation bytes still to come
 };
 
+// One byte of typed text (a window's or a page's): the code page 437 code of
+// the character it completes, where it completes one that has a code. A
+// character cut short is dropped and the byte read anew.
+std::optional<uint8_t> TypedCp437(Utf8Decoder& decoder, uint8_t byte);
+
 }  // namespace mvk

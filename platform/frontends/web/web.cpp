@@ -201,12 +201,8 @@ class WebFrontend final : public Frontend {
   }
 
   void TakeTextByte(Machine& m, uint8_t byte) {
-    char32_t c = 0;
-    Utf8Decoder::Step step = utf8_.Feed(byte, c);
-    if (step == Utf8Decoder::Step::Cut) step = utf8_.Feed(byte, c);
-    if (step != Utf8Decoder::Step::Char) return;
     // A character without a code page 437 code has no key on the machine.
-    if (const auto code = UnicodeToCp437(c)) Post(m, KeyEvent::Char(*code));
+    if (const auto code = TypedCp437(utf8_, byte)) Post(m, KeyEvent::Char(*code));
   }
 
   Speaker& speaker_;

@@ -73,11 +73,7 @@ std::optional<KeyEvent> KeyFromPress(const SDL_Keysym& k) {
 void KeysFromText(const char* utf8, std::vector<KeyEvent>& out) {
   Utf8Decoder decoder;
   for (const char* p = utf8; *p; ++p) {
-    char32_t c = 0;
-    Utf8Decoder::Step step = decoder.Feed(static_cast<uint8_t>(*p), c);
-    if (step == Utf8Decoder::Step::Cut) step = decoder.Feed(static_cast<uint8_t>(*p), c);
-    if (step != Utf8Decoder::Step::Char) continue;
-    const auto code = UnicodeToCp437(c);
+    const auto code = TypedCp437(decoder, static_cast<uint8_t>(*p));
     // Text input never carries control codes; one that did is no key here.
     if (code && *code >= 32 && *code != 127) out.push_back(KeyEvent::Char(*code));
   }
