@@ -248,7 +248,12 @@ void InitRuntimeServices() {
     frontend = part->make(mvk::FrontendSettings{o, rt.speaker}, error);
     if (frontend) break;
   }
-  if (!frontend) mvk::StartupError(error);
+  if (!frontend) {
+    // An ending signal that cut the start short (a key script file read
+    // from a FIFO that no one writes) ends the run as that signal.
+    mvk::ActOnEndingSignal();
+    mvk::StartupError(error);
+  }
 
   for (auto* file : {trace.get(), screenshot.get(), sound.get()}) {
     if (file) file->Start();

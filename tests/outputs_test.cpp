@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/harness.h"
@@ -25,6 +28,32 @@ void WriteFile(const fs::path& path, const std::string& content) {
   std::fwrite(content.data(), 1, content.size(), f);
   std::fclose(f);
 }
+
+// The program's process id, told by the child just before it starts the
+// program, for a test that sends it a signal.
+class ChildId {
+ public:
+  ChildId() {
+    if (pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
+  }
+  ~ChildId() {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  std::function<void()> Tell() const {
+    return [fd = fds_[1]] {
+      const pid_t pid = getpid();
+      (void)!write(fd, &pid, sizeof pid);
+    };
+  }
+  pid_t Wait() const {
+    pid_t pid = 0;
+    return read(fds_[0], &pid, sizeof pid) == sizeof pid ? pid : 0;
+  }
+
+ private:
+  int fds_[2];
+};
 
 // A folder of its own for each test, with the driver file in it.
 class Folder : public testing::Test {
@@ -169,6 +198,36 @@ TEST_F(Driver, ThatIsNoFileIsTheGraphicsError) {
     EXPECT_EQ(run.out, "BGI Error: Graphics not initialized (use InitGraph)\n");
     EXPECT_NE(ReadFile(At("t.txt")).find("InitGraph 0 0 \"\" -> -3 0\n"), std::string::npos);
   }
+}
+
+using KeyScriptFile = Folder;
+
+// A key script file is read in pieces up to 16 MB: an endless one is refused
+// in one line; a FIFO read from ends by an ending signal as the run would.
+TEST_F(KeyScriptFile, HasALimitAndItsReadEndsOnASignal) {
+  const ProcessRun endless = Run({"--frontend=headless", "--keys-file", "/dev/zero"});
+  EXPECT_EQ(endless.status, 2);
+  EXPECT_EQ(endless.err, "morvikanta: the key script file '/dev/zero' is longer than 16 MB\n");
+
+  const std::string fifo = At("keys");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const ChildId child;
+  std::atomic<bool> ended = false;
+  int writer = -1;
+  std::thread ender([&] {
+    const pid_t pid = child.Wait();
+    // Opens once the program opens the FIFO to read (the ending signals
+    // caught by then), which then waits for the script.
+    writer = open(fifo.c_str(), O_WRONLY);
+    if (!ended) kill(pid, SIGTERM);
+  });
+  const ProcessRun run = Run({"--frontend=headless", "--keys-file", "keys"}, child.Tell());
+  ended = true;
+  close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));  // sets the writer free, had the program not opened it
+  ender.join();
+  close(writer);
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace
