@@ -68,13 +68,20 @@ std::vector<const FrontendPart*> PartsToTry(const Options& o) {
 }
 
 // Outputs that are one file, or an output that is one of the run's inputs,
-// would destroy each other: refused before any file is touched.
+// would destroy each other; an output where the graphics driver file is
+// looked for would be taken for it by this run and every later one: all
+// refused before any file is touched.
 void CheckOutputs(const Options& o) {
   struct Named {
     const char* option;
     const std::optional<std::string>& path;
   };
   const Named outputs[] = {{"--trace", o.tracePath}, {"--screenshot", o.screenshotPath}, {"--sound-file", o.soundFile}};
+  std::vector<FileIdentity> driverPlaces;
+  for (const std::string& file : DriverFileCandidates()) {
+    std::string unused;
+    if (const auto id = IdentifyOutput(file, unused); id && id->regular) driverPlaces.push_back(*id);
+  }
   std::vector<std::pair<const char*, FileIdentity>> seen;
   for (const Named& out : outputs) {
     if (!out.path) continue;
@@ -87,21 +94,19 @@ void CheckOutputs(const Options& o) {
         StartupError(std::string(option) + " and " + out.option + " name the same file '" + Shown(*out.path) + "'");
       }
     }
+    for (const FileIdentity& place : driverPlaces) {
+      if (!id->SameFile(place)) continue;
+      StartupError(std::string(out.option) + (id->exists ? " names the graphics driver file '" + Shown(*out.path) + "'"
+                                                         : " '" + Shown(*out.path) +
+                                                               "' is where the graphics driver file is looked for"));
+    }
     seen.emplace_back(out.option, *id);
   }
-  struct Input {
-    const char* what;
-    std::string path;
-  };
-  std::vector<Input> inputs = {{"the graphics driver file", DriverFilePath()}};
-  if (o.keysFile) inputs.push_back({"the key script file", *o.keysFile});
-  for (const Input& in : inputs) {
-    struct stat st{};
-    if (::stat(in.path.c_str(), &st) != 0) continue;
-    for (const auto& [option, id] : seen) {
-      if (id.exists && id.device == st.st_dev && id.inode == st.st_ino) {
-        StartupError(std::string(option) + " names " + in.what + " '" + Shown(in.path) + "'");
-      }
+  struct stat keys{};
+  if (!o.keysFile || ::stat(o.keysFile->c_str(), &keys) != 0) return;
+  for (const auto& [option, id] : seen) {
+    if (id.exists && id.device == keys.st_dev && id.inode == keys.st_ino) {
+      StartupError(std::string(option) + " names the key script file '" + Shown(*o.keysFile) + "'");
     }
   }
 }
@@ -145,6 +150,7 @@ int FinishRun(const ProcessExit& end) {
   ReleaseEndingSignals();
   for (const std::string& line : rt.closingLines) std::fprintf(stdout, "%s\n", line.c_str());
   std::fflush(stdout);
+  for (const std::string& fault : rt.driverFaults) std::fprintf(stderr, "morvikanta: %s\n", fault.c_str());
   for (const std::string& f : failures) std::fprintf(stderr, "morvikanta: %s\n", f.c_str());
   return failures.empty() ? end.status : kOutputFailed;
 }

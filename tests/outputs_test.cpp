@@ -200,6 +200,54 @@ TEST_F(Driver, ThatIsNoFileIsTheGraphicsError) {
   }
 }
 
+// An output where the driver file is looked for would be taken for it, by
+// this run and by every later one: it is refused, and the folder stays as
+// it was. (The program's own driver, beside it, is the one found here.)
+TEST_F(Driver, AnOutputWhereItIsLookedForIsRefused) {
+  fs::remove(At("EGAVGA.BGI"));
+  fs::create_symlink("EGAVGA.BGI", At("link"));  // names it, once it is there
+  for (const std::vector<std::string>& output : std::vector<std::vector<std::string>>{
+           {"--sound-file", "EGAVGA.BGI"}, {"--trace", "./EGAVGA.BGI"}, {"--screenshot", "link"}}) {
+    SCOPED_TRACE(output[1]);
+    std::vector<std::string> args = {"--frontend=headless", "--keys", "\\r"};
+    args.insert(args.end(), output.begin(), output.end());
+    const ProcessRun run = Run(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "morvikanta: " + output[0] + " '" + output[1] + "' is where the graphics driver file is looked for\n");
+    EXPECT_FALSE(fs::exists(At("EGAVGA.BGI")));
+  }
+  const ProcessRun after = Run({"--frontend=headless", "--keys", "\\r"});
+  EXPECT_EQ(after.status, 255) << after.out;
+  EXPECT_EQ(after.out, "^C\n");
+}
+
+// A damaged driver file hides no good one after it. Where none is good, the
+// BGI error stays as it is, and a second line names the damaged file.
+TEST_F(Driver, ADamagedOneHidesNoGoodOneAndIsNamedWhenNoneIsGood) {
+  WriteFile(At("EGAVGA.BGI"), "an old driver of another program");
+  struct Case {
+    const char* name;
+    std::string program;  // a copy stands alone, with no driver beside it
+    int status;
+    std::string out, err, initGraph;
+  };
+  const Case cases[] = {
+      {"the program's own beside it", "", 255, "^C\n", "", "InitGraph 0 0 \"\" -> 9 2\n"},
+      {"none other", CopyOfProgram(dir_.string()), 1, "BGI Error: Graphics not initialized (use InitGraph)\n",
+       "morvikanta: the graphics driver file 'EGAVGA.BGI' is damaged\n", "InitGraph 0 0 \"\" -> -4 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessRun run = RunProgramBinary({"--frontend=headless", "--keys", "\\r", "--trace", "t.txt"},
+                                            dir_.string(), nullptr, c.program);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_NE(ReadFile(At("t.txt")).find(c.initGraph), std::string::npos);
+  }
+}
+
 using KeyScriptFile = Folder;
 
 // A key script file is read in pieces up to 16 MB: an endless one is refused
