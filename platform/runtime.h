@@ -59,6 +59,10 @@ struct Runtime {
   // The lines the console shows as the run ends (^C, a BGI error, a run-time
   // error); they go to standard output once the front end has closed.
   std::vector<std::string> closingLines;
+  // Standard output is one of the outputs (--trace /dev/stdout, or the same
+  // file): the closing lines go to standard error instead, so that the
+  // output holds what it holds in a file of its own.
+  bool closingToStandardError = false;
   // Why graphics could not be opened: each driver file that was there but
   // could not be used, said on standard error after the closing lines.
   std::vector<std::string> driverFaults;

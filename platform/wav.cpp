@@ -1,8 +1,9 @@
 #include "platform/wav.h"
 
 #include <array>
-#include <cstdio>
 #include <limits>
+
+#include "platform/signals.h"
 
 namespace mvk {
 
@@ -41,14 +42,16 @@ std::string Header(int64_t samples) {
 }  // namespace
 
 WavOutput::WavOutput(std::unique_ptr<OutputFile> file, int64_t originMs) : file_(std::move(file)), originMs_(originMs) {
-  const std::string header = Header(file_->Seekable() ? 0 : std::numeric_limits<uint32_t>::max());
-  std::fwrite(header.data(), 1, header.size(), file_->File());
+  const std::string header = Header(file_->Rewritable() ? 0 : std::numeric_limits<uint32_t>::max());
+  file_->Write(header.data(), header.size());
 }
 
 void WavOutput::WriteUntil(int64_t momentMs) {
   const int64_t until = SampleOf(momentMs, originMs_);
   std::array<int16_t, 4096> block;
-  while (written_ < until) {
+  // A file that failed takes no more (its failure is reported as the run
+  // ends); a run being ended stops writing (a long wait is gigabytes).
+  while (written_ < until && !file_->Failed() && !EndingSignal()) {
     const size_t n = static_cast<size_t>(std::min<int64_t>(until - written_, block.size()));
     wave_.Render(block.data(), n);
     // Little-endian samples, as WAV has them.
@@ -58,7 +61,7 @@ void WavOutput::WriteUntil(int64_t momentMs) {
       bytes[2 * i] = static_cast<unsigned char>(s & 0xFF);
       bytes[2 * i + 1] = static_cast<unsigned char>(s >> 8);
     }
-    std::fwrite(bytes.data(), 1, 2 * n, file_->File());
+    file_->Write(bytes.data(), 2 * n);
     written_ += static_cast<int64_t>(n);
   }
 }
@@ -70,10 +73,11 @@ void WavOutput::Tone(int64_t momentMs, int hz) {
 
 void WavOutput::End(int64_t momentMs) {
   WriteUntil(momentMs);
-  if (file_->Seekable() && std::fseek(file_->File(), 0, SEEK_SET) == 0) {
-    const std::string header = Header(written_);
-    std::fwrite(header.data(), 1, header.size(), file_->File());
-  }
+  if (!file_->Rewritable()) return;
+  // The whole samples that reached the file, however many were written.
+  const int64_t reached = file_->Reached() - 44;
+  if (reached < 0) return;  // not even the header: nothing to mend
+  file_->Rewrite(0, Header(reached / 2));
 }
 
 bool WavOutput::Finish(std::string& error) { return file_->Finish(error); }

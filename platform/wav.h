@@ -16,7 +16,8 @@ class WavOutput final : public Speaker::Output {
   // Writes to `file` (already started); sample 0 is the moment `originMs`.
   WavOutput(std::unique_ptr<OutputFile> file, int64_t originMs);
   void Tone(int64_t momentMs, int hz) override;
-  // Writes the samples up to `momentMs` and the header's lengths.
+  // Writes the samples up to `momentMs` and the header's lengths: those of
+  // what reached the file.
   void End(int64_t momentMs) override;
   // Closes the file; false with `error` set when it was not written whole.
   bool Finish(std::string& error);

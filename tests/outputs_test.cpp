@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <grp.h>
+
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -175,6 +177,219 @@ TEST_F(Outputs, HelpAndVersionIntoAFullOrClosedOutputFail) {
     const ProcessRun closed = Run({option}, [] { close(1); });
     EXPECT_EQ(closed.status, 74);
   }
+}
+
+// An output that names a descriptor the program was given is written
+// through it, from where it stands and in its own mode: what the file held
+// stays, and the closing line (^C) goes to standard error when standard
+// output is taken, never into the output.
+TEST_F(Outputs, NamingADescriptorWritesThroughItAsItStands) {
+  enum class Kind { Trace, Sound, Picture };
+  struct Case {
+    const char* name;
+    std::vector<std::string> output;  // the option and the name
+    int fd;                           // the descriptor named
+    int flags;                        // how the file is open on it (at its end)
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"appended to on standard output", {"--trace", "/dev/stdout"}, 1, O_WRONLY | O_APPEND, Kind::Trace},
+      {"standard output after a line", {"--trace", "/dev/stdout"}, 1, O_WRONLY, Kind::Trace},
+      {"standard error", {"--trace", "/dev/stderr"}, 2, O_WRONLY | O_APPEND, Kind::Trace},
+      {"/dev/fd/N", {"--trace", "/dev/fd/5"}, 5, O_WRONLY | O_APPEND, Kind::Trace},
+      {"/proc/self/fd/N", {"--trace", "/proc/self/fd/5"}, 5, O_WRONLY | O_APPEND, Kind::Trace},
+      {"a sound file after a line", {"--sound-file", "/dev/stdout"}, 1, O_WRONLY, Kind::Sound},
+      {"a screenshot after a line", {"--screenshot", "/dev/fd/5"}, 5, O_WRONLY, Kind::Picture},
+  };
+  const std::string log = At("log");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(log, "keep\n");
+    std::vector<std::string> args = {"--frontend=headless", "--keys", "\\r{wait 20}x"};
+    args.insert(args.end(), c.output.begin(), c.output.end());
+    const ProcessRun run = Run(args, [&] {
+      const int fd = open(log.c_str(), c.flags);
+      lseek(fd, 0, SEEK_END);
+      dup2(fd, c.fd);
+    });
+    EXPECT_EQ(run.status, 255) << run.err;
+    EXPECT_NE((c.fd == 1 ? run.err : run.out).find("^C\n"), std::string::npos) << "the closing line is said";
+    const std::string file = ReadFile(log);
+    ASSERT_EQ(file.substr(0, 5), "keep\n") << "what the file held stays";
+    const std::string written = file.substr(5);
+    ASSERT_FALSE(written.empty());
+    switch (c.kind) {
+      case Kind::Trace:
+        EXPECT_EQ(written.rfind("SetTextMode 1\n", 0), 0u);
+        EXPECT_EQ(written.substr(written.size() - 14), "GetKey -> 120\n") << "all of it, and no more";
+        break;
+      case Kind::Sound: {
+        const auto header = ReadWavHeader(written);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->riffBytes, written.size() - 8);
+        EXPECT_EQ(header->dataBytes, written.size() - header->dataAt);
+        EXPECT_GE(header->dataBytes, 20u * 96) << "the wait is in it";
+        break;
+      }
+      case Kind::Picture:
+        EXPECT_EQ(written.rfind("\x89PNG", 0), 0u);
+        EXPECT_EQ(written.substr(written.size() - 8, 4), "IEND");
+        break;
+    }
+  }
+}
+
+// A limit on file sizes and a pipe that nobody reads any more make writes
+// fail, not end the run: one line for each output that failed, status 74,
+// the other outputs whole, the trace cut at a whole line, the sound file's
+// header true to what it holds, and nothing half made left behind.
+TEST_F(Outputs, AFileSizeLimitOrAClosedPipeFailsOnlyThatOutput) {
+  const std::vector<std::string> run = {"--frontend=headless", "--keys", "\\r{wait 100}x", "--trace", "t.txt",
+                                        "--screenshot", "shot.png", "--sound-file", "s.wav"};
+  ASSERT_EQ(Run(run).status, 255);
+  const std::string wholeTrace = ReadFile(At("t.txt"));
+  fs::remove(At("t.txt")), fs::remove(At("shot.png")), fs::remove(At("s.wav"));
+  // As `ulimit -f` leaves it: SIGXFSZ not ignored.
+  const ProcessRun limited = Run(run, [] {
+    const rlimit limit{5000, 5000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(limited.status, 74);
+  EXPECT_EQ(std::count(limited.err.begin(), limited.err.end(), '\n'), 3) << limited.err;
+  const std::string trace = ReadFile(At("t.txt"));
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), '\n');
+  EXPECT_EQ(wholeTrace.rfind(trace, 0), 0u) << "the start of the trace";
+  const std::string wav = ReadFile(At("s.wav"));
+  const auto header = ReadWavHeader(wav);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->dataBytes, (wav.size() - header->dataAt) / 2 * 2);
+  EXPECT_FALSE(fs::exists(At("shot.png")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3) << "no new file half made";
+
+  // `| head -1`: the trace's reader goes; the screenshot is still made.
+  const ProcessRun piped =
+      Run({"--frontend=headless", "--keys", "\\r", "--trace", "/dev/stdout", "--screenshot", "shot.png"}, [] {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) _exit(127);
+        close(pipeFds[0]);
+        dup2(pipeFds[1], 1);
+      });
+  EXPECT_EQ(piped.status, 74);
+  EXPECT_EQ(piped.err, "^C\nmorvikanta: could not write the whole of the trace file '/dev/stdout': Broken pipe\n");
+  EXPECT_EQ(ReadPng(At("shot.png")).width, 640);
+}
+
+// Why an output cannot be written is said as it is.
+TEST_F(Outputs, ThatCannotBeOpenedSayWhy) {
+  ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* output;
+    std::function<void()> inChild;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"/dev/tty", [] { setsid(); }, "this process has no controlling terminal"},
+      {"fifo", nullptr, "nothing reads that pipe"},
+      {"/dev/fd/200", nullptr, "descriptor 200 is not open"},
+      {"/dev/stdin", nullptr, "descriptor 0 is only for reading"},  // /dev/null, to read
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const ProcessRun run = Run({"--frontend=headless", "--trace", c.output}, c.inChild);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "morvikanta: cannot write the trace file '" + std::string(c.output) + "': " + c.why + "\n");
+  }
+}
+
+// A run ended by a signal during a long wait stops writing its silence into
+// the sound file (96 kB a second), and the file says what it holds.
+TEST_F(Outputs, ALongWaitIntoTheSoundFileEndsOnASignal) {
+  const ChildId child;
+  std::thread ender([&] {
+    const pid_t pid = child.Wait();
+    while (!fs::exists(At("s.wav")) || fs::file_size(At("s.wav")) < (1 << 20)) std::this_thread::yield();
+    kill(pid, SIGTERM);
+  });
+  const ProcessRun run = Run({"--frontend=headless", "--keys", "\\r{wait 1000000000}x", "--sound-file", "s.wav"},
+                             [tell = child.Tell()] {
+                               tell();
+                               // Should the signal not stop it: 200 MB, not 96 GB.
+                               const rlimit limit{200 << 20, 200 << 20};
+                               setrlimit(RLIMIT_FSIZE, &limit);
+                             });
+  ender.join();
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+  const std::string wav = ReadFile(At("s.wav"));
+  const auto header = ReadWavHeader(wav);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->dataBytes, wav.size() - header->dataAt);
+}
+
+// An old screenshot keeps what it was besides its picture: its other names
+// (hard links), its owner and its mode; one in a folder that takes no new
+// file is written in place. (Some cases change owners: as root only.)
+TEST_F(Outputs, AnOldScreenshotKeepsItsNamesOwnerAndMode) {
+  const bool root = geteuid() == 0;
+  constexpr uid_t kNobody = 65534;
+  const auto asNobody = [] {
+    if (geteuid() != 0) return;
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(127);
+  };
+  const std::string shot = At("shot.png");
+  struct Case {
+    const char* name;
+    bool asRootOnly;
+    std::function<void()> setUp;
+    std::function<void()> inChild;
+    uid_t owner;  // what the file keeps
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"a file of two names", false, [&] { fs::create_hard_link(shot, At("other.png")); }, nullptr, geteuid(), 0644},
+      {"someone else's file, as root", true,
+       [&] {
+         chown(shot.c_str(), kNobody, kNobody);
+         chmod(shot.c_str(), 0604);
+       },
+       nullptr, kNobody, 0604},
+      {"someone else's file open to all, in a folder open to all", true,
+       [&] {
+         chmod(shot.c_str(), 0666);
+         chmod(dir_.c_str(), 0777);
+       },
+       asNobody, 0, 0666},
+      {"a folder that takes no new file", false,
+       [&] {
+         chmod(shot.c_str(), 0666);
+         chmod(dir_.c_str(), 0555);
+       },
+       asNobody, geteuid(), 0666},
+  };
+  const std::string program = CopyOfProgram(dir_.string());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.asRootOnly && !root) continue;
+    WriteFile(shot, "an old picture");
+    chmod(shot.c_str(), 0644);
+    c.setUp();
+    const ProcessRun run = RunProgramBinary({"--frontend=headless", "--keys", "\\r", "--screenshot", shot},
+                                            dir_.string(), c.inChild, program);
+    chmod(dir_.c_str(), 0755);
+    EXPECT_EQ(run.status, 255) << run.err;
+    EXPECT_EQ(ReadPng(shot).width, 640);
+    struct stat st{};
+    ASSERT_EQ(stat(shot.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.owner);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    if (fs::exists(At("other.png"))) {
+      EXPECT_TRUE(fs::equivalent(shot, At("other.png"))) << "still one file";
+      fs::remove(At("other.png"));
+    }
+    fs::remove(shot);
+  }
+  // Nothing else appeared: the driver and the program.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 
 using Driver = Folder;

@@ -19,18 +19,13 @@ namespace {
 std::vector<int16_t> ReadWav(const std::string& path) {
   const std::string file = ReadFile(path);
   std::vector<int16_t> samples;
-  if (file.size() < 44 || file.compare(0, 4, "RIFF") != 0 || file.compare(8, 8, "WAVEfmt ") != 0) return samples;
-  const auto u16 = [&](size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8);
-  };
-  const auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
-  EXPECT_EQ(u16(20), 1);                     // PCM
-  EXPECT_EQ(u16(22), 1);                     // mono
-  EXPECT_EQ(u32(24), uint32_t{kSampleRate});
-  EXPECT_EQ(u16(34), 16);
-  EXPECT_EQ(u32(40), file.size() - 44) << "the data length in the header";
-  EXPECT_EQ(u32(4), file.size() - 8);
-  for (size_t at = 44; at + 1 < file.size(); at += 2) samples.push_back(static_cast<int16_t>(u16(at)));
+  const auto header = ReadWavHeader(file);
+  if (!header) return samples;
+  EXPECT_EQ(header->dataBytes, file.size() - header->dataAt) << "the data length in the header";
+  EXPECT_EQ(header->riffBytes, file.size() - 8);
+  for (size_t at = header->dataAt; at + 1 < file.size(); at += 2) {
+    samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8));
+  }
   return samples;
 }
 
