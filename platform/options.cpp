@@ -56,7 +56,8 @@ std::string UsageText(const std::string& frontends) {
          "  --sound=auto|on|off  play the speaker on this machine's sound device (auto:\n"
          "                       unless the session is remote, as over SSH)\n"
          "  --sound-file FILE    write what the speaker plays to FILE, a 16-bit WAV file\n"
-
+         "                       of 96 kB a second of the run, waits too (a headless\n"
+         "                       run's {wait 60000} is 5.8 MB of silence)\n"
          "  --help               show this help and exit\n"
          "  --version            show the version and exit\n"
          "\n"

@@ -11,6 +11,7 @@
 #include "platform/runtime.h"
 #include "platform/speaker.h"
 #include "platform/system.h"
+#include "platform/wav.h"
 #include "tests/harness.h"
 
 namespace mvk::test {
@@ -96,6 +97,42 @@ TEST(SoundFile, HoldsTheClicksAndTheTuneToTheSample) {
   at = ExpectTones(wave, at, kTunePass);
   for (size_t i = at; i < wave.size(); ++i) ASSERT_EQ(wave[i], 0) << "after the tune, at " << i;
   std::remove(wav.c_str());
+}
+
+// A file too long for RIFF's 32-bit lengths becomes RF64, its lengths in
+// the ds64 chunk that takes the room the header kept for it; a shorter one
+// stays RIFF. (The limit, 4 GiB, is lowered here.)
+TEST(SoundFile, PastTheRiffLimitIsRf64) {
+  struct Case {
+    uint64_t riffLimit;
+    bool rf64;
+  };
+  for (const Case c : {Case{4800 + 72, false}, Case{4800 + 71, true}, Case{WavOutput::kRiffLimit, false}}) {
+    SCOPED_TRACE(c.riffLimit);
+    const std::string path = TempPath("limit.wav");
+    std::string error;
+    auto file = OutputFile::Open("sound file", path, OutputFile::Mode::Stream, error);
+    ASSERT_TRUE(file) << error;
+    file->Start();
+    WavOutput wav(std::move(file), 0, c.riffLimit);
+    wav.Tone(0, 440);
+    wav.End(50);  // 2400 samples, 4800 bytes
+    ASSERT_TRUE(wav.Finish(error)) << error;
+    const std::string bytes = ReadFile(path);
+    const auto header = ReadWavHeader(bytes);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->rf64, c.rf64);
+    EXPECT_EQ(header->dataAt, 80u) << "the same place either way";
+    EXPECT_EQ(header->dataBytes, 4800u);
+    EXPECT_EQ(header->riffBytes, bytes.size() - 8);
+    if (c.rf64) {
+      EXPECT_EQ(bytes.substr(4, 4), "\xFF\xFF\xFF\xFF") << "the RIFF length is in the ds64 chunk";
+      EXPECT_EQ(bytes.substr(76, 4), "\xFF\xFF\xFF\xFF") << "and so is the data length";
+    } else {
+      EXPECT_EQ(bytes.substr(12, 4), "JUNK");
+    }
+    std::remove(path.c_str());
+  }
 }
 
 TEST(SoundFile, TheSameRunGivesTheSameFile) {
