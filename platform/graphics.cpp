@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/message.h"
 #include "platform/runtime.h"
 
 using mvk::Rt;
@@ -60,60 +61,81 @@ std::string DriverPath(std::string_view path) {
   return file + kDriverFileName;
 }
 
-// Where the driver file is when the game names no folder: in the current
-// folder, as always; else beside the program (a build folder); else in the
-// installed data folder, found from the program's own folder first (so that
-// a copy installed under any prefix, or moved whole, finds its own) and
-// then where the build was configured to install it. A file in none of them
-// is looked for in the current folder, and its absence is the BGI error.
-std::string FindDriver() {
-  std::vector<std::string> folders = {""};
+// Where the driver file is looked for when the game names no folder: in the
+// current folder, as always; then beside the program (a build folder); then
+// in the installed data folder, found from the program's own folder first
+// (so that a copy installed under any prefix, or moved whole, finds its own)
+// and then where the build was configured to install it. The first good
+// file is taken: a damaged one (an old driver of another program, say)
+// hides no good one after it.
+std::vector<std::string> DriverFiles() {
+  std::vector<std::string> files = {DriverPath("")};
   char exe[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n > 0) {
     std::string dir(exe, static_cast<size_t>(n));
     dir.resize(dir.rfind('/') + 1);
-    folders.push_back(dir);
+    files.push_back(DriverPath(dir));
 #ifdef MORVIKANTA_DATA_FROM_PROGRAM
-    folders.push_back(dir + MORVIKANTA_DATA_FROM_PROGRAM);
+    files.push_back(DriverPath(dir + MORVIKANTA_DATA_FROM_PROGRAM));
 #endif
   }
 #ifdef MORVIKANTA_DATA_DIR
-  folders.emplace_back(MORVIKANTA_DATA_DIR);
+  files.push_back(DriverPath(MORVIKANTA_DATA_DIR));
 #endif
-  for (const std::string& folder : folders) {
-    struct stat st{};
-    const std::string file = DriverPath(folder);
-    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return file;
-  }
-  return DriverPath("");
+  return files;
 }
 
-std::optional<int16_t> LoadDriver(std::string_view path) {
-  // Only a regular file is a driver: a FIFO would block the read, a device
-  // would never end. Opened without blocking, then looked at.
-  const std::string file = path.empty() ? FindDriver() : DriverPath(path);
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return kFileNotFound;
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+// Reads the driver from the first of `files` that holds a good one. The
+// failure code when none does: the file is not there (-3), or is no driver
+// (-4); then the files that are there but could not be used are kept, to
+// be named as the run ends.
+std::optional<int16_t> LoadDriver(const std::vector<std::string>& files) {
+  std::vector<std::string> faults;
+  std::vector<std::pair<dev_t, ino_t>> tried;  // one file by two names is read once
+  bool anyThere = false;
+  for (const std::string& file : files) {
+    // Only a regular file is a driver: a FIFO would block the read, a device
+    // would never end. Opened without blocking, then looked at.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+      if (errno != ENOENT && errno != ENOTDIR) {
+        faults.push_back("cannot read the graphics driver file '" + Shown(file) + "': " + std::strerror(errno));
+      }
+      continue;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        std::find(tried.begin(), tried.end(), std::pair{st.st_dev, st.st_ino}) != tried.end()) {
+      ::close(fd);
+      continue;
+    }
+    tried.emplace_back(st.st_dev, st.st_ino);
+    std::vector<uint8_t> bytes(static_cast<size_t>(kMaxDriverBytes) + 1);
+    size_t got = 0;
+    int readError = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) readError = errno;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
     ::close(fd);
-    return kFileNotFound;
+    bytes.resize(got);
+    auto driver = readError ? std::nullopt : DecodeDriver(bytes);
+    if (driver) {
+      G().driver = std::move(*driver);
+      Rt().driverFaults.clear();
+      return std::nullopt;
+    }
+    anyThere = true;
+    faults.push_back(readError ? "cannot read the graphics driver file '" + Shown(file) +
+                                     "': " + std::strerror(readError)
+                               : "the graphics driver file '" + Shown(file) + "' is damaged");
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(kMaxDriverBytes) + 1);
-  size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  bytes.resize(got);
-  auto driver = DecodeDriver(bytes);
-  if (!driver) return kInvalidDriver;
-  G().driver = std::move(*driver);
-  return std::nullopt;
+  Rt().driverFaults = std::move(faults);
+  return anyThere ? kInvalidDriver : kFileNotFound;
 }
 
 void DrawLine(int x1, int y1, int x2, int y2, uint8_t colour) {
@@ -326,7 +348,7 @@ void DrawText(std::string_view text, int x, int y, int size, uint8_t colour) {
 
 }  // namespace
 
-std::string DriverFilePath() { return FindDriver(); }
+std::vector<std::string> DriverFileCandidates() { return DriverFiles(); }
 
 }  // namespace mvk
 
@@ -335,7 +357,7 @@ void InitGraph(int16_t& driver, int16_t& mode, std::string_view path) {
   const int16_t modeIn = mode;
   mvk::GraphicsState& g = mvk::G();
   std::optional<int16_t> failure;
-  if (!g.driver) failure = mvk::LoadDriver(path);
+  if (!g.driver) failure = mvk::LoadDriver(path.empty() ? mvk::DriverFiles() : std::vector{mvk::DriverPath(path)});
   if (failure) {
     g.ready = false;
     driver = *failure;

@@ -7,10 +7,13 @@
 
 namespace mvk {
 
-// `text` as it may safely be shown: UTF-8 characters as they are, control
-// characters (line ends and escapes among them) and bytes that are no UTF-8
-// as \xHH, so that a message stays one line and sends the terminal nothing
-// but text.
+// `text` as it may safely be shown: UTF-8 characters as they are; control
+// characters (line ends and escapes among them), the invisible and
+// direction-changing ones (U+200B, U+202E and every other format character)
+// and bytes that are no UTF-8 as \xHH of their bytes, so that a message stays
+// one line, reads as it is written and sends the terminal nothing but text.
+// A text of more than 60 characters is cut in the middle, at "...", keeping
+// its start and its end (a file's name).
 std::string Shown(std::string_view text);
 
 }  // namespace mvk

@@ -56,6 +56,8 @@ std::string UsageText(const std::string& frontends) {
          "  --sound=auto|on|off  play the speaker on this machine's sound device (auto:\n"
          "                       unless the session is remote, as over SSH)\n"
          "  --sound-file FILE    write what the speaker plays to FILE, a 16-bit WAV file\n"
+         "                       of 96 kB a second of the run, waits too (a headless\n"
+         "                       run's {wait 60000} is 5.8 MB of silence)\n"
          "  --help               show this help and exit\n"
          "  --version            show the version and exit\n"
          "\n"
@@ -66,7 +68,11 @@ std::string UsageText(const std::string& frontends) {
          "Exit status: 1 after quitting from the menu (the game's only normal end) or\n"
          "when graphics cannot be opened, 255 after Ctrl-Break or the end of input, 2\n"
          "for a command line error, 74 when the trace, screenshot or sound file could\n"
-         "not be written whole; after a signal, the signal's own.\n";
+         "not be written whole; after a signal, the signal's own.\n"
+         "\n"
+         "FILE may be /dev/stdout (or another descriptor given to the program): it is\n"
+         "written as it stands, appended to if it appends. The lines the screen shows\n"
+         "as the run ends (^C, an error) then go to standard error.\n";
 }
 
 bool PlaysSoundHere(SoundMode mode) {

@@ -4,15 +4,25 @@
 //
 // - A file that already exists is emptied only when the run starts, and is
 //   never removed; a file the run created is removed if the run never starts.
-// - A device or a pipe (/dev/null, /dev/stdout, a FIFO) is written to as a
-//   stream and never removed.
+// - A device or a pipe (/dev/null, a FIFO) is written to as a stream and
+//   never removed.
+// - A name of a descriptor the program was given (/dev/stdout, /dev/stderr,
+//   /dev/fd/N, /proc/self/fd/N) is written through that descriptor, as it
+//   is: from where it stands, appending if it appends; never reopened,
+//   emptied or removed. So `--trace /dev/stdout >> log` adds to the log.
 // - An output written in one piece as the run ends (the screenshot) goes to a
-//   new file beside it that is renamed over it once it is whole.
+//   new file beside it that is given the old file's owner and mode and is
+//   renamed over it once it is whole. Where that cannot keep the old file as
+//   it was (it has other names, it belongs to someone the new file cannot be
+//   given to, its folder takes no new file), the whole picture is written
+//   into the old file itself.
 // - A symbolic link is followed: the file it names is written, the link stays.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -37,6 +47,11 @@ struct FileIdentity {
 // written: a folder, or a folder that is not there.
 std::optional<FileIdentity> IdentifyOutput(const std::string& path, std::string& error);
 
+// The descriptor that `path` names (/dev/stdout, /dev/fd/3, /proc/self/fd/3,
+// or a link to one of them), whether or not it is open; nothing for any
+// other path.
+std::optional<int> NamedDescriptor(const std::string& path);
+
 class OutputFile {
  public:
   enum class Mode {
@@ -56,36 +71,61 @@ class OutputFile {
   // destructor takes away only what this object made.
   void Start();
 
-  // The stream to write (Stream mode: from Start on; AtEnd mode: in Finish).
-  std::FILE* File() { return file_; }
-  // Seeks back to rewrite a header once the length is known (a WAV file's);
-  // false where the output cannot seek (a pipe).
-  bool Seekable() const { return seekable_; }
+  // Stream mode, from Start on: writes to the stream. The first write that
+  // fails is noted, with why, for Finish to report.
+  void Write(const void* data, size_t size) {
+    if (std::fwrite(data, 1, size, file_) != size && error_ == 0) error_ = errno ? errno : EIO;
+  }
+  // A write has failed: what follows would be lost too.
+  bool Failed() const { return error_ != 0; }
+
+  // Whether bytes written earlier can be written again (a WAV file's header,
+  // once the length is known): in a file, unless it is one a descriptor
+  // appends to; never in a pipe.
+  bool Rewritable() const { return rewritable_; }
+  // Of a rewritable output: how many of the bytes written so far reached the
+  // file (all, unless a write failed), counted from where the output began.
+  int64_t Reached();
+  // Of a rewritable output: writes `bytes` again, `at` bytes from where the
+  // output began; what stands after them stays, and later writes go on from
+  // where they would have.
+  void Rewrite(int64_t at, const std::string& bytes);
 
   // AtEnd mode: writes `bytes` whole, beside the target, and renames it over
   // the target (a device or pipe is written directly).
   bool WriteWhole(const std::string& bytes, std::string& error);
 
   // Flushes and closes; false with `error` set (one line) when not all that
-  // was written reached the file. Called once, after the last write.
-  bool Finish(std::string& error);
+  // was written reached the file. Called once, after the last write. With
+  // `wholeLines`, a file of the program's own that was cut short (a full
+  // disk, a limit on file sizes) is cut back to its last whole line.
+  bool Finish(std::string& error, bool wholeLines = false);
 
   const std::string& Path() const { return path_; }
 
  private:
   OutputFile() = default;
   std::string Failure(const std::string& what, int err) const;
+  int ReplaceWhole(const std::string& bytes);
+  int WriteInPlace(const std::string& bytes);
+  void CutToLastLine(int64_t end);
 
   std::string option_;
   std::string path_;      // as given
   std::string target_;    // the file that is written (links followed)
   Mode mode_ = Mode::Stream;
   std::FILE* file_ = nullptr;
-  bool created_ = false;  // this run made the file
+  bool created_ = false;    // this run made the file
   bool started_ = false;
-  bool regular_ = false;
-  bool seekable_ = false;
-  mode_t keepMode_ = 0;  // the permissions an existing file had
+  bool regular_ = false;    // a regular file of the program's own (not a descriptor's)
+  bool inherited_ = false;  // written through a descriptor the program was given
+  bool rewritable_ = false;
+  bool inPlace_ = false;    // AtEnd: the old file itself is written
+  int64_t origin_ = 0;      // where in the file the output began
+  int error_ = 0;           // the first write that failed, for Finish to report
+  mode_t keepMode_ = 0;     // AtEnd: the permissions and owner the file keeps
+  uid_t keepOwner_ = 0;
+  gid_t keepGroup_ = 0;
   bool hadFile_ = false;
   dev_t device_ = 0;
   ino_t inode_ = 0;

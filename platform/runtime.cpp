@@ -68,40 +68,53 @@ std::vector<const FrontendPart*> PartsToTry(const Options& o) {
 }
 
 // Outputs that are one file, or an output that is one of the run's inputs,
-// would destroy each other: refused before any file is touched.
+// would destroy each other; an output where the graphics driver file is
+// looked for would be taken for it by this run and every later one: all
+// refused before any file is touched. Standard output that is one of the
+// outputs takes no closing lines.
 void CheckOutputs(const Options& o) {
   struct Named {
     const char* option;
     const std::optional<std::string>& path;
   };
   const Named outputs[] = {{"--trace", o.tracePath}, {"--screenshot", o.screenshotPath}, {"--sound-file", o.soundFile}};
+  std::vector<FileIdentity> driverPlaces;
+  for (const std::string& file : DriverFileCandidates()) {
+    std::string unused;
+    if (const auto id = IdentifyOutput(file, unused); id && id->regular) driverPlaces.push_back(*id);
+  }
+  struct stat standardOutput{};
+  const bool sharedOutput = ::fstat(1, &standardOutput) == 0 && (S_ISREG(standardOutput.st_mode) ||
+                                                                 S_ISFIFO(standardOutput.st_mode) ||
+                                                                 S_ISSOCK(standardOutput.st_mode));
   std::vector<std::pair<const char*, FileIdentity>> seen;
   for (const Named& out : outputs) {
     if (!out.path) continue;
     std::string error;
     const auto id = IdentifyOutput(*out.path, error);
     if (!id) StartupError(std::string(out.option) + ": " + error);
+    if (sharedOutput && id->exists && id->device == standardOutput.st_dev && id->inode == standardOutput.st_ino) {
+      Rt().closingToStandardError = true;
+    }
     if (!id->regular) continue;  // a device or a pipe is a stream; several may share one
     for (const auto& [option, other] : seen) {
       if (id->SameFile(other)) {
         StartupError(std::string(option) + " and " + out.option + " name the same file '" + Shown(*out.path) + "'");
       }
     }
+    for (const FileIdentity& place : driverPlaces) {
+      if (!id->SameFile(place)) continue;
+      StartupError(std::string(out.option) + (id->exists ? " names the graphics driver file '" + Shown(*out.path) + "'"
+                                                         : " '" + Shown(*out.path) +
+                                                               "' is where the graphics driver file is looked for"));
+    }
     seen.emplace_back(out.option, *id);
   }
-  struct Input {
-    const char* what;
-    std::string path;
-  };
-  std::vector<Input> inputs = {{"the graphics driver file", DriverFilePath()}};
-  if (o.keysFile) inputs.push_back({"the key script file", *o.keysFile});
-  for (const Input& in : inputs) {
-    struct stat st{};
-    if (::stat(in.path.c_str(), &st) != 0) continue;
-    for (const auto& [option, id] : seen) {
-      if (id.exists && id.device == st.st_dev && id.inode == st.st_ino) {
-        StartupError(std::string(option) + " names " + in.what + " '" + Shown(in.path) + "'");
-      }
+  struct stat keys{};
+  if (!o.keysFile || ::stat(o.keysFile->c_str(), &keys) != 0) return;
+  for (const auto& [option, id] : seen) {
+    if (id.exists && id.device == keys.st_dev && id.inode == keys.st_ino) {
+      StartupError(std::string(option) + " names the key script file '" + Shown(*o.keysFile) + "'");
     }
   }
 }
@@ -143,8 +156,12 @@ int FinishRun(const ProcessExit& end) {
   if (rt.frontend) rt.frontend->Close(rt.machine);
   if (!rt.trace.Finish(error)) failures.push_back(error);
   ReleaseEndingSignals();
-  for (const std::string& line : rt.closingLines) std::fprintf(stdout, "%s\n", line.c_str());
-  std::fflush(stdout);
+  // After every output is closed, so that a trace on standard output is
+  // whole before them.
+  std::FILE* closing = rt.closingToStandardError ? stderr : stdout;
+  for (const std::string& line : rt.closingLines) std::fprintf(closing, "%s\n", line.c_str());
+  std::fflush(closing);
+  for (const std::string& fault : rt.driverFaults) std::fprintf(stderr, "morvikanta: %s\n", fault.c_str());
   for (const std::string& f : failures) std::fprintf(stderr, "morvikanta: %s\n", f.c_str());
   return failures.empty() ? end.status : kOutputFailed;
 }
@@ -189,10 +206,11 @@ int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void 
     end = ProcessExit{70};
   }
   const int status = FinishRun(end);
-  if (end.signal) {
-    // Ended by a signal: the parent sees that signal, as without us.
-    ::signal(end.signal, SIG_DFL);
-    ::raise(end.signal);
+  // Ended by a signal, or one came as it ended (and cut the sound file
+  // short): the parent sees that signal, as without us.
+  if (const int sig = end.signal ? end.signal : EndingSignal()) {
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
   }
   return status;
 }
@@ -248,7 +266,12 @@ void InitRuntimeServices() {
     frontend = part->make(mvk::FrontendSettings{o, rt.speaker}, error);
     if (frontend) break;
   }
-  if (!frontend) mvk::StartupError(error);
+  if (!frontend) {
+    // An ending signal that cut the start short (a key script file read
+    // from a FIFO that no one writes) ends the run as that signal.
+    mvk::ActOnEndingSignal();
+    mvk::StartupError(error);
+  }
 
   for (auto* file : {trace.get(), screenshot.get(), sound.get()}) {
     if (file) file->Start();

@@ -59,6 +59,13 @@ struct Runtime {
   // The lines the console shows as the run ends (^C, a BGI error, a run-time
   // error); they go to standard output once the front end has closed.
   std::vector<std::string> closingLines;
+  // Standard output is one of the outputs (--trace /dev/stdout, or the same
+  // file): the closing lines go to standard error instead, so that the
+  // output holds what it holds in a file of its own.
+  bool closingToStandardError = false;
+  // Why graphics could not be opened: each driver file that was there but
+  // could not be used, said on standard error after the closing lines.
+  std::vector<std::string> driverFaults;
   // The last service the game called was DelayMs: a KeyAvailable now is the
   // program waiting for a key while it sounds (the end-of-game tune).
   bool afterDelay = false;
@@ -93,8 +100,9 @@ void ResetRuntime(std::unique_ptr<Frontend> frontend);
 // process's exit status.
 int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void (*mainRoutine)());
 
-// The graphics driver file that InitGraph reads when given no path.
-std::string DriverFilePath();
+// Where InitGraph looks for the graphics driver file when given no path, in
+// order.
+std::vector<std::string> DriverFileCandidates();
 
 // "Runtime error NNN at SSSS:OOOO." and the end of the run with status `code`.
 [[noreturn]] void RuntimeFailure(int code, uint16_t segment, uint16_t offset);

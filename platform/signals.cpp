@@ -1,6 +1,7 @@
 #include "platform/signals.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -61,6 +62,8 @@ void CatchEndingSignals() {
     ::sigaction(kEndingSignals[i], &sa, nullptr);
   }
   gCaught = true;
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 void ReleaseEndingSignals() {
@@ -70,6 +73,15 @@ void ReleaseEndingSignals() {
 }
 
 int EndingSignal() { return gEnding; }
+
+EndingSignalsHeld::EndingSignalsHeld() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (int sig : kEndingSignals) sigaddset(&ending, sig);
+  ::pthread_sigmask(SIG_BLOCK, &ending, &before_);
+}
+
+EndingSignalsHeld::~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
 
 int WakeFd() { return gWake[0]; }
 

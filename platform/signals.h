@@ -4,16 +4,37 @@
 // ends it: the screenshot written, the trace flushed, the front end closed.
 // The process then ends with the signal's own status. A second signal of the
 // same kind takes its default action at once.
+//
+// The signals a write raises (SIGPIPE: nothing reads the pipe any more;
+// SIGXFSZ: past the limit on file sizes) are ignored from then on, so that
+// the write fails instead and the run reports that output and finishes the
+// others.
 #pragma once
+
+#include <signal.h>
 
 namespace mvk {
 
 void CatchEndingSignals();
-// The default actions back (the run is over).
+// The default actions of the ending signals back (the run is over).
 void ReleaseEndingSignals();
 
 // The ending signal noted, or 0.
 int EndingSignal();
+
+// While one lives, the ending signals wait (neither noted nor acted on
+// until it goes): for a file that must not be left half made by a second
+// signal.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld();
+  ~EndingSignalsHeld();
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 // A pipe that becomes readable when a signal is noted, for front ends that
 // block in poll(); -1 while no signals are caught. Front ends' own signal

@@ -6,13 +6,13 @@ namespace mvk {
 
 void Trace::Attach(std::unique_ptr<OutputFile> file) {
   file_ = std::move(file);
-  out_ = file_ ? file_->File() : nullptr;
+  out_ = file_.get();
 }
 
 bool Trace::Finish(std::string& error) {
   out_ = nullptr;
   if (!file_) return true;
-  const bool whole = file_->Finish(error);
+  const bool whole = file_->Finish(error, /*wholeLines=*/true);
   file_.reset();
   return whole;
 }

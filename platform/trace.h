@@ -17,11 +17,12 @@ class Trace {
   void Attach(std::unique_ptr<OutputFile> file);
   bool On() const { return out_ != nullptr; }
   void Write(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), out_);
-    std::fputc('\n', out_);
+    out_->Write(line.data(), line.size());
+    out_->Write("\n", 1);
   }
   // Closes the file; false with `error` set (one line) when the trace did
-  // not reach it whole. True when there was none.
+  // not reach it whole (then it ends on its last whole line, where it is a
+  // file of the program's own). True when there was none.
   bool Finish(std::string& error);
 
   // A code page 437 text as the trace shows it: in double quotes, as UTF-8,
@@ -30,7 +31,7 @@ class Trace {
 
  private:
   std::unique_ptr<OutputFile> file_;
-  std::FILE* out_ = nullptr;
+  OutputFile* out_ = nullptr;
 };
 
 }  // namespace mvk

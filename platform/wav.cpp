@@ -1,8 +1,8 @@
 #include "platform/wav.h"
 
 #include <array>
-#include <cstdio>
-#include <limits>
+
+#include "platform/signals.h"
 
 namespace mvk {
 
@@ -16,16 +16,35 @@ void Put32(std::string& out, uint32_t v) {
   Put16(out, v & 0xFFFF);
   Put16(out, v >> 16);
 }
+void Put64(std::string& out, uint64_t v) {
+  Put32(out, static_cast<uint32_t>(v));
+  Put32(out, static_cast<uint32_t>(v >> 32));
+}
 
-// The 44-byte header of a PCM WAV file holding `samples` samples. A stream
-// that cannot be rewritten keeps the largest lengths, as streamed WAV does.
-std::string Header(int64_t samples) {
-  const int64_t bytes = samples * 2;
-  const uint32_t data = bytes > std::numeric_limits<uint32_t>::max() - 36 ? std::numeric_limits<uint32_t>::max() - 36
-                                                                          : static_cast<uint32_t>(bytes);
-  std::string h = "RIFF";
-  Put32(h, data + 36);
-  h += "WAVEfmt ";
+constexpr uint32_t kDs64Bytes = 28;  // the RIFF and data lengths, the sample count, an empty table
+constexpr uint64_t kHeaderBytes = 12 + 8 + kDs64Bytes + 8 + 16 + 8;
+constexpr uint32_t kUnknown = 0xFFFFFFFF;  // a 32-bit length given in the ds64 chunk
+
+// The header of a PCM WAV file holding `dataBytes` bytes of samples: RIFF
+// with a JUNK chunk, or RF64 with its ds64 chunk in that room once the
+// RIFF length passes `riffLimit`.
+std::string Header(uint64_t dataBytes, uint64_t riffLimit) {
+  const uint64_t riffBytes = kHeaderBytes - 8 + dataBytes;
+  const bool rf64 = riffBytes > riffLimit;
+  std::string h = rf64 ? "RF64" : "RIFF";
+  Put32(h, rf64 ? kUnknown : static_cast<uint32_t>(riffBytes));
+  h += "WAVE";
+  h += rf64 ? "ds64" : "JUNK";
+  Put32(h, kDs64Bytes);
+  if (rf64) {
+    Put64(h, riffBytes);
+    Put64(h, dataBytes);
+    Put64(h, dataBytes / 2);  // samples
+    Put32(h, 0);              // no table
+  } else {
+    h.append(kDs64Bytes, '\0');
+  }
+  h += "fmt ";
   Put32(h, 16);
   Put16(h, 1);  // PCM
   Put16(h, 1);  // mono
@@ -34,21 +53,27 @@ std::string Header(int64_t samples) {
   Put16(h, 2);   // bytes per frame
   Put16(h, 16);  // bits per sample
   h += "data";
-  Put32(h, data);
+  Put32(h, rf64 ? kUnknown : static_cast<uint32_t>(dataBytes));
   return h;
 }
 
 }  // namespace
 
-WavOutput::WavOutput(std::unique_ptr<OutputFile> file, int64_t originMs) : file_(std::move(file)), originMs_(originMs) {
-  const std::string header = Header(file_->Seekable() ? 0 : std::numeric_limits<uint32_t>::max());
-  std::fwrite(header.data(), 1, header.size(), file_->File());
+WavOutput::WavOutput(std::unique_ptr<OutputFile> file, int64_t originMs, uint64_t riffLimit)
+    : file_(std::move(file)), originMs_(originMs), riffLimit_(riffLimit) {
+  // A stream that cannot be rewritten keeps the largest lengths, as streamed
+  // WAV does.
+  const uint64_t dataBytes = file_->Rewritable() ? 0 : kRiffLimit + 8 - kHeaderBytes;
+  const std::string header = Header(dataBytes, riffLimit_);
+  file_->Write(header.data(), header.size());
 }
 
 void WavOutput::WriteUntil(int64_t momentMs) {
   const int64_t until = SampleOf(momentMs, originMs_);
   std::array<int16_t, 4096> block;
-  while (written_ < until) {
+  // A file that failed takes no more (its failure is reported as the run
+  // ends); a run being ended stops writing (a long wait is gigabytes).
+  while (written_ < until && !file_->Failed() && !EndingSignal()) {
     const size_t n = static_cast<size_t>(std::min<int64_t>(until - written_, block.size()));
     wave_.Render(block.data(), n);
     // Little-endian samples, as WAV has them.
@@ -58,7 +83,7 @@ void WavOutput::WriteUntil(int64_t momentMs) {
       bytes[2 * i] = static_cast<unsigned char>(s & 0xFF);
       bytes[2 * i + 1] = static_cast<unsigned char>(s >> 8);
     }
-    std::fwrite(bytes.data(), 1, 2 * n, file_->File());
+    file_->Write(bytes.data(), 2 * n);
     written_ += static_cast<int64_t>(n);
   }
 }
@@ -70,10 +95,11 @@ void WavOutput::Tone(int64_t momentMs, int hz) {
 
 void WavOutput::End(int64_t momentMs) {
   WriteUntil(momentMs);
-  if (file_->Seekable() && std::fseek(file_->File(), 0, SEEK_SET) == 0) {
-    const std::string header = Header(written_);
-    std::fwrite(header.data(), 1, header.size(), file_->File());
-  }
+  if (!file_->Rewritable()) return;
+  // The whole samples that reached the file, however many were written.
+  const int64_t reached = file_->Reached() - static_cast<int64_t>(kHeaderBytes);
+  if (reached < 0) return;  // not even the header: nothing to mend
+  file_->Rewrite(0, Header(static_cast<uint64_t>(reached) / 2 * 2, riffLimit_));
 }
 
 bool WavOutput::Finish(std::string& error) { return file_->Finish(error); }

@@ -201,6 +201,39 @@ RgbImage ReadPng(const std::string& path) {
   return image;
 }
 
+std::optional<WavHeader> ReadWavHeader(const std::string& file) {
+  const auto u = [&](size_t at, int bytes) {
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(file[at + static_cast<size_t>(i)]);
+    return v;
+  };
+  if (file.size() < 12 || file.compare(8, 4, "WAVE") != 0) return std::nullopt;
+  WavHeader h;
+  h.rf64 = file.compare(0, 4, "RF64") == 0;
+  if (!h.rf64 && file.compare(0, 4, "RIFF") != 0) return std::nullopt;
+  h.riffBytes = u(4, 4);
+  bool format = false;
+  // The chunks, each padded to an even length, up to the samples.
+  for (size_t at = 12; at + 8 <= file.size();) {
+    const std::string id = file.substr(at, 4);
+    uint64_t size = u(at + 4, 4);
+    if (id == "ds64" && at == 12 && h.rf64 && size >= 28 && at + 36 <= file.size()) {
+      h.riffBytes = u(at + 8, 8);
+      h.dataBytes = u(at + 16, 8);
+    } else if (id == "fmt " && size >= 16 && at + 24 <= file.size()) {
+      format = u(at + 8, 2) == 1 && u(at + 10, 2) == 1 && u(at + 12, 4) == 48000 && u(at + 22, 2) == 16;
+    } else if (id == "data") {
+      if (!h.rf64) h.dataBytes = size;
+      h.dataAt = at + 8;
+      return format ? std::optional(h) : std::nullopt;
+    } else if (h.rf64 && at == 12) {
+      return std::nullopt;  // RF64 opens with its ds64 chunk
+    }
+    at += 8 + size + (size & 1);
+  }
+  return std::nullopt;
+}
+
 }  // namespace mvk::test
 
 #include <gtest/gtest.h>

@@ -61,6 +61,17 @@ namespace mvk::test {
 // filters); an empty image if it is not one.
 RgbImage ReadPng(const std::string& path);
 
+// The lengths in a WAV file's header, as a reader finds them (an RF64 file's
+// in its ds64 chunk), and where the samples start; nothing if the bytes are
+// not a mono 16-bit 48 kHz PCM WAV file.
+struct WavHeader {
+  bool rf64 = false;
+  uint64_t riffBytes = 0;  // all but the first 8 bytes
+  uint64_t dataBytes = 0;
+  size_t dataAt = 0;
+};
+std::optional<WavHeader> ReadWavHeader(const std::string& bytes);
+
 }  // namespace mvk::test
 
 namespace mvk::test {

@@ -8,9 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <grp.h>
+
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/harness.h"
@@ -25,6 +30,32 @@ void WriteFile(const fs::path& path, const std::string& content) {
   std::fwrite(content.data(), 1, content.size(), f);
   std::fclose(f);
 }
+
+// The program's process id, told by the child just before it starts the
+// program, for a test that sends it a signal.
+class ChildId {
+ public:
+  ChildId() {
+    if (pipe(fds_) != 0) fds_[0] = fds_[1] = -1;
+  }
+  ~ChildId() {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  std::function<void()> Tell() const {
+    return [fd = fds_[1]] {
+      const pid_t pid = getpid();
+      (void)!write(fd, &pid, sizeof pid);
+    };
+  }
+  pid_t Wait() const {
+    pid_t pid = 0;
+    return read(fds_[0], &pid, sizeof pid) == sizeof pid ? pid : 0;
+  }
+
+ private:
+  int fds_[2];
+};
 
 // A folder of its own for each test, with the driver file in it.
 class Folder : public testing::Test {
@@ -148,6 +179,219 @@ TEST_F(Outputs, HelpAndVersionIntoAFullOrClosedOutputFail) {
   }
 }
 
+// An output that names a descriptor the program was given is written
+// through it, from where it stands and in its own mode: what the file held
+// stays, and the closing line (^C) goes to standard error when standard
+// output is taken, never into the output.
+TEST_F(Outputs, NamingADescriptorWritesThroughItAsItStands) {
+  enum class Kind { Trace, Sound, Picture };
+  struct Case {
+    const char* name;
+    std::vector<std::string> output;  // the option and the name
+    int fd;                           // the descriptor named
+    int flags;                        // how the file is open on it (at its end)
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"appended to on standard output", {"--trace", "/dev/stdout"}, 1, O_WRONLY | O_APPEND, Kind::Trace},
+      {"standard output after a line", {"--trace", "/dev/stdout"}, 1, O_WRONLY, Kind::Trace},
+      {"standard error", {"--trace", "/dev/stderr"}, 2, O_WRONLY | O_APPEND, Kind::Trace},
+      {"/dev/fd/N", {"--trace", "/dev/fd/5"}, 5, O_WRONLY | O_APPEND, Kind::Trace},
+      {"/proc/self/fd/N", {"--trace", "/proc/self/fd/5"}, 5, O_WRONLY | O_APPEND, Kind::Trace},
+      {"a sound file after a line", {"--sound-file", "/dev/stdout"}, 1, O_WRONLY, Kind::Sound},
+      {"a screenshot after a line", {"--screenshot", "/dev/fd/5"}, 5, O_WRONLY, Kind::Picture},
+  };
+  const std::string log = At("log");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(log, "keep\n");
+    std::vector<std::string> args = {"--frontend=headless", "--keys", "\\r{wait 20}x"};
+    args.insert(args.end(), c.output.begin(), c.output.end());
+    const ProcessRun run = Run(args, [&] {
+      const int fd = open(log.c_str(), c.flags);
+      lseek(fd, 0, SEEK_END);
+      dup2(fd, c.fd);
+    });
+    EXPECT_EQ(run.status, 255) << run.err;
+    EXPECT_NE((c.fd == 1 ? run.err : run.out).find("^C\n"), std::string::npos) << "the closing line is said";
+    const std::string file = ReadFile(log);
+    ASSERT_EQ(file.substr(0, 5), "keep\n") << "what the file held stays";
+    const std::string written = file.substr(5);
+    ASSERT_FALSE(written.empty());
+    switch (c.kind) {
+      case Kind::Trace:
+        EXPECT_EQ(written.rfind("SetTextMode 1\n", 0), 0u);
+        EXPECT_EQ(written.substr(written.size() - 14), "GetKey -> 120\n") << "all of it, and no more";
+        break;
+      case Kind::Sound: {
+        const auto header = ReadWavHeader(written);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->riffBytes, written.size() - 8);
+        EXPECT_EQ(header->dataBytes, written.size() - header->dataAt);
+        EXPECT_GE(header->dataBytes, 20u * 96) << "the wait is in it";
+        break;
+      }
+      case Kind::Picture:
+        EXPECT_EQ(written.rfind("\x89PNG", 0), 0u);
+        EXPECT_EQ(written.substr(written.size() - 8, 4), "IEND");
+        break;
+    }
+  }
+}
+
+// A limit on file sizes and a pipe that nobody reads any more make writes
+// fail, not end the run: one line for each output that failed, status 74,
+// the other outputs whole, the trace cut at a whole line, the sound file's
+// header true to what it holds, and nothing half made left behind.
+TEST_F(Outputs, AFileSizeLimitOrAClosedPipeFailsOnlyThatOutput) {
+  const std::vector<std::string> run = {"--frontend=headless", "--keys", "\\r{wait 100}x", "--trace", "t.txt",
+                                        "--screenshot", "shot.png", "--sound-file", "s.wav"};
+  ASSERT_EQ(Run(run).status, 255);
+  const std::string wholeTrace = ReadFile(At("t.txt"));
+  fs::remove(At("t.txt")), fs::remove(At("shot.png")), fs::remove(At("s.wav"));
+  // As `ulimit -f` leaves it: SIGXFSZ not ignored.
+  const ProcessRun limited = Run(run, [] {
+    const rlimit limit{5000, 5000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(limited.status, 74);
+  EXPECT_EQ(std::count(limited.err.begin(), limited.err.end(), '\n'), 3) << limited.err;
+  const std::string trace = ReadFile(At("t.txt"));
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), '\n');
+  EXPECT_EQ(wholeTrace.rfind(trace, 0), 0u) << "the start of the trace";
+  const std::string wav = ReadFile(At("s.wav"));
+  const auto header = ReadWavHeader(wav);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->dataBytes, (wav.size() - header->dataAt) / 2 * 2);
+  EXPECT_FALSE(fs::exists(At("shot.png")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 3) << "no new file half made";
+
+  // `| head -1`: the trace's reader goes; the screenshot is still made.
+  const ProcessRun piped =
+      Run({"--frontend=headless", "--keys", "\\r", "--trace", "/dev/stdout", "--screenshot", "shot.png"}, [] {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) _exit(127);
+        close(pipeFds[0]);
+        dup2(pipeFds[1], 1);
+      });
+  EXPECT_EQ(piped.status, 74);
+  EXPECT_EQ(piped.err, "^C\nmorvikanta: could not write the whole of the trace file '/dev/stdout': Broken pipe\n");
+  EXPECT_EQ(ReadPng(At("shot.png")).width, 640);
+}
+
+// Why an output cannot be written is said as it is.
+TEST_F(Outputs, ThatCannotBeOpenedSayWhy) {
+  ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
+  struct Case {
+    const char* output;
+    std::function<void()> inChild;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"/dev/tty", [] { setsid(); }, "this process has no controlling terminal"},
+      {"fifo", nullptr, "nothing reads that pipe"},
+      {"/dev/fd/200", nullptr, "descriptor 200 is not open"},
+      {"/dev/stdin", nullptr, "descriptor 0 is only for reading"},  // /dev/null, to read
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const ProcessRun run = Run({"--frontend=headless", "--trace", c.output}, c.inChild);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "morvikanta: cannot write the trace file '" + std::string(c.output) + "': " + c.why + "\n");
+  }
+}
+
+// A run ended by a signal during a long wait stops writing its silence into
+// the sound file (96 kB a second), and the file says what it holds.
+TEST_F(Outputs, ALongWaitIntoTheSoundFileEndsOnASignal) {
+  const ChildId child;
+  std::thread ender([&] {
+    const pid_t pid = child.Wait();
+    while (!fs::exists(At("s.wav")) || fs::file_size(At("s.wav")) < (1 << 20)) std::this_thread::yield();
+    kill(pid, SIGTERM);
+  });
+  const ProcessRun run = Run({"--frontend=headless", "--keys", "\\r{wait 1000000000}x", "--sound-file", "s.wav"},
+                             [tell = child.Tell()] {
+                               tell();
+                               // Should the signal not stop it: 200 MB, not 96 GB.
+                               const rlimit limit{200 << 20, 200 << 20};
+                               setrlimit(RLIMIT_FSIZE, &limit);
+                             });
+  ender.join();
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+  const std::string wav = ReadFile(At("s.wav"));
+  const auto header = ReadWavHeader(wav);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->dataBytes, wav.size() - header->dataAt);
+}
+
+// An old screenshot keeps what it was besides its picture: its other names
+// (hard links), its owner and its mode; one in a folder that takes no new
+// file is written in place. (Some cases change owners: as root only.)
+TEST_F(Outputs, AnOldScreenshotKeepsItsNamesOwnerAndMode) {
+  const bool root = geteuid() == 0;
+  constexpr uid_t kNobody = 65534;
+  const auto asNobody = [] {
+    if (geteuid() != 0) return;
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(127);
+  };
+  const std::string shot = At("shot.png");
+  struct Case {
+    const char* name;
+    bool asRootOnly;
+    std::function<void()> setUp;
+    std::function<void()> inChild;
+    uid_t owner;  // what the file keeps
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"a file of two names", false, [&] { fs::create_hard_link(shot, At("other.png")); }, nullptr, geteuid(), 0644},
+      {"someone else's file, as root", true,
+       [&] {
+         chown(shot.c_str(), kNobody, kNobody);
+         chmod(shot.c_str(), 0604);
+       },
+       nullptr, kNobody, 0604},
+      {"someone else's file open to all, in a folder open to all", true,
+       [&] {
+         chmod(shot.c_str(), 0666);
+         chmod(dir_.c_str(), 0777);
+       },
+       asNobody, 0, 0666},
+      {"a folder that takes no new file", false,
+       [&] {
+         chmod(shot.c_str(), 0666);
+         chmod(dir_.c_str(), 0555);
+       },
+       asNobody, geteuid(), 0666},
+  };
+  const std::string program = CopyOfProgram(dir_.string());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.asRootOnly && !root) continue;
+    WriteFile(shot, "an old picture");
+    chmod(shot.c_str(), 0644);
+    c.setUp();
+    const ProcessRun run = RunProgramBinary({"--frontend=headless", "--keys", "\\r", "--screenshot", shot},
+                                            dir_.string(), c.inChild, program);
+    chmod(dir_.c_str(), 0755);
+    EXPECT_EQ(run.status, 255) << run.err;
+    EXPECT_EQ(ReadPng(shot).width, 640);
+    struct stat st{};
+    ASSERT_EQ(stat(shot.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.owner);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    if (fs::exists(At("other.png"))) {
+      EXPECT_TRUE(fs::equivalent(shot, At("other.png"))) << "still one file";
+      fs::remove(At("other.png"));
+    }
+    fs::remove(shot);
+  }
+  // Nothing else appeared: the driver and the program.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
 using Driver = Folder;
 
 // Only a regular file is a driver: a pipe or a folder of that name is the
@@ -169,6 +413,84 @@ TEST_F(Driver, ThatIsNoFileIsTheGraphicsError) {
     EXPECT_EQ(run.out, "BGI Error: Graphics not initialized (use InitGraph)\n");
     EXPECT_NE(ReadFile(At("t.txt")).find("InitGraph 0 0 \"\" -> -3 0\n"), std::string::npos);
   }
+}
+
+// An output where the driver file is looked for would be taken for it, by
+// this run and by every later one: it is refused, and the folder stays as
+// it was. (The program's own driver, beside it, is the one found here.)
+TEST_F(Driver, AnOutputWhereItIsLookedForIsRefused) {
+  fs::remove(At("EGAVGA.BGI"));
+  fs::create_symlink("EGAVGA.BGI", At("link"));  // names it, once it is there
+  for (const std::vector<std::string>& output : std::vector<std::vector<std::string>>{
+           {"--sound-file", "EGAVGA.BGI"}, {"--trace", "./EGAVGA.BGI"}, {"--screenshot", "link"}}) {
+    SCOPED_TRACE(output[1]);
+    std::vector<std::string> args = {"--frontend=headless", "--keys", "\\r"};
+    args.insert(args.end(), output.begin(), output.end());
+    const ProcessRun run = Run(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "morvikanta: " + output[0] + " '" + output[1] + "' is where the graphics driver file is looked for\n");
+    EXPECT_FALSE(fs::exists(At("EGAVGA.BGI")));
+  }
+  const ProcessRun after = Run({"--frontend=headless", "--keys", "\\r"});
+  EXPECT_EQ(after.status, 255) << after.out;
+  EXPECT_EQ(after.out, "^C\n");
+}
+
+// A damaged driver file hides no good one after it. Where none is good, the
+// BGI error stays as it is, and a second line names the damaged file.
+TEST_F(Driver, ADamagedOneHidesNoGoodOneAndIsNamedWhenNoneIsGood) {
+  WriteFile(At("EGAVGA.BGI"), "an old driver of another program");
+  struct Case {
+    const char* name;
+    std::string program;  // a copy stands alone, with no driver beside it
+    int status;
+    std::string out, err, initGraph;
+  };
+  const Case cases[] = {
+      {"the program's own beside it", "", 255, "^C\n", "", "InitGraph 0 0 \"\" -> 9 2\n"},
+      {"none other", CopyOfProgram(dir_.string()), 1, "BGI Error: Graphics not initialized (use InitGraph)\n",
+       "morvikanta: the graphics driver file 'EGAVGA.BGI' is damaged\n", "InitGraph 0 0 \"\" -> -4 0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessRun run = RunProgramBinary({"--frontend=headless", "--keys", "\\r", "--trace", "t.txt"},
+                                            dir_.string(), nullptr, c.program);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_NE(ReadFile(At("t.txt")).find(c.initGraph), std::string::npos);
+  }
+}
+
+using KeyScriptFile = Folder;
+
+// A key script file is read in pieces up to 16 MB: an endless one is refused
+// in one line; a FIFO read from ends by an ending signal as the run would.
+TEST_F(KeyScriptFile, HasALimitAndItsReadEndsOnASignal) {
+  const ProcessRun endless = Run({"--frontend=headless", "--keys-file", "/dev/zero"});
+  EXPECT_EQ(endless.status, 2);
+  EXPECT_EQ(endless.err, "morvikanta: the key script file '/dev/zero' is longer than 16 MB\n");
+
+  const std::string fifo = At("keys");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const ChildId child;
+  std::atomic<bool> ended = false;
+  int writer = -1;
+  std::thread ender([&] {
+    const pid_t pid = child.Wait();
+    // Opens once the program opens the FIFO to read (the ending signals
+    // caught by then), which then waits for the script.
+    writer = open(fifo.c_str(), O_WRONLY);
+    if (!ended) kill(pid, SIGTERM);
+  });
+  const ProcessRun run = Run({"--frontend=headless", "--keys-file", "keys"}, child.Tell());
+  ended = true;
+  close(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));  // sets the writer free, had the program not opened it
+  ender.join();
+  close(writer);
+  EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "platform/frontends/headless/keyscript.h"
 #include "platform/graphics.h"
+#include "platform/message.h"
 #include "platform/options.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
@@ -212,6 +213,34 @@ TEST(KeyScript, ErrorsShowTheScriptSafelyAndCountCharacters) {
     EXPECT_NE(error.find(c.shown), std::string::npos) << error;
     for (char ch : error) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 32 && ch != 127) << error;
   }
+}
+
+// Outside text in a message: what a terminal would act on, or would show
+// as nothing or backwards, is escaped; a long text keeps its start and end.
+TEST(Message, ShowsOutsideTextSafelyAndShort) {
+  const auto times = [](int n, const std::string& s) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct Case {
+    std::string text, shown;
+  };
+  const Case cases[] = {
+      {"f\xC3\xB6rsvar.txt", "f\xC3\xB6rsvar.txt"},
+      {"a\x1B[2Jb\n", "a\\x1B[2Jb\\x0A"},
+      {"\xC2\x9B" "1m", "\\xC2\\x9B1m"},                             // C1: CSI
+      {"a\xE2\x80\x8B" "b", "a\\xE2\\x80\\x8Bb"},                   // U+200B zero width space
+      {"evil\xE2\x80\xAEtxt.exe", "evil\\xE2\\x80\\xAEtxt.exe"},  // U+202E right-to-left override
+      {"\xEF\xBB\xBFx\xE2\x80\xA8", "\\xEF\\xBB\\xBFx\\xE2\\x80\\xA8"},  // U+FEFF, U+2028
+      {"\xF3\xA0\x80\x81", "\\xF3\\xA0\\x80\\x81"},               // U+E0001 language tag
+      {"\xC2\xAD\xD8\x80", "\\xC2\\xAD\\xD8\\x80"},               // U+00AD, U+0600
+      {"\xFF\xC3", "\\xFF\\xC3"},
+      {times(60, "a"), times(60, "a")},
+      {times(40, "a") + times(30, "b") + "/name.txt", times(40, "a") + "..." + "bbbbbbbb/name.txt"},
+      {times(100, "\xC3\xA5"), times(40, "\xC3\xA5") + "..." + times(17, "\xC3\xA5")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Shown(c.text), c.shown) << c.text;
 }
 
 TEST(KeyScript, LeadingZerosOfAWaitSayNothing) {

@@ -11,6 +11,7 @@
 #include "platform/runtime.h"
 #include "platform/speaker.h"
 #include "platform/system.h"
+#include "platform/wav.h"
 #include "tests/harness.h"
 
 namespace mvk::test {
@@ -19,18 +20,13 @@ namespace {
 std::vector<int16_t> ReadWav(const std::string& path) {
   const std::string file = ReadFile(path);
   std::vector<int16_t> samples;
-  if (file.size() < 44 || file.compare(0, 4, "RIFF") != 0 || file.compare(8, 8, "WAVEfmt ") != 0) return samples;
-  const auto u16 = [&](size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8);
-  };
-  const auto u32 = [&](size_t at) { return static_cast<uint32_t>(u16(at) | u16(at + 2) << 16); };
-  EXPECT_EQ(u16(20), 1);                     // PCM
-  EXPECT_EQ(u16(22), 1);                     // mono
-  EXPECT_EQ(u32(24), uint32_t{kSampleRate});
-  EXPECT_EQ(u16(34), 16);
-  EXPECT_EQ(u32(40), file.size() - 44) << "the data length in the header";
-  EXPECT_EQ(u32(4), file.size() - 8);
-  for (size_t at = 44; at + 1 < file.size(); at += 2) samples.push_back(static_cast<int16_t>(u16(at)));
+  const auto header = ReadWavHeader(file);
+  if (!header) return samples;
+  EXPECT_EQ(header->dataBytes, file.size() - header->dataAt) << "the data length in the header";
+  EXPECT_EQ(header->riffBytes, file.size() - 8);
+  for (size_t at = header->dataAt; at + 1 < file.size(); at += 2) {
+    samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(file[at]) | static_cast<uint8_t>(file[at + 1]) << 8));
+  }
   return samples;
 }
 
@@ -101,6 +97,42 @@ TEST(SoundFile, HoldsTheClicksAndTheTuneToTheSample) {
   at = ExpectTones(wave, at, kTunePass);
   for (size_t i = at; i < wave.size(); ++i) ASSERT_EQ(wave[i], 0) << "after the tune, at " << i;
   std::remove(wav.c_str());
+}
+
+// A file too long for RIFF's 32-bit lengths becomes RF64, its lengths in
+// the ds64 chunk that takes the room the header kept for it; a shorter one
+// stays RIFF. (The limit, 4 GiB, is lowered here.)
+TEST(SoundFile, PastTheRiffLimitIsRf64) {
+  struct Case {
+    uint64_t riffLimit;
+    bool rf64;
+  };
+  for (const Case c : {Case{4800 + 72, false}, Case{4800 + 71, true}, Case{WavOutput::kRiffLimit, false}}) {
+    SCOPED_TRACE(c.riffLimit);
+    const std::string path = TempPath("limit.wav");
+    std::string error;
+    auto file = OutputFile::Open("sound file", path, OutputFile::Mode::Stream, error);
+    ASSERT_TRUE(file) << error;
+    file->Start();
+    WavOutput wav(std::move(file), 0, c.riffLimit);
+    wav.Tone(0, 440);
+    wav.End(50);  // 2400 samples, 4800 bytes
+    ASSERT_TRUE(wav.Finish(error)) << error;
+    const std::string bytes = ReadFile(path);
+    const auto header = ReadWavHeader(bytes);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->rf64, c.rf64);
+    EXPECT_EQ(header->dataAt, 80u) << "the same place either way";
+    EXPECT_EQ(header->dataBytes, 4800u);
+    EXPECT_EQ(header->riffBytes, bytes.size() - 8);
+    if (c.rf64) {
+      EXPECT_EQ(bytes.substr(4, 4), "\xFF\xFF\xFF\xFF") << "the RIFF length is in the ds64 chunk";
+      EXPECT_EQ(bytes.substr(76, 4), "\xFF\xFF\xFF\xFF") << "and so is the data length";
+    } else {
+      EXPECT_EQ(bytes.substr(12, 4), "JUNK");
+    }
+    std::remove(path.c_str());
+  }
 }
 
 TEST(SoundFile, TheSameRunGivesTheSameFile) {

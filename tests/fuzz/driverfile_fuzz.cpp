@@ -1,6 +1,8 @@
 // The graphics driver file's reader on any bytes: no crash; what it decodes,
 // written again, is the same file; and any contents, written, decode to
-// themselves.
+// themselves. Its inputs are whole files (2,110 bytes), and most of them are
+// given the checksum they need, so that past the checks the decoder itself
+// is fuzzed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +10,20 @@
 #include <vector>
 
 #include "platform/driverfile.h"
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+// libFuzzer's own mutation, then, for three mutants in four, the CRC-32 of
+// all but the last four bytes written into them; the fourth keeps its own,
+// so that the check is tried too.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+  size = LLVMFuzzerMutate(data, size, maxSize);
+  if (seed % 4 != 0 && size >= 4) {
+    const uint32_t crc = mvk::Crc32(data, size - 4);
+    for (size_t i = 0; i < 4; ++i) data[size - 4 + i] = static_cast<uint8_t>(crc >> (8 * i));
+  }
+  return size;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);

@@ -17,9 +17,12 @@ for fuzzer in "$build"/tests/fuzz/*_fuzz "$build"/*_fuzz; do
   target=$(basename "$fuzzer" _fuzz)
   found="$build/tests/fuzz/found/$target"
   mkdir -p "$found"
+  # A whole driver file is 2,110 bytes; the other inputs are short.
+  max_len=512
+  [[ $target == driverfile ]] && max_len=4096
   echo "== $target: $seconds s"
   # From the build folder, where the driver file is.
-  if ! (cd "$build" && ASAN_OPTIONS=detect_leaks=1 "$OLDPWD/$fuzzer" -max_total_time="$seconds" -max_len=512 \
+  if ! (cd "$build" && ASAN_OPTIONS=detect_leaks=1 "$OLDPWD/$fuzzer" -max_total_time="$seconds" -max_len=$max_len \
         -artifact_prefix="tests/fuzz/$target-" -print_final_stats=1 "$OLDPWD/$found" "$OLDPWD/tests/fuzz/corpus/$target" \
         2>&1 | grep -E "^#[0-9]+ *DONE|stat::number_of_executed_units|ERROR|SUMMARY|crash-|Test unit written" ); then
     :

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -181,6 +182,34 @@ TEST(TerminalSignals, AStalledTerminalEndsOnSigterm) {
   termios modes{};
   ASSERT_EQ(tcgetattr(run.master(), &modes), 0);
   EXPECT_TRUE(modes.c_lflag & ICANON) << "the modes are given back even so";
+  std::remove(trace.c_str());
+}
+
+// A limit on file sizes that the trace passes (as `ulimit -f` sets it) is
+// a failed write, not the end: the game goes on, and as it ends the trace is
+// cut at a whole line, the status is 74 and the terminal is given back.
+TEST(TerminalSignals, AFileSizeLimitEndsWithTheTerminalGivenBack) {
+  const std::string trace = Temp("limited.txt");
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const rlimit limit{5000, before.rlim_max};
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);  // for the program, which inherits it
+  PtyRun run({"--trace", trace}, winsize{25, 80, 0, 0}, {"MORVIKANTA_GRAPHICS=blocks"});
+  setrlimit(RLIMIT_FSIZE, &before);
+  ASSERT_TRUE(run.ReadUntil("MORVIKANTA"));
+  run.Type("\r");
+  ASSERT_TRUE(run.ReadUntil("Ditt drag..."));
+  run.Type("\x03");
+  const int status = run.WaitForEnd(5000);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 74);
+  const std::string lines = ReadAll(trace);
+  EXPECT_LE(lines.size(), 5000u);
+  EXPECT_TRUE(ValidUtf8Lines(lines)) << "the trace ends on a whole line";
+  termios modes{};
+  ASSERT_EQ(tcgetattr(run.master(), &modes), 0);
+  EXPECT_TRUE(modes.c_lflag & ICANON);
+  EXPECT_TRUE(modes.c_lflag & ECHO);
   std::remove(trace.c_str());
 }
 

@@ -1,11 +1,14 @@
 #include "platform/frontends/headless/headless.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/message.h"
 #include "platform/options.h"
+#include "platform/signals.h"
 
 namespace mvk {
 
@@ -75,27 +78,45 @@ class HeadlessFrontend final : public Frontend {
   int64_t lastPress_ = 0;  // when the item before the next one was pressed
 };
 
+// The longest key script file: millions of keys, far beyond any run that
+// plays games, whose items take a bounded memory (12 bytes a key at most).
+constexpr size_t kMaxScriptBytes = 16 << 20;
+
 // The script from --keys or --keys-file; a file's one final line end (LF or
-// CRLF) belongs to the file, not to the script.
+// CRLF) belongs to the file, not to the script. The file is read in pieces,
+// up to its limit; an ending signal stops the read (and so the run).
 std::optional<std::string> ReadScript(const Options& o, std::string& error) {
   if (!o.keysFile) return o.keys.value_or("");
-  const std::string shown = "'" + Shown(*o.keysFile) + "'";
-  std::FILE* in = std::fopen(o.keysFile->c_str(), "rb");
-  if (!in) {
-    error = "cannot read the key script file " + shown + ": " + std::strerror(errno);
+  const auto fail = [&](const std::string& why) {
+    error = "cannot read the key script file '" + Shown(*o.keysFile) + "': " + why;
     return std::nullopt;
+  };
+  int fd;
+  // A FIFO opens once something writes to it.
+  while ((fd = ::open(o.keysFile->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR && !EndingSignal()) {
   }
+  if (fd < 0) return fail(std::strerror(errno));
   std::string script;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) script.append(buffer, n);
-  const bool failed = std::ferror(in) != 0;
-  const int readError = errno;
-  std::fclose(in);
-  if (failed) {
-    error = "cannot read the key script file " + shown + ": " + std::strerror(readError);
-    return std::nullopt;
+  char buffer[1 << 16];
+  int readError = 0;
+  while (!EndingSignal()) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      readError = n < 0 ? errno : 0;
+      break;
+    }
+    if (script.size() + static_cast<size_t>(n) > kMaxScriptBytes) {
+      ::close(fd);
+      error = "the key script file '" + Shown(*o.keysFile) + "' is longer than " +
+              std::to_string(kMaxScriptBytes >> 20) + " MB";
+      return std::nullopt;
+    }
+    script.append(buffer, static_cast<size_t>(n));
   }
+  ::close(fd);
+  if (EndingSignal()) return fail(std::strerror(EINTR));
+  if (readError) return fail(std::strerror(readError));
   if (!script.empty() && script.back() == '\n') {
     script.pop_back();
     if (!script.empty() && script.back() == '\r') script.pop_back();

@@ -8,8 +8,8 @@ namespace mvk {
 namespace {
 
 // The longest wait a script may ask for: far beyond any real run, far below
-// any overflow of the virtual clock.
-constexpr int64_t kMaxWaitMs = 1'000'000'000;
+// any overflow of the virtual clock (or of an item's wait).
+constexpr int32_t kMaxWaitMs = 1'000'000'000;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -43,7 +43,10 @@ size_t CharactersBefore(std::string_view s, size_t at) {
 
 std::optional<std::vector<KeyItem>> ParseKeyScript(std::string_view s, std::string& error) {
   std::vector<KeyItem> items;
-  std::optional<int64_t> pendingWait;
+  // Every item takes a byte of the script at least: no growing (which
+  // would hold the items twice over for a moment).
+  items.reserve(s.size());
+  std::optional<int32_t> pendingWait;
   bool pendingTwoCode = false;
   size_t at = 0;
   auto fail = [&](const std::string& what, size_t where) {
@@ -102,7 +105,7 @@ std::optional<std::vector<KeyItem>> ParseKeyScript(std::string_view s, std::stri
         int64_t ms = 0;
         for (char d : digits) ms = ms * 10 + (d - '0');
         if (ms > kMaxWaitMs) return tooLong();
-        pendingWait = ms;
+        pendingWait = static_cast<int32_t>(ms);
         continue;
       } else {
         return fail("unknown item '{" + Shown(body) + "}'", start);

@@ -14,9 +14,11 @@ namespace mvk {
 
 struct KeyItem {
   KeyEvent key;                   // a character, a two-code key or Ctrl-Break
-  std::optional<int64_t> waitMs;  // pressed this long after the item before it
+  std::optional<int32_t> waitMs;  // pressed this long after the item before it
   friend bool operator==(const KeyItem&, const KeyItem&) = default;
 };
+// A long script's items are many.
+static_assert(sizeof(KeyItem) <= 12);
 
 // Reads a UTF-8 key script. On a malformed one it returns nothing and sets
 // `error` to one line naming the fault and where it is (counted in
