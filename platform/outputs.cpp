@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/message.h"
 #include "platform/signals.h"
@@ -277,6 +278,34 @@ void OutputFile::Rewrite(int64_t at, const std::string& bytes) {
     }
     done += static_cast<size_t>(n);
   }
+}
+
+bool OutputFile::MakeRoom(int64_t at, int64_t count) {
+  std::fflush(file_);
+  const int out = ::fileno(file_);
+  // The output is open only to write; the file is read through its
+  // descriptor's own name (also one the program was given).
+  const int in = ::open(("/proc/self/fd/" + std::to_string(out)).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (in < 0) return false;
+  const off_t end = ::lseek(out, 0, SEEK_CUR);
+  const int64_t from = origin_ + at;
+  std::vector<char> block(1 << 20);
+  // From the end back, so that nothing is overwritten before it has moved.
+  bool moved = end >= from;
+  for (int64_t stop = end; moved && stop > from;) {
+    const int64_t start = std::max<int64_t>(from, stop - static_cast<int64_t>(block.size()));
+    const auto size = static_cast<size_t>(stop - start);
+    moved = ::pread(in, block.data(), size, static_cast<off_t>(start)) == static_cast<ssize_t>(size) &&
+            ::pwrite(out, block.data(), size, static_cast<off_t>(start + count)) == static_cast<ssize_t>(size);
+    stop = start;
+  }
+  ::close(in);
+  if (!moved) {
+    if (error_ == 0) error_ = errno ? errno : EIO;
+    return false;
+  }
+  ::lseek(out, static_cast<off_t>(end + count), SEEK_SET);
+  return true;
 }
 
 // The whole of `bytes` in a new file beside the target, with the old file's

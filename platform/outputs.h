@@ -90,6 +90,12 @@ class OutputFile {
   // output began; what stands after them stays, and later writes go on from
   // where they would have.
   void Rewrite(int64_t at, const std::string& bytes);
+  // Of a rewritable output: moves what stands from `at` bytes on (from where
+  // the output began) `count` bytes further, leaving room for a Rewrite
+  // there; later writes go on after it. False where the file cannot be read
+  // back (nothing changed), or where the move failed (the output's failure,
+  // reported by Finish).
+  bool MakeRoom(int64_t at, int64_t count);
 
   // AtEnd mode: writes `bytes` whole, beside the target, and renames it over
   // the target (a device or pipe is written directly).

@@ -22,27 +22,28 @@ void Put64(std::string& out, uint64_t v) {
 }
 
 constexpr uint32_t kDs64Bytes = 28;  // the RIFF and data lengths, the sample count, an empty table
-constexpr uint64_t kHeaderBytes = 12 + 8 + kDs64Bytes + 8 + 16 + 8;
-constexpr uint32_t kUnknown = 0xFFFFFFFF;  // a 32-bit length given in the ds64 chunk
+constexpr uint64_t kRiffHeaderBytes = 12 + 8 + 16 + 8;
+constexpr uint64_t kDs64ChunkBytes = 8 + kDs64Bytes;
+constexpr uint32_t kUnknown = 0xFFFFFFFF;  // a 32-bit length that is not known, or is in the ds64 chunk
 
-// The header of a PCM WAV file holding `dataBytes` bytes of samples: RIFF
-// with a JUNK chunk, or RF64 with its ds64 chunk in that room once the
-// RIFF length passes `riffLimit`.
-std::string Header(uint64_t dataBytes, uint64_t riffLimit) {
-  const uint64_t riffBytes = kHeaderBytes - 8 + dataBytes;
-  const bool rf64 = riffBytes > riffLimit;
+// The header of a PCM WAV file holding `dataBytes` bytes of samples: plain
+// RIFF, or RF64 with its ds64 chunk (36 bytes longer) for a file whose
+// RIFF length passes `riffLimit`, or RIFF with unknown lengths (`known`
+// false: a stream, or a file too long that cannot be made RF64).
+std::string Header(uint64_t dataBytes, uint64_t riffLimit, bool known = true) {
+  const uint64_t riffBytes = kRiffHeaderBytes - 8 + dataBytes;
+  const bool rf64 = known && riffBytes + kDs64ChunkBytes > riffLimit;
+  const bool lengths = known && !rf64;
   std::string h = rf64 ? "RF64" : "RIFF";
-  Put32(h, rf64 ? kUnknown : static_cast<uint32_t>(riffBytes));
+  Put32(h, lengths ? static_cast<uint32_t>(riffBytes) : kUnknown);
   h += "WAVE";
-  h += rf64 ? "ds64" : "JUNK";
-  Put32(h, kDs64Bytes);
   if (rf64) {
-    Put64(h, riffBytes);
+    h += "ds64";
+    Put32(h, kDs64Bytes);
+    Put64(h, riffBytes + kDs64ChunkBytes);
     Put64(h, dataBytes);
     Put64(h, dataBytes / 2);  // samples
     Put32(h, 0);              // no table
-  } else {
-    h.append(kDs64Bytes, '\0');
   }
   h += "fmt ";
   Put32(h, 16);
@@ -53,7 +54,7 @@ std::string Header(uint64_t dataBytes, uint64_t riffLimit) {
   Put16(h, 2);   // bytes per frame
   Put16(h, 16);  // bits per sample
   h += "data";
-  Put32(h, rf64 ? kUnknown : static_cast<uint32_t>(dataBytes));
+  Put32(h, lengths ? static_cast<uint32_t>(dataBytes) : kUnknown);
   return h;
 }
 
@@ -63,8 +64,7 @@ WavOutput::WavOutput(std::unique_ptr<OutputFile> file, int64_t originMs, uint64_
     : file_(std::move(file)), originMs_(originMs), riffLimit_(riffLimit) {
   // A stream that cannot be rewritten keeps the largest lengths, as streamed
   // WAV does.
-  const uint64_t dataBytes = file_->Rewritable() ? 0 : kRiffLimit + 8 - kHeaderBytes;
-  const std::string header = Header(dataBytes, riffLimit_);
+  const std::string header = Header(0, riffLimit_, file_->Rewritable());
   file_->Write(header.data(), header.size());
 }
 
@@ -97,9 +97,17 @@ void WavOutput::End(int64_t momentMs) {
   WriteUntil(momentMs);
   if (!file_->Rewritable()) return;
   // The whole samples that reached the file, however many were written.
-  const int64_t reached = file_->Reached() - static_cast<int64_t>(kHeaderBytes);
+  const int64_t reached = file_->Reached() - static_cast<int64_t>(kRiffHeaderBytes);
   if (reached < 0) return;  // not even the header: nothing to mend
-  file_->Rewrite(0, Header(static_cast<uint64_t>(reached) / 2 * 2, riffLimit_));
+  const uint64_t dataBytes = static_cast<uint64_t>(reached) / 2 * 2;
+  std::string header = Header(dataBytes, riffLimit_);
+  // Past 4 GiB (hours of sound) the ds64 chunk needs room after "WAVE":
+  // everything after it moves up. Where the file cannot be read back, its
+  // lengths are left unknown, as a stream's, which players read to the end.
+  if (header.size() > kRiffHeaderBytes && !file_->MakeRoom(12, kDs64ChunkBytes)) {
+    header = Header(dataBytes, riffLimit_, false);
+  }
+  file_->Rewrite(0, header);
 }
 
 bool WavOutput::Finish(std::string& error) { return file_->Finish(error); }

@@ -2,10 +2,10 @@
 // WAV file at 48 kHz (96 bytes a millisecond). In a headless run the clock is
 // the virtual one, so the file is the same on every run of the same script.
 //
-// The file is valid at any size: its header holds a JUNK chunk with the room
-// that an RF64 file's ds64 chunk takes (EBU Tech 3306), and a file whose
-// length passes what RIFF's 32-bit lengths hold (4 GiB) is given its lengths
-// there, as an RF64 file, when the run ends.
+// The file is valid at any size: a plain RIFF file with the usual 44-byte
+// header, and a file whose length passes what RIFF's 32-bit lengths hold
+// (4 GiB) becomes an RF64 file (EBU Tech 3306) when the run ends, its
+// samples moved up to make room for the ds64 chunk with its lengths.
 #pragma once
 
 #include <cstdint>

@@ -17,8 +17,7 @@
 namespace mvk::test {
 namespace {
 
-std::vector<int16_t> ReadWav(const std::string& path) {
-  const std::string file = ReadFile(path);
+std::vector<int16_t> WavSamples(const std::string& file) {
   std::vector<int16_t> samples;
   const auto header = ReadWavHeader(file);
   if (!header) return samples;
@@ -29,6 +28,8 @@ std::vector<int16_t> ReadWav(const std::string& path) {
   }
   return samples;
 }
+
+std::vector<int16_t> ReadWav(const std::string& path) { return WavSamples(ReadFile(path)); }
 
 struct Tone {
   int hz;
@@ -99,15 +100,16 @@ TEST(SoundFile, HoldsTheClicksAndTheTuneToTheSample) {
   std::remove(wav.c_str());
 }
 
-// A file too long for RIFF's 32-bit lengths becomes RF64, its lengths in
-// the ds64 chunk that takes the room the header kept for it; a shorter one
-// stays RIFF. (The limit, 4 GiB, is lowered here.)
+// A file too long for RIFF's 32-bit lengths becomes RF64, its samples moved
+// up for the ds64 chunk that holds its lengths; a shorter one keeps the plain
+// 44-byte header. (The limit, 4 GiB, is lowered here.)
 TEST(SoundFile, PastTheRiffLimitIsRf64) {
   struct Case {
     uint64_t riffLimit;
     bool rf64;
   };
   for (const Case c : {Case{4800 + 72, false}, Case{4800 + 71, true}, Case{WavOutput::kRiffLimit, false}}) {
+    // 4800 + 36 is the RIFF length of the plain file, 4800 + 72 the RF64 one's.
     SCOPED_TRACE(c.riffLimit);
     const std::string path = TempPath("limit.wav");
     std::string error;
@@ -122,15 +124,20 @@ TEST(SoundFile, PastTheRiffLimitIsRf64) {
     const auto header = ReadWavHeader(bytes);
     ASSERT_TRUE(header);
     EXPECT_EQ(header->rf64, c.rf64);
-    EXPECT_EQ(header->dataAt, 80u) << "the same place either way";
+    EXPECT_EQ(header->dataAt, c.rf64 ? 80u : 44u);
     EXPECT_EQ(header->dataBytes, 4800u);
     EXPECT_EQ(header->riffBytes, bytes.size() - 8);
     if (c.rf64) {
       EXPECT_EQ(bytes.substr(4, 4), "\xFF\xFF\xFF\xFF") << "the RIFF length is in the ds64 chunk";
       EXPECT_EQ(bytes.substr(76, 4), "\xFF\xFF\xFF\xFF") << "and so is the data length";
+      EXPECT_EQ(bytes.substr(12, 4), "ds64");
     } else {
-      EXPECT_EQ(bytes.substr(12, 4), "JUNK");
+      EXPECT_EQ(bytes.substr(12, 4), "fmt ");
     }
+    const auto samples = WavSamples(bytes);
+    ASSERT_EQ(samples.size(), 2400u) << "the samples moved whole";
+    EXPECT_EQ(samples.front(), kSpeakerAmplitude);
+    EXPECT_EQ(samples.back(), -kSpeakerAmplitude) << "440 Hz: sample 2399 in an odd half period";
     std::remove(path.c_str());
   }
 }
