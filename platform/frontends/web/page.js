@@ -335,6 +335,11 @@
     lastShowMs: () => seen.lastShowMs,      // when the last screen was put on the canvas (performance.now())
   };
 
+  // Kept for playing offline (service-worker.js), where the browser has
+  // service workers: not for a page opened from a file.
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('service-worker.js').catch(error => console.warn('Not kept for offline play:', error));
+  }
   fit();
   start();
 })();
