@@ -9,8 +9,10 @@ cd "$(dirname "$0")/.."
 ./setup.sh package >&2
 launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-cmake -S . -B build-package -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-      -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games \
+# g++ as the test command's optimised build, whose compiled files ccache
+# then shares.
+cmake -S . -B build-package -G Ninja "${launcher[@]}" -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games -DCMAKE_INSTALL_DATADIR=share/games \
       -DMORVIKANTA_TESTS=OFF -DMORVIKANTA_BENCHMARKS=OFF >/dev/null
 cmake --build build-package >&2
 rm -f build-package/morvikanta_*.deb
