@@ -2,7 +2,7 @@
 // serves it (python3 -m http.server):
 //   node offline_in_chromium.mjs PAGE_FOLDER WEB_SOURCE_FOLDER CMAKE
 // A first visit: the service worker takes the page over and keeps every file
-// of it. Offline (the browser told so and the server stopped): a reload
+// of it, and the browser finds nothing against installing it. Offline (the browser told so and the server stopped): a reload
 // brings the menu, and a game plays. A new build (a file changed, the worker
 // written again as the build writes it): once the old page is closed, the
 // new worker serves the new files and the old ones are gone.
@@ -91,6 +91,14 @@ try {
   check(JSON.stringify(first[firstName]) === JSON.stringify(['/', ...files].sort()),
         `it keeps every file of the page: ${first[firstName].join(' ')}`);
 
+  // What the browser would say against installing it as an app, but that
+  // the test's profile is a private one.
+  const tools = await context.newCDPSession(page);
+  const manifest = await tools.send('Page.getAppManifest');
+  const { installabilityErrors } = await tools.send('Page.getInstallabilityErrors');
+  const against = [...manifest.errors.map(e => e.message), ...installabilityErrors.map(e => e.errorId).filter(id => id !== 'in-incognito')];
+  check(against.length === 0, `the browser can install it as an app${against.length ? ': ' + against.join('; ') : ''}`);
+
   // Offline: a reload, the menu, a game and a move.
   await context.setOffline(true);
   await server.stop();
@@ -119,16 +127,16 @@ try {
   // With the old page closed the new worker takes over, when the browser
   // gets to it: the browser's tools tell the workers' states.
   const watcher = await context.newPage();
-  const tools = await context.newCDPSession(watcher);
+  const watching = await context.newCDPSession(watcher);
   const states = new Map();
   let tookOver;
   const takenOver = new Promise(resolve => { tookOver = resolve; });
-  tools.on('ServiceWorker.workerVersionUpdated', ({ versions }) => {
+  watching.on('ServiceWorker.workerVersionUpdated', ({ versions }) => {
     for (const v of versions) states.set(v.versionId, v.status);
     const all = [...states.values()];
     if (all.includes('redundant') && all.filter(status => status === 'activated').length === 1) tookOver();
   });
-  await tools.send('ServiceWorker.enable');
+  await watching.send('ServiceWorker.enable');
   await page.close();
   await Promise.race([takenOver, new Promise((_, reject) => setTimeout(
     () => reject(new Error(`the new worker did not take over: ${JSON.stringify([...states])}`)), kTimeoutMs))]);
