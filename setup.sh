@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, playing and testing need, when
 # they are missing: through apt-get as root, or through sudo.
-#   ./setup.sh [web] [tests] [bench]
-# web: also Emscripten, for the web page; tests (the test command): also the
-# web page's test browser, and its npm packages in tests/web; bench (the
+#   ./setup.sh [web] [package] [tests] [bench]
+# web: also Emscripten, for the web page; package: what dist/package.sh
+# needs; tests (the test command): also the web page's test browser, and
+# its npm packages in tests/web, and the package's checkers; bench (the
 # benchmark report): also what measures the window, and the four-in-a-row
 # games Debian ships, set beside ours (about 240 MB, most of it KDE's).
 set -euo pipefail
@@ -26,12 +27,14 @@ packages=(
 for part in "$@"; do
   case $part in
     web) packages+=(emscripten) ;;                  # the web page: the game in WebAssembly
+    package) packages+=(dpkg-dev) ;;                # dpkg-shlibdeps: the package's dependencies from what the program links
     tests) packages+=(emscripten chromium nodejs)   # the web page and the browser its test drives (playwright-core)
+           packages+=(dpkg-dev lintian desktop-file-utils appstream)  # the package built and checked as Debian checks it
            command -v npm >/dev/null 2>&1 || packages+=(npm) ;;
     bench) packages+=(libx11-dev libxdamage-dev libxtst-dev gcc  # the window's key-to-frame and start timers
                       dbus-daemon procps                          # the comparison's session bus and process tree
                       four-in-a-row xvier explosive-c4 kfourinline) ;;  # the games set beside ours
-    *) echo "setup: unknown part '$part' (web, tests, bench)" >&2; exit 2 ;;
+    *) echo "setup: unknown part '$part' (web, package, tests, bench)" >&2; exit 2 ;;
   esac
 done
 

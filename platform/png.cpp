@@ -22,6 +22,28 @@ void Chunk(std::string& out, const char* type, const std::string& data) {
   Put32(out, static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(out.size() - start))));
 }
 
+// The PNG of `raw`: each row its filter byte (none) and its pixels, in
+// `colourType` (2: RGB, 6: RGBA), 8 bits a channel.
+std::string Encode(int width, int height, char colourType, const std::string& raw) {
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::string packed(packedSize, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+                static_cast<uLong>(raw.size()), 6) != Z_OK) {
+    return {};
+  }
+  packed.resize(packedSize);
+
+  std::string out = "\x89PNG\r\n\x1a\n";
+  std::string header;
+  Put32(header, static_cast<uint32_t>(width));
+  Put32(header, static_cast<uint32_t>(height));
+  header += std::string{'\x08', colourType, '\0', '\0', '\0'};  // 8 bits, the colour type, deflate, no filter, no interlace
+  Chunk(out, "IHDR", header);
+  Chunk(out, "IDAT", packed);
+  Chunk(out, "IEND", "");
+  return out;
+}
+
 }  // namespace
 
 std::string EncodePng(const RgbImage& image) {
@@ -36,23 +58,17 @@ std::string EncodePng(const RgbImage& image) {
       raw.push_back(static_cast<char>(p.b));
     }
   }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  std::string packed(packedSize, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
-                static_cast<uLong>(raw.size()), 6) != Z_OK) {
-    return {};
-  }
-  packed.resize(packedSize);
+  return Encode(image.width, image.height, 2, raw);
+}
 
-  std::string out = "\x89PNG\r\n\x1a\n";
-  std::string header;
-  Put32(header, static_cast<uint32_t>(image.width));
-  Put32(header, static_cast<uint32_t>(image.height));
-  header += std::string("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB, deflate, no filter, no interlace
-  Chunk(out, "IHDR", header);
-  Chunk(out, "IDAT", packed);
-  Chunk(out, "IEND", "");
-  return out;
+std::string EncodePngRgba(int width, int height, const std::vector<uint8_t>& rgba) {
+  std::string raw;
+  const size_t stride = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; ++y) {
+    raw.push_back(0);  // filter: none
+    raw.append(reinterpret_cast<const char*>(rgba.data()) + static_cast<size_t>(y) * stride, stride);
+  }
+  return Encode(width, height, 6, raw);
 }
 
 }  // namespace mvk

@@ -85,7 +85,10 @@
       seen.wait = kWaitNames[waiting] || 'Nothing';
       if (waiting === kMenu && seen.firstMenuMs === null) {
         seen.firstMenuMs = -1;
-        requestAnimationFrame(() => { seen.firstMenuMs = performance.now(); });
+        requestAnimationFrame(() => {
+          seen.firstMenuMs = performance.now();
+          keepForOffline();
+        });
       }
     },
 
@@ -137,6 +140,15 @@
       if (seen.keys.length > 64) seen.keys.shift();
     },
   };
+
+  // Kept for playing offline (service-worker.js) where the browser has
+  // service workers (not for a page opened from a file); asked once the
+  // first menu is painted, so that the worker's copies of the files do not slow
+  // down the first visit.
+  function keepForOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register('service-worker.js').catch(error => console.warn('Not kept for offline play:', error));
+  }
 
   // A button that presses a key, never taking the keyboard's focus.
   function keyButton(label, item) {

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The Debian package, built by dist/package.sh and checked as Debian checks
+# one: the files it holds, its fields, lintian (no errors), the desktop entry
+# and the AppStream metadata validated, and the program run from the
+# unpacked package in another folder. Where asked (MORVIKANTA_TEST_INSTALL=1)
+# or as root on CI (CI=true), also installed with apt-get and purged, and
+# nothing may be left: that part changes the machine, so it runs nowhere else.
+#   tests/package_test.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+fail() { echo "FAIL: $*"; exit 1; }
+deb=$(dist/package.sh | tail -1)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Exactly these files, the program executable and the rest plain files.
+sizes=(16 22 24 32 48 64 128 256 512)
+expected=(/usr/games/morvikanta /usr/share/games/morvikanta/EGAVGA.BGI /usr/share/man/man6/morvikanta.6.gz
+          /usr/share/applications/morvikanta.desktop /usr/share/metainfo/io.github.morvikanta.morvikanta.metainfo.xml
+          /usr/share/doc/morvikanta/copyright /usr/share/doc/morvikanta/changelog.gz
+          /usr/share/icons/hicolor/scalable/apps/morvikanta.svg)
+for s in "${sizes[@]}"; do expected+=("/usr/share/icons/hicolor/${s}x$s/apps/morvikanta.png"); done
+listing=$(dpkg-deb -c "$deb")
+files=$(awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $1, $2, $6 }' <<<"$listing" | sort)
+want=$(for f in "${expected[@]}"; do
+         if [[ $f == /usr/games/* ]]; then echo "-rwxr-xr-x root/root $f"; else echo "-rw-r--r-- root/root $f"; fi
+       done | sort -k3)
+[[ $(sort -k3 <<<"$files") == "$want" ]] || fail "the package's files differ from these:$(diff <(echo "$want") <(sort -k3 <<<"$files"))"
+echo "ok: $(wc -l <<<"$files") files, each where Debian keeps it"
+
+# Its fields: the dependencies of what the program links; SDL2 and ALSA, loaded
+# when needed, recommended; one version everywhere it is written.
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Depends) == *libc6* && $(field Depends) == *zlib1g* ]] || fail "Depends: $(field Depends)"
+[[ $(field Recommends) == "libsdl2-2.0-0, libasound2" ]] || fail "Recommends: $(field Recommends)"
+dpkg -x "$deb" "$work/root"
+version=$(field Version)
+[[ $deb == */morvikanta_${version}_$(dpkg --print-architecture).deb ]] || fail "the package is called $deb"
+[[ $("$work/root/usr/games/morvikanta" --version) == "morvikanta $version" ]] || fail "the program is not version $version"
+zcat "$work/root/usr/share/doc/morvikanta/changelog.gz" | head -1 | grep -q "^morvikanta ($version) " ||
+  fail "the changelog's newest entry is not $version"
+grep -q "<release version=\"$version\"" "$work/root/usr/share/metainfo/"*.xml || fail "the metainfo names no release $version"
+
+# Every icon the size its folder says: a PNG's width and height stand at
+# bytes 16 to 23.
+for s in "${sizes[@]}"; do
+  read -r -a header < <(od -An -tu1 -j16 -N8 "$work/root/usr/share/icons/hicolor/${s}x$s/apps/morvikanta.png")
+  (( header[3] + 256 * header[2] == s && header[7] + 256 * header[6] == s )) || fail "the ${s}x$s icon is not $s pixels square"
+done
+
+# Debian's checkers. Lintian's warnings and notes are shown; errors fail.
+status=0
+lintian --fail-on error --info "$deb" >"$work/lintian.txt" 2>&1 || status=$?
+grep -v 'running with root privileges' "$work/lintian.txt" || true
+[[ $status == 0 ]] || fail "lintian reports errors"
+desktop-file-validate "$work/root/usr/share/applications/morvikanta.desktop" || fail "desktop-file-validate"
+# The metadata's screenshots and home page are addresses on the network: not
+# looked up here.
+appstreamcli validate-tree --no-net --pedantic --strict "$work/root" || fail "appstreamcli validate-tree"
+echo "ok: lintian, desktop-file-validate and appstreamcli find no fault"
+
+# Played from another folder: the driver is found beside the program's
+# folder, where the package puts it.
+mkdir "$work/elsewhere"
+(cd "$work/elsewhere" && "$work/root/usr/games/morvikanta" --frontend=headless --keys '\r' --trace t.txt >/dev/null 2>&1) || true
+grep -qx 'InitGraph 0 0 "" -> 9 2' "$work/elsewhere/t.txt" || fail "the unpacked program opened no graphics"
+echo "ok: the unpacked program plays from another folder"
+
+if [[ ${MORVIKANTA_TEST_INSTALL:-} == 1 || ( ${CI:-} == true && $(id -u) == 0 ) ]]; then
+  tests/package_install_check.sh "$deb"
+fi
