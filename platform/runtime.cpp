@@ -140,11 +140,16 @@ int FinishRun(const ProcessExit& end) {
     rt.speaker.Detach(rt.soundFile.get());
     rt.soundFile.reset();
   }
-  if (rt.frontend) rt.frontend->Close(rt.machine);
+  std::string note;
+  if (rt.frontend) {
+    rt.frontend->Close(rt.machine);
+    note = rt.frontend->EndNote();
+  }
   if (!rt.trace.Finish(error)) failures.push_back(error);
   ReleaseEndingSignals();
   for (const std::string& line : rt.closingLines) std::fprintf(stdout, "%s\n", line.c_str());
   std::fflush(stdout);
+  if (!note.empty()) std::fprintf(stderr, "morvikanta: %s\n", note.c_str());
   for (const std::string& f : failures) std::fprintf(stderr, "morvikanta: %s\n", f.c_str());
   return failures.empty() ? end.status : kOutputFailed;
 }

@@ -17,9 +17,11 @@ volatile sig_atomic_t gEnding = 0;
 struct sigaction gBefore[std::size(kEndingSignals)];
 bool gCaught = false;
 int gWake[2] = {-1, -1};
+void (*volatile gAlsoOnEnding)() = nullptr;
 
 extern "C" void OnEndingSignal(int sig) {
   if (gEnding == 0) gEnding = sig;
+  if (auto hook = gAlsoOnEnding) hook();
   WakeUp('e');
 }
 
@@ -70,6 +72,8 @@ void ReleaseEndingSignals() {
 }
 
 int EndingSignal() { return gEnding; }
+
+void AlsoOnEndingSignal(void (*hook)()) { gAlsoOnEnding = hook; }
 
 int WakeFd() { return gWake[0]; }
 

@@ -41,9 +41,6 @@ constexpr int kQueryTimeoutMs = 500;
 // A terminal that still has not answered the last question this long after
 // start has no answers to come: strings are keys again.
 constexpr int kAnswersAwaitedMs = 3000;
-// Once an ending signal is noted, a frame still being written to a terminal
-// that reads nothing is given up after this long (and the run ends).
-constexpr int kStalledWriteMs = 400;
 // The largest cells, and the largest picture in pixels, believed: a terminal
 // that reports more is shown in block characters rather than trusted with a
 // picture of that size.
@@ -515,7 +512,7 @@ class TerminalFrontend final : public Frontend {
         broken_ = true;
         break;
       }
-      if (EndingSignal() && giveUpAt < 0) giveUpAt = MonotonicMs() + kStalledWriteMs;
+      if (EndingSignal() && giveUpAt < 0) giveUpAt = MonotonicMs() + kStalledDisplayMs;
       const int timeout = giveUpAt < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, giveUpAt - MonotonicMs()));
       pollfd fds[2] = {{gHandler.out, POLLOUT, 0}, {WakeFd(), POLLIN, 0}};
       const int r = poll(fds, 2, timeout);
