@@ -200,8 +200,8 @@ for ((run = 0; run < closes; run++)); do
   case $((run % 3)) in
     0) "$tool" close "$window" ;;
     1) xdotool windowclose "$window" ;;
-    2) xdotool key --window "$window" ctrl+c ;;
-  esac
+    2) xdotool key ctrl+c ;;  # where the focus is, as a person's keys go
+  esac || fail "the window was gone before it was closed"
   finish 255
 done
 echo "closed: $closes runs, each ended quietly"
