@@ -247,13 +247,16 @@ void InitRuntimeServices() {
   // From here on an ending signal is noted, not acted on at once: a front
   // end taking the terminal over is never cut short with the terminal raw.
   mvk::CatchEndingSignals();
-  // The first part that starts; when none does, the last one's reason.
+  // The first part that starts; when none does, each one's reason (a
+  // display that cannot be reached, and then no terminal either).
   std::unique_ptr<mvk::Frontend> frontend;
+  std::string reasons;
   for (const mvk::FrontendPart* part : parts) {
     frontend = part->make(mvk::FrontendSettings{o, rt.speaker}, error);
     if (frontend) break;
+    reasons += (reasons.empty() ? "" : "; ") + error;
   }
-  if (!frontend) mvk::StartupError(error);
+  if (!frontend) mvk::StartupError(reasons);
 
   for (auto* file : {trace.get(), screenshot.get(), sound.get()}) {
     if (file) file->Start();

@@ -53,6 +53,8 @@ class PtyRun {
       unsetenv("WAYLAND_DISPLAY");
       close(master_);
       if (login_tty(slave) != 0) _exit(127);
+      // A terminal that says what it is, wherever the tests run.
+      setenv("TERM", "xterm", 1);
       for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> argv;
       std::string binary = MORVIKANTA_BINARY;

@@ -1,6 +1,7 @@
 // The real program started from a real shell (bash, with job control) in a
 // terminal of the test's own: suspended and ended from the shell, started in
-// the background, and run as another account.
+// the background, run as another account, and in terminals that cannot show
+// it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -256,6 +257,27 @@ TEST(ShellAccount, AnotherAccountsTerminalIsLeftAsItWas) {
     EXPECT_EQ(flags & O_NONBLOCK, 0) << "the shell's terminal was left non-blocking";
     if (c.end != End::Crash) ExpectWholeOutputs(folder);
     std::filesystem::remove_all(folder);
+  }
+}
+
+// A terminal that says it can show nothing, or says nothing, is refused in
+// one line (status 2) before anything is sent to it: no queries, no
+// alternate screen, no mouse modes.
+TEST(ShellTerm, ATerminalThatCannotShowTheGameIsRefused) {
+  struct Case {
+    const char* prefix;
+    const char* said;
+  };
+  for (const Case& c : {Case{"TERM=dumb", "this terminal is a dumb one (TERM=dumb), which cannot show the game"},
+                        Case{"env -u TERM", "TERM is not set, so the terminal's kind is unknown"}}) {
+    SCOPED_TRACE(c.prefix);
+    Shell shell;
+    ASSERT_TRUE(shell.ReadUntil("$ ", 0));
+    const size_t from = shell.Mark();
+    EXPECT_EQ(shell.StatusOf(std::string(c.prefix) + " " + Program()), 2);
+    const std::string screen = shell.Screen().substr(from);
+    EXPECT_NE(screen.find(std::string("morvikanta: ") + c.said), std::string::npos) << screen;
+    EXPECT_FALSE(TookTheTerminal(screen)) << screen;
   }
 }
 

@@ -626,12 +626,25 @@ std::unique_ptr<Frontend> Make(const FrontendSettings& settings, std::string& er
       return nullptr;
     }
   }
+  constexpr const char* kElsewhere = "or headless with --frontend=headless --keys SCRIPT (see --help)";
   const bool in = isatty(kIn), out = isatty(STDOUT_FILENO);
   if (!in || !out) {
     error = std::string(!in && !out ? "standard input and output are not a terminal"
                         : !in       ? "standard input is not a terminal"
                                     : "standard output is not a terminal") +
-            ": play in a terminal with ./play.sh, or run headless with --frontend=headless --keys SCRIPT (see --help)";
+            ": run it in a terminal, " + kElsewhere;
+    return nullptr;
+  }
+  // A terminal that says it can do nothing (an editor's shell buffer, a
+  // serial line) or says nothing would show the game's screens, queries and
+  // mouse modes as stray characters: it is not touched at all.
+  const char* term = std::getenv("TERM");
+  if (!term || !*term || std::strcmp(term, "dumb") == 0) {
+    error = std::string(term && *term ? "this terminal is a dumb one (TERM=dumb), which cannot show the game: "
+                                        "run it in a full terminal, "
+                                      : "TERM is not set, so the terminal's kind is unknown: "
+                                        "run it where TERM names the terminal (terminals and ssh set it), ") +
+            kElsewhere;
     return nullptr;
   }
   const bool playSound = PlaysSoundHere(settings.options.sound);
