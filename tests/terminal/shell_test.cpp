@@ -4,7 +4,6 @@
 // it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -20,6 +19,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/terminal/pty_read.h"
 
 namespace {
 
@@ -69,17 +70,7 @@ class Shell {
   // Reads what the terminal is sent until `text` has come after `from` (or
   // 30 s have passed).
   bool ReadUntil(const std::string& text, size_t from) {
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while (Clock::now() < end) {
-      if (out_.find(text, from) != std::string::npos) return true;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buf[65536];
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) return false;
-      out_.append(buf, static_cast<size_t>(n));
-    }
-    return false;
+    return mvk::test::ReadPtyUntil(master_, out_, text, from, std::chrono::seconds(30));
   }
 
   // The status a command line ends with, and the last one's: the shell
