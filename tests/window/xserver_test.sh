@@ -9,6 +9,8 @@
 #           sound file whole
 #   stopped the server stopped (SIGSTOP) at the menu and in a move: SIGTERM
 #           still ends the run, by the signal, with the outputs whole
+#   nowhere a display named that no server serves, and no terminal: both
+#           reasons said in the one line, the terminal's without ./play.sh
 #   closed  the window closed CLOSES times (20 by default) a random 0 to 1.5 s
 #           after Enter, by the window manager's close (WM_DELETE_WINDOW), by
 #           another program destroying it (xdotool windowclose) or by Ctrl+C
@@ -142,6 +144,16 @@ finish() {
   [ "$riff" -eq $((size - 8)) ] && [ "$data" -eq $((size - 44)) ] ||
     fail "the sound file's header says $riff and $data bytes, the file has $size"
 }
+
+# --- nowhere ----------------------------------------------------------------
+case_name=nowhere
+status=0
+DISPLAY=:9876 "$bin" </dev/null >"$work/run.out" 2>"$work/run.err" || status=$?
+# (What follows the display is SDL's own reason.)
+[ "$status" -eq 2 ] && grep -qF "morvikanta: cannot open a window on DISPLAY=':9876': " "$work/run.err" &&
+  grep -qF "; standard input and output are not a terminal: run it in a terminal, or" "$work/run.err" ||
+  fail "status $status"
+echo "nowhere: both reasons said"
 
 # --- lost -------------------------------------------------------------------
 for where in menu move tune; do
