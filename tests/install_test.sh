@@ -31,5 +31,5 @@ grep -q 'OutTextXY 0 400 "Du vann, ren tur!!"' t.txt || fail "the game was not p
 # hold for it (no build folder's ./play.sh).
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY "$work/usr/bin/morvikanta" </dev/null >out.txt 2>err.txt || status=$?
-[[ $status == 2 ]] && ! grep -q 'play\.sh' err.txt || fail "without a terminal: status $status, $(cat err.txt)"
+if [[ $status != 2 ]] || grep -q 'play\.sh' err.txt; then fail "without a terminal: status $status, $(cat err.txt)"; fi
 echo "ok: installed under $work/usr, played from another folder"

@@ -65,6 +65,7 @@ until_true() {
 }
 
 title() { xdotool getwindowname "$window" 2>/dev/null || true; }
+ended() { ! kill -0 "$prog" 2>/dev/null; }
 title_has() { [[ $(title) == *"$1"* ]]; }
 title_lacks() { [[ $(title) != *"$1"* ]]; }
 
@@ -80,7 +81,8 @@ begin() {
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     server=$!
     until_true 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=":$(head -n1 "$work/display")"
+    DISPLAY=":$(head -n1 "$work/display")"
+    export DISPLAY
   fi
   "$bin" --frontend=window --sound=off --trace "$work/run.trace" --screenshot "$work/run.png" \
     --sound-file "$work/run.wav" >"$work/run.out" 2>"$work/run.err" &
@@ -123,7 +125,7 @@ in_tune() {
 # status, what was said, and that every output is whole.
 finish() {
   local want=$1 said=${2:-} status=0
-  until_true 30 eval '! kill -0 "$prog" 2>/dev/null' || fail "the run did not end"
+  until_true 30 ended || fail "the run did not end"
   wait "$prog" || status=$?
   prog=""
   [ "$status" -eq "$want" ] || fail "status $status, not $want"
@@ -141,8 +143,9 @@ finish() {
   size=$(stat -c %s "$work/run.wav")
   riff=$(od -An -tu4 -j4 -N4 "$work/run.wav" | tr -d ' ')
   data=$(od -An -tu4 -j40 -N4 "$work/run.wav" | tr -d ' ')
-  [ "$riff" -eq $((size - 8)) ] && [ "$data" -eq $((size - 44)) ] ||
+  if [ "$riff" -ne $((size - 8)) ] || [ "$data" -ne $((size - 44)) ]; then
     fail "the sound file's header says $riff and $data bytes, the file has $size"
+  fi
 }
 
 # --- nowhere ----------------------------------------------------------------
@@ -150,9 +153,10 @@ case_name=nowhere
 status=0
 DISPLAY=:9876 "$bin" </dev/null >"$work/run.out" 2>"$work/run.err" || status=$?
 # (What follows the display is SDL's own reason.)
-[ "$status" -eq 2 ] && grep -qF "morvikanta: cannot open a window on DISPLAY=':9876': " "$work/run.err" &&
-  grep -qF "; standard input and output are not a terminal: run it in a terminal, or" "$work/run.err" ||
+if [ "$status" -ne 2 ] || ! grep -qF "morvikanta: cannot open a window on DISPLAY=':9876': " "$work/run.err" ||
+  ! grep -qF "; standard input and output are not a terminal: run it in a terminal, or" "$work/run.err"; then
   fail "status $status"
+fi
 echo "nowhere: both reasons said"
 
 # --- lost -------------------------------------------------------------------
@@ -168,8 +172,10 @@ for where in menu move tune; do
   case $where in
     menu) [ "$last" = "MoveCursor 3 8" ] || fail "not at the menu: $last" ;;
     # The tune's passes: tones and delays, and a look at the keyboard after each.
-    tune) grep -q '^KeyAvailable -> 0$' "$work/run.trace" && [[ $last =~ ^(ToneOn|ToneOff|DelayMs|KeyAvailable) ]] ||
-      fail "not in the tune: $last" ;;
+    tune)
+      if ! grep -q '^KeyAvailable -> 0$' "$work/run.trace" || [[ ! $last =~ ^(ToneOn|ToneOff|DelayMs|KeyAvailable) ]]; then
+        fail "not in the tune: $last"
+      fi ;;
   esac
   echo "$case_name: ended as a closed window, the outputs whole"
 done
