@@ -80,6 +80,12 @@ class Shell {
 
   const std::string& Screen() const { return out_; }
 
+  // The job the shell runs now (its first child).
+  pid_t Job() const {
+    const std::string task = "/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children";
+    return std::atoi(ReadAll(task).c_str());
+  }
+
  private:
   int Status(const std::string& before) {
     const size_t from = Mark();
@@ -125,6 +131,8 @@ void ExpectWholeOutputs(const std::string& folder) {
   EXPECT_EQ(ReadAll(folder + "/shot.png").substr(0, 4), "\x89PNG");
 }
 
+constexpr const char* kLeaveAlternateScreen = "\x1b[?1049l";
+
 // The program's own ways of taking a terminal over: none may reach a
 // terminal it must not touch.
 bool TookTheTerminal(const std::string& screen) {
@@ -137,57 +145,72 @@ bool TookTheTerminal(const std::string& screen) {
 // A game in the background is ended from the shell at once, by the signal,
 // with its outputs whole, and without the terminal: suspended with Ctrl-Z
 // (bash's kill also continues it, in the background), or started there with
-// &. Continued in the background without a signal, it waits for fg, and
-// then takes the terminal again and draws it whole.
+// &. Stopped from outside (SIGSTOP) with the terminal taken, it leaves the
+// alternate screen from the background once continued there. Continued in
+// the background without a signal, it waits for fg, and then takes the
+// terminal again and draws it whole.
 TEST(ShellJobs, AGameInTheBackgroundLeavesTheTerminalAlone) {
-  enum class Way { Suspended, StartedInTheBackground, BackgroundThenForeground };
+  enum class Stop { CtrlZ, Sigstop, StartedInTheBackground };
+  enum class Then { Kill, BgThenFg };
   struct Case {
     const char* name;
-    Way way;
+    Stop stop;
+    Then then;
     int status;
   };
-  for (const Case& c : {Case{"suspended, then kill %1", Way::Suspended, 143},
-                        Case{"started with &, then kill %1", Way::StartedInTheBackground, 143},
-                        Case{"suspended, bg, fg, then Ctrl-C", Way::BackgroundThenForeground, 255}}) {
+  for (const Case& c : {Case{"Ctrl-Z, kill %1", Stop::CtrlZ, Then::Kill, 143},
+                        Case{"SIGSTOP, kill %1", Stop::Sigstop, Then::Kill, 143},
+                        Case{"&, kill %1", Stop::StartedInTheBackground, Then::Kill, 143},
+                        Case{"Ctrl-Z, bg, fg, Ctrl-C", Stop::CtrlZ, Then::BgThenFg, 255},
+                        Case{"SIGSTOP, bg, fg, Ctrl-C", Stop::Sigstop, Then::BgThenFg, 255}}) {
     SCOPED_TRACE(c.name);
     const std::string folder = Folder("jobs");
     Shell shell;
     ASSERT_TRUE(shell.ReadUntil("$ ", 0));
     const std::string run = "MORVIKANTA_GRAPHICS=blocks " + Program() + " --trace " + folder + "/trace.txt" +
                             " --screenshot " + folder + "/shot.png";
-    if (c.way == Way::StartedInTheBackground) {
-      const size_t from = shell.Mark();
+    size_t from = shell.Mark();
+    if (c.stop == Stop::StartedInTheBackground) {
       shell.Run(run + " &");
       ASSERT_TRUE(shell.ReadUntil("[1] ", from));
       // Its ending signals caught, and the terminal's own (SIGCONT): it waits
       // in the background.
-      const pid_t pid = std::atoi(shell.Screen().c_str() + shell.Screen().find("[1] ", from) + 4);
-      ASSERT_TRUE(Catches(pid, SIGCONT));
-      EXPECT_EQ(shell.StatusOf("kill -TERM %1; wait -f %1"), c.status);
-      EXPECT_FALSE(TookTheTerminal(shell.Screen().substr(from)));
+      ASSERT_TRUE(Catches(std::atoi(shell.Screen().c_str() + shell.Screen().find("[1] ", from) + 4), SIGCONT));
     } else {
-      size_t from = shell.Mark();
       shell.Run(run);
       ASSERT_TRUE(shell.ReadUntil("Gjort av", from));
       shell.Type("\r");
       ASSERT_TRUE(shell.ReadUntil("Ditt drag...", from));
-      shell.Type("\x1a");
-      ASSERT_TRUE(shell.ReadUntil("Stopped", from));
-      if (c.way == Way::Suspended) {
-        EXPECT_EQ(shell.StatusOf("kill -TERM %1; wait -f %1"), c.status);
+      if (c.stop == Stop::Sigstop) {
+        kill(shell.Job(), SIGSTOP);
       } else {
-        from = shell.Mark();
-        shell.Run("bg");
-        ASSERT_TRUE(shell.ReadUntil("&", from));
-        from = shell.Mark();
-        shell.Run("fg");
-        ASSERT_TRUE(shell.ReadUntil("Ditt drag...", from)) << "not drawn again: " << shell.Screen().substr(from);
-        shell.Type("\x03");
-        // Typed only at the prompt: the game flushes what it did not read.
-        ASSERT_TRUE(shell.ReadUntil("^C", from));
-        ASSERT_TRUE(shell.ReadUntil("$ ", shell.Screen().find("^C", from)));
-        EXPECT_EQ(shell.LastStatus(), c.status);
+        shell.Type("\x1a");
       }
+      ASSERT_TRUE(shell.ReadUntil("Stopped", from));
+    }
+    from = shell.Mark();
+    if (c.then == Then::Kill) {
+      EXPECT_EQ(shell.StatusOf("kill -TERM %1; wait -f %1"), c.status);
+    } else {
+      shell.Run("bg");
+      ASSERT_TRUE(shell.ReadUntil("&", from));
+      if (c.stop == Stop::Sigstop) {
+        ASSERT_TRUE(shell.ReadUntil(kLeaveAlternateScreen, from)) << "the game's screen kept in the background";
+      }
+      from = shell.Mark();
+      shell.Run("fg");
+      ASSERT_TRUE(shell.ReadUntil("Ditt drag...", from)) << "not drawn again: " << shell.Screen().substr(from);
+      shell.Type("\x03");
+      // Typed only at the prompt: the game flushes what it did not read.
+      ASSERT_TRUE(shell.ReadUntil("^C", from));
+      ASSERT_TRUE(shell.ReadUntil("$ ", shell.Screen().find("^C", from)));
+      EXPECT_EQ(shell.LastStatus(), c.status);
+    }
+    const std::string after = shell.Screen().substr(from);
+    if (c.stop == Stop::StartedInTheBackground) {
+      EXPECT_FALSE(TookTheTerminal(after));
+    } else if (c.stop == Stop::Sigstop) {
+      EXPECT_NE(after.find(kLeaveAlternateScreen), std::string::npos) << "left on the game's screen";
     }
     ExpectWholeOutputs(folder);
     std::filesystem::remove_all(folder);

@@ -477,6 +477,9 @@ class TerminalFrontend final : public Frontend {
       stopAsked_ = false;
       Suspend();
     }
+    // Stopped from outside (SIGSTOP) with the terminal taken, and continued
+    // in the background: given back as far as the background may.
+    if (continued_ && gTerminalTaken && !InForeground()) GiveBack();
     if (continued_ && !gTerminalTaken) {
       AwaitForeground();
       TakeTerminal();

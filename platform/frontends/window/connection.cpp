@@ -7,7 +7,6 @@
 #include <time.h>
 
 #include <cerrno>
-
 #include <type_traits>
 
 #include "platform/signals.h"
