@@ -153,7 +153,11 @@ int FinishRun(const ProcessExit& end) {
     rt.speaker.Detach(rt.soundFile.get());
     rt.soundFile.reset();
   }
-  if (rt.frontend) rt.frontend->Close(rt.machine);
+  std::string note;
+  if (rt.frontend) {
+    rt.frontend->Close(rt.machine);
+    note = rt.frontend->EndNote();
+  }
   if (!rt.trace.Finish(error)) failures.push_back(error);
   ReleaseEndingSignals();
   // After every output is closed, so that a trace on standard output is
@@ -162,6 +166,7 @@ int FinishRun(const ProcessExit& end) {
   for (const std::string& line : rt.closingLines) std::fprintf(closing, "%s\n", line.c_str());
   std::fflush(closing);
   for (const std::string& fault : rt.driverFaults) std::fprintf(stderr, "morvikanta: %s\n", fault.c_str());
+  if (!note.empty()) std::fprintf(stderr, "morvikanta: %s\n", note.c_str());
   for (const std::string& f : failures) std::fprintf(stderr, "morvikanta: %s\n", f.c_str());
   return failures.empty() ? end.status : kOutputFailed;
 }
@@ -260,17 +265,20 @@ void InitRuntimeServices() {
   // From here on an ending signal is noted, not acted on at once: a front
   // end taking the terminal over is never cut short with the terminal raw.
   mvk::CatchEndingSignals();
-  // The first part that starts; when none does, the last one's reason.
+  // The first part that starts; when none does, each one's reason (a
+  // display that cannot be reached, and then no terminal either).
   std::unique_ptr<mvk::Frontend> frontend;
+  std::string reasons;
   for (const mvk::FrontendPart* part : parts) {
     frontend = part->make(mvk::FrontendSettings{o, rt.speaker}, error);
     if (frontend) break;
+    reasons += (reasons.empty() ? "" : "; ") + error;
   }
   if (!frontend) {
     // An ending signal that cut the start short (a key script file read
     // from a FIFO that no one writes) ends the run as that signal.
     mvk::ActOnEndingSignal();
-    mvk::StartupError(error);
+    mvk::StartupError(reasons);
   }
 
   for (auto* file : {trace.get(), screenshot.get(), sound.get()}) {

@@ -18,9 +18,11 @@ volatile sig_atomic_t gEnding = 0;
 struct sigaction gBefore[std::size(kEndingSignals)];
 bool gCaught = false;
 int gWake[2] = {-1, -1};
+void (*volatile gAlsoOnEnding)() = nullptr;
 
 extern "C" void OnEndingSignal(int sig) {
   if (gEnding == 0) gEnding = sig;
+  if (auto hook = gAlsoOnEnding) hook();
   WakeUp('e');
 }
 
@@ -82,6 +84,8 @@ EndingSignalsHeld::EndingSignalsHeld() {
 }
 
 EndingSignalsHeld::~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+void AlsoOnEndingSignal(void (*hook)()) { gAlsoOnEnding = hook; }
 
 int WakeFd() { return gWake[0]; }
 

@@ -45,4 +45,15 @@ void WakeUp(char note);
 // Empties the pipe; returns the notes read (the ending signal's is 'e').
 int TakeWakeNotes(char* notes, int capacity);
 
+// A function that an ending signal also calls, inside the signal handler (so
+// it does only async-signal-safe work): for a front end that may be held
+// where the wake pipe cannot reach it (the window, inside Xlib's wait for an
+// X server that stopped) to start its own way out. nullptr: none.
+void AlsoOnEndingSignal(void (*hook)());
+
+// Once an ending signal is noted, a front end held by its display (a
+// terminal or an X server that reads nothing) gives up on it after this long,
+// so that the run still ends with its outputs whole.
+inline constexpr int kStalledDisplayMs = 400;
+
 }  // namespace mvk

@@ -59,11 +59,13 @@ TEST(FrontendChoice, AWindowThatCannotOpenLeavesTheNextPartThatPlaysByDefault) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST(FrontendChoice, WhenNonePlaysTheLastReasonIsTheOneLine) {
+// A display that cannot be reached and no terminal either: both are said,
+// in the one line.
+TEST(FrontendChoice, WhenNonePlaysEachReasonIsInTheOneLine) {
   const Outcome run = RunWith({{"window", "", Always, Unreachable}, {"terminal", "", Always, NoTerminal}}, {});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(gTried, (std::vector<std::string>{"window", "terminal"}));
-  EXPECT_EQ(run.err, "morvikanta: standard input is not a terminal\n");
+  EXPECT_EQ(run.err, "morvikanta: cannot open a window; standard input is not a terminal\n");
 }
 
 TEST(FrontendChoice, ANamedPartThatCannotStartIsNotReplaced) {

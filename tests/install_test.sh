@@ -27,4 +27,9 @@ status=0
 grep -qx 'InitGraph 0 0 "" -> 9 2' t.txt || fail "graphics did not open: $(grep InitGraph t.txt)"
 grep -q 'OutTextXY 0 400 "Du vann, ren tur!!"' t.txt || fail "the game was not played to its end"
 [[ ! -e EGAVGA.BGI ]] || fail "a driver file was left in the current folder"
+# Without a terminal, the installed program says what to do in words that
+# hold for it (no build folder's ./play.sh).
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY "$work/usr/bin/morvikanta" </dev/null >out.txt 2>err.txt || status=$?
+if [[ $status != 2 ]] || grep -q 'play\.sh' err.txt; then fail "without a terminal: status $status, $(cat err.txt)"; fi
 echo "ok: installed under $work/usr, played from another folder"

@@ -68,6 +68,11 @@ class Frontend {
   // Called once when the run ends, however it ends, before the run's last
   // lines are written to standard output.
   virtual void Close(const Machine& m) = 0;
+
+  // Why the front end ended the input itself, where the person should be
+  // told (the window's display went away): one line for standard error, or
+  // nothing. Asked after Close.
+  virtual std::string EndNote() const { return {}; }
 };
 
 // What a front end is made with.

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/terminal/pty_read.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -54,6 +56,8 @@ class PtyRun {
       unsetenv("WAYLAND_DISPLAY");
       close(master_);
       if (login_tty(slave) != 0) _exit(127);
+      // A terminal that says what it is, wherever the tests run.
+      setenv("TERM", "xterm", 1);
       for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> argv;
       std::string binary = MORVIKANTA_BINARY;
@@ -76,17 +80,7 @@ class PtyRun {
 
   // Reads what the program writes until `text` has come (or 20 s).
   bool ReadUntil(const std::string& text) {
-    const auto end = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < end) {
-      if (out_.find(text) != std::string::npos) return true;
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buf[65536];
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) return false;
-      out_.append(buf, static_cast<size_t>(n));
-    }
-    return false;
+    return mvk::test::ReadPtyUntil(master_, out_, text, 0, std::chrono::seconds(20));
   }
 
   void Type(const std::string& keys) const { (void)!write(master_, keys.data(), keys.size()); }

@@ -41,9 +41,6 @@ constexpr int kQueryTimeoutMs = 500;
 // A terminal that still has not answered the last question this long after
 // start has no answers to come: strings are keys again.
 constexpr int kAnswersAwaitedMs = 3000;
-// Once an ending signal is noted, a frame still being written to a terminal
-// that reads nothing is given up after this long (and the run ends).
-constexpr int kStalledWriteMs = 400;
 // The largest cells, and the largest picture in pixels, believed: a terminal
 // that reports more is shown in block characters rather than trusted with a
 // picture of that size.
@@ -63,24 +60,52 @@ constexpr std::string_view kDeleteKittyImages = "\x1b_Ga=d,d=A\x1b\\";
 
 // What the crash handlers need to give the terminal back: set once before
 // they are installed, read only by them (async-signal-safe: write,
-// tcsetattr, raise).
+// tcsetattr, fcntl, tcgetpgrp, raise).
 struct HandlerState {
   termios saved{};
   char leave[128] = {};
   size_t leaveLength = 0;
-  int out = STDOUT_FILENO;  // the terminal, opened for writes that never block
+  int out = STDOUT_FILENO;  // the terminal, for writes that never block
+  // Where `out` is the shell's own description (the terminal could not be
+  // opened again), its flags as the shell had them: while the game has the
+  // terminal they are the same with O_NONBLOCK. -1: a description of ours.
+  int shellFlags = -1;
 };
 HandlerState gHandler;
 volatile sig_atomic_t gTerminalTaken = 0;
 
+// The game's process group is the terminal's foreground (or the terminal is
+// not the controlling one, where job control does not reach): a background
+// process that writes to it or changes its modes is stopped (SIGTTOU), and
+// one that reads from it too (SIGTTIN).
+bool InForeground() {
+  const pid_t foreground = tcgetpgrp(kIn);
+  return foreground < 0 || foreground == getpgrp();
+}
+
+// The terminal as the game found it. From the background (the game stopped
+// from outside with the terminal taken, and continued there to end), only
+// the screen's own modes are left: the terminal's modes belong to the
+// foreground job by then (a shell put its own back when the game stopped).
+// Called with SIGTTOU held, so that the leaving bytes get through.
+void RestoreTerminal(bool foreground) {
+  if (foreground) tcsetattr(kIn, TCSANOW, &gHandler.saved);
+  if (gHandler.shellFlags >= 0) fcntl(gHandler.out, F_SETFL, gHandler.shellFlags);
+}
+
 void GiveTerminalBack() {
   if (!gTerminalTaken) return;
   gTerminalTaken = 0;
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &old);
   // One try: a terminal that reads nothing keeps the alternate screen, but
   // its modes come back.
   ssize_t unused = ::write(gHandler.out, gHandler.leave, gHandler.leaveLength);
   (void)unused;
-  tcsetattr(kIn, TCSANOW, &gHandler.saved);
+  RestoreTerminal(InForeground());
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 // A crash (SIGSEGV, SIGABRT ...): the terminal back, then the signal's own
@@ -166,10 +191,14 @@ class TerminalFrontend final : public Frontend {
     }
     // Writes go through a description of the terminal of our own that never
     // blocks (the shell's stays as it is), so a terminal that reads nothing
-    // cannot hold the run.
+    // cannot hold the run. Where the terminal cannot be opened again by name
+    // (another account's, as after su), the shell's own description is made
+    // so while the game has the terminal, and given its flags back on every
+    // way out.
     const char* name = ttyname(STDOUT_FILENO);
     const int out = name ? ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
     gHandler.out = out >= 0 ? out : STDOUT_FILENO;
+    gHandler.shellFlags = out >= 0 ? -1 : fcntl(STDOUT_FILENO, F_GETFL);
 
     SetLeave(false);
 
@@ -178,12 +207,13 @@ class TerminalFrontend final : public Frontend {
     for (int sig : kWakeSignals) Install(sig, OnWakeSignal, SA_RESTART);
     if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(GiveTerminalBack);
 
-    TakeTerminal();
+    AwaitForeground();
+    const bool taken = TakeTerminal();
     startedAt_ = MonotonicMs();
 
     TerminalSize size = QuerySize();
     StartupAnswers answers;
-    if (!forced) answers = Ask(size.cellWidth == 0, !InsideMultiplexer());
+    if (!forced && taken) answers = Ask(size.cellWidth == 0, !InsideMultiplexer());
     GraphicsForm form = GraphicsForm::Blocks;
     if (forced) {
       form = *forced;
@@ -215,7 +245,7 @@ class TerminalFrontend final : public Frontend {
   }
 
   void Present(const Machine& m) override {
-    if (broken_) return;
+    if (broken_ || !gTerminalTaken) return;
     frame_.clear();
     renderer_->Render(m, QuerySize(), frame_);
     if (!frame_.empty()) Write(frame_);
@@ -233,7 +263,7 @@ class TerminalFrontend final : public Frontend {
     }
     HandleWakes(m);
     pollfd in{kIn, POLLIN, 0};
-    for (int reads = 0; !inputEnded_ && reads < 16; ++reads) {
+    for (int reads = 0; !inputEnded_ && gTerminalTaken && reads < 16; ++reads) {
       const int r = poll(&in, 1, 0);
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0 || !(in.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) break;
@@ -259,7 +289,8 @@ class TerminalFrontend final : public Frontend {
         }
         timeout = timeout < 0 ? left : std::min(timeout, left);
       }
-      pollfd fds[2] = {{WakeFd(), POLLIN, 0}, {inputEnded_ ? -1 : kIn, POLLIN, 0}};
+      // Keys are read only while the game has the terminal.
+      pollfd fds[2] = {{WakeFd(), POLLIN, 0}, {inputEnded_ || !gTerminalTaken ? -1 : kIn, POLLIN, 0}};
       const int r = poll(fds, 2, static_cast<int>(std::min<int64_t>(timeout, 1 << 30)));
       if (r < 0) {
         if (errno == EINTR) continue;
@@ -304,10 +335,13 @@ class TerminalFrontend final : public Frontend {
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
 
-  void TakeTerminal() {
+  // False, with nothing touched, in the background.
+  bool TakeTerminal() {
+    if (!InForeground()) return false;
     const termios raw = RawMode(gHandler.saved);
     // TCSANOW: keys typed while the program starts are kept, not flushed.
     tcsetattr(kIn, TCSANOW, &raw);
+    if (gHandler.shellFlags >= 0) fcntl(gHandler.out, F_SETFL, gHandler.shellFlags | O_NONBLOCK);
     if (!tookOnce_) {
       // Those keys went through the shell's line mode, which made Enter a
       // line feed: the first bytes read are mended.
@@ -317,6 +351,24 @@ class TerminalFrontend final : public Frontend {
     }
     gTerminalTaken = 1;
     Write(kEnterScreen);
+    return true;
+  }
+
+  // In the background (started with &, or continued there by bg or by
+  // kill's SIGCONT), the terminal is not touched: the game stops, as any
+  // program that touches its terminal from there is stopped, until the
+  // shell continues it. fg continues it in the foreground (and would send
+  // no signal to a job that runs: it learns of the foreground only so); an
+  // ending signal that came with the continuing ends the run at once. Where
+  // nothing stops it (a process group no shell looks after), it runs on
+  // without the terminal.
+  void AwaitForeground() {
+    while (!InForeground() && !EndingSignal()) {
+      Stop();
+      continued_ = false;
+      GatherWakes();  // SIGCONT's note, from the continuing
+      if (!continued_) return;
+    }
   }
 
   void MendTypedBefore(char* bytes, size_t n) {
@@ -327,15 +379,17 @@ class TerminalFrontend final : public Frontend {
 
   void GiveBack() {
     // With signals held, so that a crash handler does not give it back a
-    // second time halfway.
+    // second time halfway (and SIGTTOU lets the leaving bytes through from
+    // the background).
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &old);
+    const bool foreground = InForeground();
     if (!broken_) Write(std::string_view(gHandler.leave, gHandler.leaveLength));
     // At once (waiting for the output to drain could wait for ever), and
     // keys typed into the game but never read do not reach the shell.
-    tcsetattr(kIn, TCSANOW, &gHandler.saved);
-    tcflush(kIn, TCIFLUSH);
+    RestoreTerminal(foreground);
+    if (foreground) tcflush(kIn, TCIFLUSH);
     gTerminalTaken = 0;
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
@@ -405,7 +459,8 @@ class TerminalFrontend final : public Frontend {
   // The notes of the wake pipe, gathered (Write reads them too while it
   // waits) and acted on here, between frames: a resize redraws everything
   // at once; a stop gives the shell its terminal and stops; after SIGCONT
-  // the terminal is taken again and redrawn.
+  // the terminal is taken again and redrawn, once the game is in the
+  // foreground (continued in the background, it stops again).
   void GatherWakes() {
     char notes[64];
     const int n = TakeWakeNotes(notes, sizeof notes);
@@ -422,7 +477,17 @@ class TerminalFrontend final : public Frontend {
       stopAsked_ = false;
       Suspend();
     }
-    if (continued_ && !gTerminalTaken) TakeTerminal();
+    // Stopped from outside (SIGSTOP) with the terminal taken, and continued
+    // in the background: given back as far as the background may.
+    if (continued_ && gTerminalTaken && !InForeground()) GiveBack();
+    if (continued_ && !gTerminalTaken) {
+      AwaitForeground();
+      TakeTerminal();
+    }
+    if (!gTerminalTaken) {
+      continued_ = resized_ = false;  // drawn whole when taken again
+      return;
+    }
     if (continued_ || resized_) {
       continued_ = resized_ = false;
       renderer_->Invalidate();
@@ -434,12 +499,17 @@ class TerminalFrontend final : public Frontend {
   // stopped for real; `fg` continues here.
   void Suspend() {
     if (gTerminalTaken) GiveBack();
-    // The default action of SIGTSTP stops the process (and, in a process
-    // group no shell looks after, rightly does nothing).
+    Stop();
+    continued_ = true;
+  }
+
+  // The default action of SIGTSTP stops the process (and, in a process
+  // group no shell looks after, rightly does nothing); returns once
+  // continued.
+  static void Stop() {
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
     Install(SIGTSTP, OnWakeSignal, SA_RESTART);
-    continued_ = true;
   }
 
   void ReadInput() {
@@ -515,7 +585,7 @@ class TerminalFrontend final : public Frontend {
         broken_ = true;
         break;
       }
-      if (EndingSignal() && giveUpAt < 0) giveUpAt = MonotonicMs() + kStalledWriteMs;
+      if (EndingSignal() && giveUpAt < 0) giveUpAt = MonotonicMs() + kStalledDisplayMs;
       const int timeout = giveUpAt < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, giveUpAt - MonotonicMs()));
       pollfd fds[2] = {{gHandler.out, POLLOUT, 0}, {WakeFd(), POLLIN, 0}};
       const int r = poll(fds, 2, timeout);
@@ -559,12 +629,25 @@ std::unique_ptr<Frontend> Make(const FrontendSettings& settings, std::string& er
       return nullptr;
     }
   }
+  constexpr const char* kElsewhere = "or headless with --frontend=headless --keys SCRIPT (see --help)";
   const bool in = isatty(kIn), out = isatty(STDOUT_FILENO);
   if (!in || !out) {
     error = std::string(!in && !out ? "standard input and output are not a terminal"
                         : !in       ? "standard input is not a terminal"
                                     : "standard output is not a terminal") +
-            ": play in a terminal with ./play.sh, or run headless with --frontend=headless --keys SCRIPT (see --help)";
+            ": run it in a terminal, " + kElsewhere;
+    return nullptr;
+  }
+  // A terminal that says it can do nothing (an editor's shell buffer, a
+  // serial line) or says nothing would show the game's screens, queries and
+  // mouse modes as stray characters: it is not touched at all.
+  const char* term = std::getenv("TERM");
+  if (!term || !*term || std::strcmp(term, "dumb") == 0) {
+    error = std::string(term && *term ? "this terminal is a dumb one (TERM=dumb), which cannot show the game: "
+                                        "run it in a full terminal, "
+                                      : "TERM is not set, so the terminal's kind is unknown: "
+                                        "run it where TERM names the terminal (terminals and ssh set it), ") +
+            kElsewhere;
     return nullptr;
   }
   const bool playSound = PlaysSoundHere(settings.options.sound);

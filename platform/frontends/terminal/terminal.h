@@ -11,7 +11,10 @@
 // sound card (ALSA); the terminal restored on every way out, Ctrl-Z and
 // kill -TSTP suspending and `fg` resuming.
 // Limits: a terminal smaller than a screen needs (40x12; 80 columns for the
-// 80-column text mode) says so in one line.
+// 80-column text mode) says so in one line. A dumb terminal (TERM=dumb, or
+// TERM not set) is refused with one line before anything is sent to it. In
+// the background the game never touches the terminal: continued there, it
+// stops until fg, or ends at once on an ending signal.
 // Configuration: MORVIKANTA_GRAPHICS=blocks|sixel|kitty forces an output
 // form; COLORTERM=truecolor|24bit gives 24-bit colours (else 256); --sound.
 // Dependencies: libasound headers (the library is loaded when the first tone

@@ -31,6 +31,7 @@ const SdlApi* LoadSdl(std::string& error) {
 #define MVK_SDL_FIND(name) find(api.name, "SDL_" #name);
       MVK_SDL_FUNCTIONS(MVK_SDL_FIND)
 #undef MVK_SDL_FIND
+      find(api.GetWindowWMInfo, "SDL_GetWindowWMInfo");
       if (missing) failure = std::string("the installed SDL2 is too old for the window (it has no ") + missing + ")";
     }
   }

@@ -12,6 +12,8 @@
 
 #include <string>
 
+struct SDL_SysWMinfo;
+
 namespace mvk {
 
 // Every SDL function the window and its sound use, without the SDL_ prefix.
@@ -20,13 +22,15 @@ namespace mvk {
   X(CreateWindow) X(DestroyWindow) X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects)      \
   X(SetWindowTitle) X(GetWindowSize) X(SetWindowMinimumSize) X(GetWindowFlags) X(SetWindowFullscreen)          \
   X(GetWindowDisplayIndex) X(GetDisplayUsableBounds) X(HideWindow) X(ConvertPixels) X(PollEvent)              \
-  X(WaitEventTimeout) X(PushEvent) X(RegisterEvents) X(StartTextInput) X(OpenAudioDevice)                    \
-  X(CloseAudioDevice) X(PauseAudioDevice)
+  X(StartTextInput) X(OpenAudioDevice) X(CloseAudioDevice) X(PauseAudioDevice)
 
 struct SdlApi {
 #define MVK_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
   MVK_SDL_FUNCTIONS(MVK_SDL_MEMBER)
 #undef MVK_SDL_MEMBER
+  // Declared in SDL_syswm.h, which brings the X11 headers' macros along:
+  // only the display connection includes it (and checks this type).
+  SDL_bool (*GetWindowWMInfo)(SDL_Window*, SDL_SysWMinfo*) = nullptr;
 };
 
 // The table, loaded at the first call and kept for the rest of the run (SDL

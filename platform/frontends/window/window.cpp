@@ -1,18 +1,16 @@
 #include "platform/frontends/window/window.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/frontends/waiting.h"
+#include "platform/frontends/window/connection.h"
 #include "platform/frontends/window/keys.h"
 #include "platform/frontends/window/scaling.h"
 #include "platform/frontends/window/sdl.h"
@@ -34,6 +32,9 @@ constexpr int64_t kBlinkMs = 229;
 constexpr int64_t kBlinkForMs = 10000;
 // The share of the display the first window may fill, in fifths.
 constexpr int kFirstSizeFifths = 4;
+// How often the window looks at SDL where its video driver gives no
+// connection to wait on (one named in SDL_VIDEODRIVER).
+constexpr int64_t kLookWithoutConnectionMs = 100;
 
 // In ASCII: SDL converts a title through the process's locale, which the
 // program leaves at "C".
@@ -128,9 +129,9 @@ class WindowFrontend final : public Frontend {
       error = "cannot open a window: " + Shown(sdl_.GetError());
       return false;
     }
+    connection_ = std::make_unique<DisplayConnection>(sdl_, window_);
     sdl_.SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
     title_ = TitleFor(Waiting::Nothing);
-    wakeEvent_ = sdl_.RegisterEvents(1);
     sdl_.StartTextInput();
     blinkFrom_ = MonotonicMs();
     if (sound) {
@@ -163,8 +164,7 @@ class WindowFrontend final : public Frontend {
   void Collect(Machine& m, KeyRead read) override {
     lastRead_ = read;
     waiting_ = WhatTheProgramWaitsFor(read, m);
-    SDL_Event e;
-    while (sdl_.PollEvent(&e)) Handle(e, m);
+    TakeEvents(m);
     ShowTitle();
     Deliver(m);
   }
@@ -174,21 +174,16 @@ class WindowFrontend final : public Frontend {
     // A delay after a key was read: the program works again.
     if (deadline && (lastRead_ == KeyRead::Key || lastRead_ == KeyRead::Line)) waiting_ = Waiting::Nothing;
     ShowTitle();
-    WatchSignals();
     for (;;) {
       if (EndingSignal()) return;
+      TakeEvents(m);
+      Blink();
+      if (Deliver(m)) return;
       const int64_t now = MonotonicMs();
       if (deadline && now >= *deadline) return;
       std::optional<int64_t> until = deadline;
       if (const auto blink = NextBlink(now)) until = until ? std::min(*until, *blink) : *blink;
-      const int timeout = until ? static_cast<int>(std::clamp<int64_t>(*until - now, 0, 1 << 30)) : -1;
-      SDL_Event e;
-      if (sdl_.WaitEventTimeout(&e, timeout)) {
-        Handle(e, m);
-        while (sdl_.PollEvent(&e)) Handle(e, m);
-      }
-      Blink();
-      if (Deliver(m)) return;
+      WaitForServer(until ? std::optional<int64_t>(*until - now) : std::nullopt);
     }
   }
 
@@ -197,6 +192,8 @@ class WindowFrontend final : public Frontend {
   int64_t TimeOfDay() override { return LocalTimeOfDayMs(); }
 
   void Close(const Machine&) override { Shut(); }
+
+  std::string EndNote() const override { return endNote_; }
 
  private:
   // The text screen's cursor: where its lines are in the picture, their
@@ -252,7 +249,7 @@ class WindowFrontend final : public Frontend {
   // it, black around, where the window's surface is new (the first time,
   // after a resize) or the picture's size has changed.
   void Refresh(Box changed) {
-    if (shown_.pixels.empty() || !window_) return;
+    if (shown_.pixels.empty() || !window_ || closed_) return;
     SDL_Surface* surface = sdl_.GetWindowSurface(window_);
     if (!surface) return;
     const bool fresh = surface != surface_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_ ||
@@ -305,9 +302,42 @@ class WindowFrontend final : public Frontend {
 
   void ShowTitle() {
     const char* title = TitleFor(waiting_);
-    if (title == title_ || !window_) return;
+    if (title == title_ || !window_ || closed_) return;
     title_ = title;
     sdl_.SetWindowTitle(window_, title);
+  }
+
+  // SDL's events, each handled. A window that is closed takes none (and a
+  // window whose display went away takes no call of SDL's video at all).
+  void TakeEvents(const Machine& m) {
+    if (closed_) return;
+    SDL_Event e;
+    while (!closed_ && sdl_.PollEvent(&e)) Handle(e, m);
+    if (!closed_ && (connection_->Lost() || connection_->WindowGone())) {
+      // Said on the way out, unless the run was asked to end (and its
+      // display then shut out, as it did not answer).
+      if (connection_->Lost() && !EndingSignal()) {
+        const char* display = std::getenv("DISPLAY");
+        endNote_ = "the window's X server went away (DISPLAY='" + Shown(display ? display : "") + "')";
+      }
+      Closed();
+    }
+  }
+
+  // Blocks until the display server sends, the wake pipe is written (an
+  // ending signal) or `timeout` (ms) has passed; returns at once where the
+  // server's messages are already read and wait for SDL.
+  void WaitForServer(std::optional<int64_t> timeout) {
+    const int fd = closed_ ? -1 : connection_->Fd();
+    if (fd >= 0 && !connection_->ReadyToWait()) return;
+    if (fd < 0 && !closed_) timeout = std::min(timeout.value_or(kLookWithoutConnectionMs), kLookWithoutConnectionMs);
+    pollfd fds[2] = {{WakeFd(), POLLIN, 0}, {fd, POLLIN, 0}};
+    const int r = ::poll(fds, 2, timeout ? static_cast<int>(std::clamp<int64_t>(*timeout, 0, 1 << 30)) : -1);
+    if (fd >= 0) connection_->DoneWaiting();
+    if (r > 0 && (fds[0].revents & POLLIN)) {
+      char notes[64];
+      TakeWakeNotes(notes, sizeof notes);  // the ending signal itself is noted apart
+    }
   }
 
   // What an event is to the program (keys into events_) or to the window.
@@ -340,7 +370,7 @@ class WindowFrontend final : public Frontend {
         // Also a touch: SDL gives a tap as the left button.
         if (e.button.button == SDL_BUTTON_LEFT && waiting_ == Waiting::Move) Clicked(e.button.x, e.button.y, m);
         break;
-      default: break;  // the wake-up after a signal, and what the program has no use for
+      default: break;  // what the program has no use for
     }
   }
 
@@ -368,11 +398,12 @@ class WindowFrontend final : public Frontend {
 
   // Closing the window ends the input; the window and its sound go at
   // once, the run at the program's next look at the keyboard (the tune
-  // after a game looks only after a whole pass).
+  // after a game looks only after a whole pass). A window destroyed or a
+  // display gone is closed the same way.
   void Closed() {
     if (closed_) return;
     closed_ = true;
-    sdl_.HideWindow(window_);
+    if (!connection_->WindowGone()) connection_->Hide();
     StopSound();
     events_.push_back(KeyEvent::End());
   }
@@ -391,61 +422,31 @@ class WindowFrontend final : public Frontend {
     return true;
   }
 
-  // SDL waits for events only: an ending signal, noted in the platform's
-  // wake pipe, becomes an event of ours through this small thread, so that
-  // waiting needs no timer. Started at the first wait.
-  void WatchSignals() {
-    if (watcher_.joinable() || WakeFd() < 0) return;
-    if (::pipe2(stopWatcher_, O_CLOEXEC) != 0) {
-      stopWatcher_[0] = stopWatcher_[1] = -1;
-      return;
-    }
-    watcher_ = std::thread([this, wake = WakeFd(), stop = stopWatcher_[0]] {
-      for (;;) {
-        pollfd fds[2] = {{wake, POLLIN, 0}, {stop, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-          if (errno == EINTR) continue;
-          return;
-        }
-        if (fds[1].revents) return;
-        if (fds[0].revents & POLLIN) {
-          char notes[64];
-          TakeWakeNotes(notes, sizeof notes);
-          SDL_Event e{};
-          e.type = wakeEvent_;
-          sdl_.PushEvent(&e);
-        }
-      }
-    });
-  }
-
-  // Everything given back: the signal watcher, the sound, the window, SDL.
+  // Everything given back: the sound, the window, SDL. The window and SDL
+  // are left to the process's end (the display server takes the window away
+  // with the connection) where the display went away, the window was
+  // destroyed, or an ending signal came: SDL's teardown would fail, wait for
+  // a server that stopped answering, or wait for the window's last events.
   void Shut() {
-    if (watcher_.joinable()) {
-      const char stop = 's';
-      ssize_t unused = ::write(stopWatcher_[1], &stop, 1);
-      (void)unused;
-      watcher_.join();
-    }
-    for (int& fd : stopWatcher_) {
-      if (fd >= 0) ::close(fd);
-      fd = -1;
-    }
     StopSound();
-    if (window_) sdl_.DestroyWindow(window_);
+    const bool tearDown = !connection_ || (!connection_->Lost() && !connection_->WindowGone() && !EndingSignal());
+    if (window_ && tearDown) {
+      sdl_.DestroyWindow(window_);
+      connection_->Sync();
+    }
     window_ = nullptr;
-    if (initialised_) sdl_.Quit();
+    if (initialised_ && tearDown && (!connection_ || !connection_->Lost())) sdl_.Quit();
     initialised_ = false;
+    connection_.reset();
   }
 
   const SdlApi& sdl_;
   Speaker& speaker_;
   bool initialised_ = false;
   SDL_Window* window_ = nullptr;
-  Uint32 wakeEvent_ = 0;
+  std::unique_ptr<DisplayConnection> connection_;
+  std::string endNote_;
   std::unique_ptr<Speaker::Output> sound_;
-  std::thread watcher_;
-  int stopWatcher_[2] = {-1, -1};
 
   // The picture the window shows (with the cursor, when it is on).
   RgbImage shown_;

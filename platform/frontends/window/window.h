@@ -7,7 +7,9 @@
 // the keys the program waits for beside the name in the window's title;
 // keys from the keyboard through SDL's text input, and a click or touch on a
 // column as its letter while the program waits for the human's move; the
-// speaker through SDL's audio; closing the window as the end of input.
+// speaker through SDL's audio; closing the window as the end of input (also
+// a window destroyed by another program, and an X server that went away,
+// which is said in one line).
 // Limits: where the desktop gives no display, or SDL cannot open a window on
 // it, the program plays in the terminal instead (unless --frontend=window
 // was asked for, which then fails with one line). The cursor blinks for ten
@@ -17,7 +19,9 @@
 // them) unless XCOMPOSEFILE or ~/.XCompose gives a compose table: the
 // desktop's own costs half of the window's start. On a desktop that scales
 // windows (HiDPI on Wayland), SDL 2 gives the window's picture at its size
-// in points, and enlarges it to the display's pixels itself.
+// in points, and enlarges it to the display's pixels itself. A display
+// server that stops answering holds the window until an ending signal, after
+// which it is given up (see connection.h).
 // Configuration: DISPLAY or WAYLAND_DISPLAY (the desktop); --sound; SDL's own
 // variables (SDL_VIDEODRIVER, SDL_AUDIODRIVER ...).
 // Dependencies: SDL2 (libsdl2-dev to build; libSDL2-2.0.so.0 is loaded only
