@@ -20,6 +20,11 @@ class Trace {
     std::fwrite(line.data(), 1, line.size(), out_);
     std::fputc('\n', out_);
   }
+  // Hands what is written so far to the file: the program is about to wait
+  // for a person, and whoever watches the run (a test) sees every line.
+  void Flush() {
+    if (out_) std::fflush(out_);
+  }
   // Closes the file; false with `error` set (one line) when the trace did
   // not reach it whole. True when there was none.
   bool Finish(std::string& error);

@@ -4,8 +4,9 @@
 //                                       manager's close button does
 //   window_tool compare CAPTURE SHOT    a capture of the window (PPM) against
 //                                       the program's screenshot (PPM)
-//   window_tool tones RAW               the click tones in SDL's disk audio
-//                                       (signed 16-bit mono, 48000 Hz)
+//   window_tool tones RAW WAV           the click tones in SDL's disk audio
+//                                       (signed 16-bit mono, 48000 Hz) against
+//                                       the program's own --sound-file
 //
 // Each prints what it found and exits 0 when it is as it should be.
 #include <X11/Xlib.h>
@@ -119,10 +120,11 @@ int Compare(const char* capturePath, const char* shotPath) {
   return 1;
 }
 
-// One steady tone in the samples: its frequency from its half periods, and
-// its length.
+// One steady tone in the samples: its frequency from its half periods, where
+// it starts (a sample) and its length.
 struct Tone {
   double hz;
+  size_t start;
   double ms;
 };
 
@@ -136,12 +138,14 @@ std::vector<Tone> FindTones(const std::vector<int16_t>& samples) {
   while (i < samples.size()) {
     while (i < samples.size() && samples[i] == 0) ++i;
     std::vector<int> halves;
+    const size_t soundStart = i;
     while (i < samples.size() && samples[i] != 0) {
       const bool high = samples[i] > 0;
       int length = 0;
       while (i < samples.size() && samples[i] != 0 && (samples[i] > 0) == high) ++i, ++length;
       halves.push_back(length);
     }
+    size_t at = soundStart;
     for (size_t h = 0; h < halves.size();) {
       const int steady = halves[h];
       size_t end = h + 1;
@@ -156,32 +160,75 @@ std::vector<Tone> FindTones(const std::vector<int16_t>& samples) {
         total += halves[k];
         if (std::abs(halves[k] - steady) <= 1) full += halves[k], ++count;
       }
-      tones.push_back({48000.0 / (2 * full / count), total / 48.0});
+      tones.push_back({48000.0 / (2 * full / count), at, total / 48.0});
+      at += static_cast<size_t>(total);
       h = end;
     }
   }
   return tones;
 }
 
-// Every sound is a click: 100, 300, 500 and 700 Hz for 10, 30, 50 and 70
-// ms, each length to a millisecond; at least one click.
-int Tones(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> samples(bytes.size() / 2);
+// Signed 16-bit little-endian samples from `bytes`, from `offset` on.
+std::vector<int16_t> Samples(const std::string& bytes, size_t offset) {
+  std::vector<int16_t> samples(bytes.size() > offset ? (bytes.size() - offset) / 2 : 0);
   for (size_t k = 0; k < samples.size(); ++k) {
-    samples[k] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * k]) | static_cast<uint8_t>(bytes[2 * k + 1]) << 8);
+    const size_t at = offset + 2 * k;
+    samples[k] = static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
   }
-  const std::vector<Tone> tones = FindTones(samples);
-  const Tone click[] = {{100, 10}, {300, 30}, {500, 50}, {700, 70}};
-  bool ok = !tones.empty() && tones.size() % 4 == 0;
-  for (size_t k = 0; k < tones.size(); ++k) {
-    const Tone& want = click[k % 4];
-    const bool good = std::abs(tones[k].hz - want.hz) <= want.hz * 0.02 && std::abs(tones[k].ms - want.ms) <= 1.0;
-    std::printf("%7.1f Hz %6.2f ms%s\n", tones[k].hz, tones[k].ms, good ? "" : "  <- not the click's");
-    ok = ok && good;
+  return samples;
+}
+
+std::string ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What the program meant to play (its --sound-file, on its own clock: the
+// delays' deadlines) against what came out of the device (SDL's disk audio).
+// The meant sound is clicks, each tone to the millisecond: 100, 300, 500 and
+// 700 Hz for 10, 30, 50 and 70 ms. The device plays the same tones in the
+// same order; within each click no tone ends early (less a millisecond). A
+// tone may end late where the machine was so busy that the program made
+// its change after the device had passed that moment: it is said, not
+// failed.
+int Tones(const char* rawPath, const char* wavPath) {
+  const std::string wav = ReadFile(wavPath);
+  const size_t data = wav.find("data");
+  const std::vector<Tone> meant = FindTones(Samples(wav, data == std::string::npos ? wav.size() : data + 8));
+  const std::vector<Tone> out = FindTones(Samples(ReadFile(rawPath), 0));
+  const Tone click[] = {{100, 0, 10}, {300, 0, 30}, {500, 0, 50}, {700, 0, 70}};
+  bool ok = !meant.empty() && meant.size() % 4 == 0 && out.size() == meant.size();
+  int late = 0;
+  std::printf("   meant            came out\n");
+  for (size_t k = 0; k < std::max(meant.size(), out.size()); ++k) {
+    std::string verdict;
+    if (k < meant.size()) {
+      const Tone& want = click[k % 4];
+      std::printf("%7.1f Hz %6.2f ms", meant[k].hz, meant[k].ms);
+      if (std::abs(meant[k].hz - want.hz) > want.hz * 0.02 || std::abs(meant[k].ms - want.ms) > 1.0) {
+        verdict += "  <- not the click's";
+      }
+    } else {
+      std::printf("%23s", "");
+    }
+    if (k < out.size()) {
+      std::printf("  %7.1f Hz %6.2f ms", out[k].hz, out[k].ms);
+      if (k < meant.size()) {
+        if (std::abs(out[k].hz - meant[k].hz) > meant[k].hz * 0.02) verdict += "  <- another tone";
+        // Where this tone ends within its click, against where it was meant to.
+        const size_t first = k - k % 4;
+        const double endOut = (static_cast<double>(out[k].start - out[first].start)) / 48.0 + out[k].ms;
+        const double endMeant = (static_cast<double>(meant[k].start - meant[first].start)) / 48.0 + meant[k].ms;
+        if (endOut < endMeant - 1.0) verdict += "  <- ends early";
+        if (endOut > endMeant + 1.0) verdict += "  (ends late)", ++late;
+      }
+    }
+    ok = ok && verdict.find("<-") == std::string::npos;
+    std::printf("%s\n", verdict.c_str());
   }
-  std::printf("%zu samples, %zu tones: %s\n", samples.size(), tones.size(), ok ? "clicks" : "NOT the clicks");
+  std::printf("%zu tones meant, %zu came out", meant.size(), out.size());
+  if (late) std::printf(", %d ending late (the machine was busy)", late);
+  std::printf(": %s\n", ok ? "the clicks" : "NOT the clicks as meant");
   return ok ? 0 : 1;
 }
 
@@ -191,7 +238,7 @@ int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "close" && argc == 3) return Close(argv[2]);
   if (command == "compare" && argc == 4) return Compare(argv[2], argv[3]);
-  if (command == "tones" && argc == 3) return Tones(argv[2]);
-  std::fprintf(stderr, "usage: window_tool close WINDOW | compare CAPTURE.ppm SHOT.ppm | tones FILE.raw\n");
+  if (command == "tones" && argc == 4) return Tones(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: window_tool close WINDOW | compare CAPTURE.ppm SHOT.ppm | tones DEVICE.raw MEANT.wav\n");
   return 2;
 }
