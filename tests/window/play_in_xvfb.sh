@@ -53,7 +53,7 @@ wait_until() {
   local what=$1 deadline=$((SECONDS + patience))
   shift
   until "$@"; do
-    ((SECONDS < deadline)) || fail "waited $patience s for $what"
+    ((SECONDS < deadline)) || fail "waited $patience s for $what; the title says '$(title)', the trace ends '$(last_line)'"
     sleep 0.03
   done
 }
@@ -66,12 +66,15 @@ serve() {
   local log="$work/xvfb-$1.log" number="$work/display-$1"
   Xvfb -displayfd 3 -screen 0 "$2x24" -nolisten tcp -noreset 3>"$number" >"$log" 2>&1 &
   xvfb="$xvfb $!"
-  wait_until "Xvfb to start (its log: $(cat "$log"))" test -s "$number"
+  wait_until "Xvfb to start" test -s "$number"
   DISPLAY=":$(head -n1 "$number")"
   export DISPLAY
 }
 unset WAYLAND_DISPLAY
 serve usual 1280x1024
+# A key of its own for ä: xdotool would otherwise bind one for the moment
+# of its press, and a program slow to read the press would find it unbound.
+"$tool" bind adiaeresis
 
 # start NAME [ARGS...]: the program in its window, with a trace and a
 # screenshot of its own.
@@ -151,8 +154,8 @@ move() {
   read=$(count '^GetKey -> ')
   moves=$(count '"Ditt drag\.\.\."')
   "$@"
-  wait_until "the move to be read (the trace ends: $(last_line))" keys_read_over "$read"
-  wait_until "the answer to the move (the title: '$(title)', the trace ends: '$(last_line)')" answered "$moves"
+  wait_until "the move to be read" keys_read_over "$read"
+  wait_until "the answer to the move" answered "$moves"
   [ "$answer" = taken ]
 }
 answered() { # MOVES_BEFORE: sets answer
@@ -175,7 +178,7 @@ wait_title "MORVIKANTA - 1/2: change, Enter: choose"
 xdotool key 1 2 2 adiaeresis
 # The four keys read, and the menu waiting for the next.
 menu_waits() { (($(count '^GetKey -> ') >= 4)) && [ "$(last_line)" = "MoveCursor 3 8" ]; }
-wait_until "the four keys to be read (the trace ends: '$(last_line)')" menu_waits
+wait_until "the four keys to be read" menu_waits
 # The cursor blinks for 10 s after the last key: captures until one differs
 # from the first (the cursor shown in one, not in the other).
 import -window "$window" -depth 8 "ppm:$work/menu.capture.ppm"

@@ -1,5 +1,7 @@
 // What the window test needs beyond xdotool and ImageMagick:
 //
+//   window_tool bind KEYSYM             gives KEYSYM a key of its own in the X
+//                                       server's keyboard map, if it has none
 //   window_tool close WINDOW            asks the window to close, as a window
 //                                       manager's close button does
 //   window_tool compare CAPTURE SHOT    a capture of the window (PPM) against
@@ -41,6 +43,39 @@ int Close(const char* id) {
   XSync(display, False);
   XCloseDisplay(display);
   return 0;
+}
+
+int Bind(const char* name) {
+  Display* display = XOpenDisplay(nullptr);
+  const KeySym symbol = XStringToKeysym(name);
+  if (!display || symbol == NoSymbol) {
+    std::fprintf(stderr, "bind: no display, or no key named %s\n", name);
+    return 1;
+  }
+  int status = 0;
+  if (XKeysymToKeycode(display, symbol) == 0) {
+    // The last key code that bears no symbol at all.
+    int first = 0, last = 0, perCode = 0;
+    XDisplayKeycodes(display, &first, &last);
+    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(first), last - first + 1, &perCode);
+    int spare = 0;
+    for (int code = last; code >= first && spare == 0; --code) {
+      bool empty = true;
+      for (int k = 0; k < perCode; ++k) empty = empty && map[(code - first) * perCode + k] == NoSymbol;
+      if (empty) spare = code;
+    }
+    XFree(map);
+    if (spare == 0) {
+      std::fprintf(stderr, "bind: no free key for %s\n", name);
+      status = 1;
+    } else {
+      KeySym both[2] = {symbol, symbol};
+      XChangeKeyboardMapping(display, spare, 2, both, 1);
+      XSync(display, False);
+    }
+  }
+  XCloseDisplay(display);
+  return status;
 }
 
 struct Image {
@@ -236,9 +271,10 @@ int Tones(const char* rawPath, const char* wavPath) {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "bind" && argc == 3) return Bind(argv[2]);
   if (command == "close" && argc == 3) return Close(argv[2]);
   if (command == "compare" && argc == 4) return Compare(argv[2], argv[3]);
   if (command == "tones" && argc == 4) return Tones(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: window_tool close WINDOW | compare CAPTURE.ppm SHOT.ppm | tones DEVICE.raw MEANT.wav\n");
+  std::fprintf(stderr, "usage: window_tool bind KEYSYM | close WINDOW | compare CAPTURE.ppm SHOT.ppm | tones DEVICE.raw MEANT.wav\n");
   return 2;
 }
