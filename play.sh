@@ -17,7 +17,9 @@ elif [ -f "$cache" ] && [ -f build/build.ninja ]; then
 fi
 if [ ${#configure[@]} -gt 0 ] || ! ninja -C build -n 2>/dev/null | grep -qx 'ninja: no work to do.'; then
   echo "play: building (the first time takes a minute or two) ..."
-  if ! { if [ ${#configure[@]} -gt 0 ]; then "${configure[@]}"; fi && ninja -C build; } >"$log" 2>&1; then
+  # As many jobs as CMake's own builds take when told (CMAKE_BUILD_PARALLEL_LEVEL), else Ninja's choice.
+  if ! { if [ ${#configure[@]} -gt 0 ]; then "${configure[@]}"; fi &&
+         ninja -C build ${CMAKE_BUILD_PARALLEL_LEVEL:+-j "$CMAKE_BUILD_PARALLEL_LEVEL"}; } >"$log" 2>&1; then
     cat "$log" >&2
     echo "play: the build failed (the log above is in $log)" >&2
     exit 1

@@ -36,10 +36,6 @@ fail() {
 screen() { T capture-pane -p; }
 screen_sgr() { T capture-pane -p -e; }
 
-# How long a wait for the program may take: enough for a machine ten times
-# slower than a loaded one. Each wait ends as soon as its state is there.
-patience=90
-
 # Waits until the screen matches the extended regular expression $1.
 wait_for() {
   local deadline=$((SECONDS + patience))
@@ -50,15 +46,9 @@ wait_for() {
   fail "waited for /$1/"
 }
 
-# Waits until the command $2... succeeds; $1 says what for.
-wait_until() {
-  local what=$1 deadline=$((SECONDS + patience))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || fail "waited for $what"
-    sleep 0.05
-  done
-}
+# shellcheck source=tests/waiting.sh
+. "$(dirname "$0")/../waiting.sh"
+seen() { :; }  # fail shows the terminal
 
 # The keys the program has read, from its trace.
 keys_read() { grep -c '^GetKey -> ' "$work/trace.txt" || true; }

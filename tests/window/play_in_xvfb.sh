@@ -42,21 +42,11 @@ fail() {
   exit 1
 }
 
-# How long a wait for the program or the server may take: enough for a
-# machine ten times slower than a loaded one. Each wait ends as soon as its
-# state is there: the program's trace (whole up to each wait for a key), its
-# window's title, or what the window shows.
-patience=90
-
-# Waits until the command $2... succeeds; $1 says what for.
-wait_until() {
-  local what=$1 deadline=$((SECONDS + patience))
-  shift
-  until "$@"; do
-    ((SECONDS < deadline)) || fail "waited $patience s for $what; the title says '$(title)', the trace ends '$(last_line)'"
-    sleep 0.03
-  done
-}
+# The waits are on the program's trace (whole up to each wait for a key),
+# its window's title, or what the window shows.
+# shellcheck source=tests/waiting.sh
+. "$here/../waiting.sh"
+seen() { echo "; the title says '$(title)', the trace ends '$(last_line)'"; }
 
 # A server of our own: its own display number (-displayfd), one screen of
 # `$2` (WIDTHxHEIGHT), kept as it is between the runs (-noreset: a server
