@@ -90,14 +90,7 @@ window_shown() {
 title() { xdotool getwindowname "$window" 2>/dev/null || true; }
 title_says() { [[ $(title) == *"$1"* ]]; }
 
-# Waits until the title holds $1.
-wait_title() {
-  local deadline=$((SECONDS + patience))
-  until title_says "$1"; do
-    ((SECONDS < deadline)) || fail "the title never said '$1' (it says '$(title)')"
-    sleep 0.03
-  done
-}
+wait_title() { wait_until "the title to say '$1'" title_says "$1"; }
 
 # The run's trace: how many lines match $1, and its last line once whole.
 count() { grep -c -- "$1" "$work/$run.trace" 2>/dev/null || true; }
@@ -109,13 +102,14 @@ keys_read_over() { (($(count '^GetKey -> ') > $1)); }
 # The window's picture into $1 (PPM) once it has settled: two captures alike
 # (the program waits for a key by now; the text screen's cursor may blink).
 capture() {
-  local previous=""
+  picture=""
+  wait_until "the window's picture to settle" settled "$1"
+}
+settled() {
+  local previous=$picture
   import -window "$window" -depth 8 "ppm:$1"
-  until [ "$(md5sum <"$1")" = "$previous" ]; do
-    previous=$(md5sum <"$1")
-    sleep 0.1
-    import -window "$window" -depth 8 "ppm:$1"
-  done
+  picture=$(md5sum <"$1")
+  [ "$picture" = "$previous" ]
 }
 
 # The capture against the program's screenshot, once the run has ended.
