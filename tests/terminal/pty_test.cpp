@@ -303,9 +303,11 @@ std::vector<std::pair<int, double>> Tones(const std::string& raw) {
 // The real sound: the sound card is ALSA's file plugin (through a
 // configuration in the run's own HOME), and the click after the human's
 // disc comes out as its four tones, 100, 300, 500 and 700 Hz for 10, 30, 50
-// and 70 ms. On an idle machine each is exact to the millisecond; a loaded
-// one wakes the program late and stretches them, so the test holds only
-// that none is shorter than asked (less a millisecond).
+// and 70 ms. On an idle machine each is exact to the millisecond. A loaded
+// one may wake the program so late that a tone change comes after the
+// device has played past its moment: that tone runs on and the next starts
+// late. So the test holds that no tone starts early within the click, and
+// that the click does not end early (less a millisecond each).
 TEST(TerminalSound, TheClickComesOutWhole) {
   const std::string home = Temp("home");
   std::filesystem::create_directories(home);
@@ -324,11 +326,14 @@ TEST(TerminalSound, TheClickComesOutWhole) {
   auto heardTheClick = [&](const std::vector<std::pair<int, double>>& tones) {
     for (size_t k = 0; k + click.size() <= tones.size(); ++k) {
       bool all = true;
+      double heardEnd = 0, askedEnd = 0;  // each tone's end within the click
       for (size_t j = 0; j < click.size(); ++j) {
-        all = all && std::abs(tones[k + j].first - click[j].first) <= click[j].first / 20 &&
-              tones[k + j].second >= click[j].second - 1.0;
+        const bool startsInTime = heardEnd >= askedEnd - 1.0;
+        heardEnd += tones[k + j].second;
+        askedEnd += click[j].second;
+        all = all && std::abs(tones[k + j].first - click[j].first) <= click[j].first / 20 && startsInTime;
       }
-      if (all) return true;
+      if (all && heardEnd >= askedEnd - 1.0) return true;
     }
     return false;
   };
