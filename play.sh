@@ -4,16 +4,16 @@
 # start with nothing changed neither configures nor builds again: it costs
 # one look at the installed packages and one at the build's files.
 set -euo pipefail
-cd "$(dirname "$0")"
+case $0 in */*) cd "${0%/*}" ;; esac  # this folder, without a process for dirname
 ./setup.sh
 log=build/build.log
-mkdir -p build
+[ -d build ] || mkdir build
 configure=(cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DMORVIKANTA_TESTS=OFF -DMORVIKANTA_BENCHMARKS=OFF)
 cache=build/CMakeCache.txt
-if [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then
-  configure+=(--fresh)  # configured by hand with another generator: made anew with Ninja
-elif [ -f "$cache" ] && [ -f build/build.ninja ]; then
+if [ -f "$cache" ] && [ -f build/build.ninja ]; then
   configure=()  # ninja itself configures again when a CMakeLists.txt changed
+elif [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then
+  configure+=(--fresh)  # configured by hand with another generator: made anew with Ninja
 fi
 if [ ${#configure[@]} -gt 0 ] || ! ninja -C build -n 2>/dev/null | grep -qx 'ninja: no work to do.'; then
   echo "play: building (the first time takes a minute or two) ..."

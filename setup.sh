@@ -11,7 +11,7 @@
 # --list prints the packages of the parts asked for, one a line; --dry-run
 # prints those missing here and installs nothing.
 set -euo pipefail
-cd "$(dirname "$0")"
+case $0 in */*) cd "${0%/*}" ;; esac  # this folder, without a process for dirname
 
 mode=install
 case ${1:-} in
