@@ -1,49 +1,89 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, playing and testing need, when
-# they are missing: through apt-get as root, or through sudo.
-#   ./setup.sh [web] [package] [tests] [bench]
-# web: also Emscripten, for the web page; package: what dist/package.sh
-# needs; tests (the test command): also the web page's test browser, and
-# its npm packages in tests/web, and the package's checkers; bench (the
-# benchmark report): also what measures the window, and the four-in-a-row
-# games Debian ships, set beside ours (about 240 MB, most of it KDE's).
+# Installs the Debian packages a command needs, when they are missing:
+# through apt-get as root, or through sudo.
+#   ./setup.sh [--list | --dry-run] [web] [package] [tests] [bench]
+# Alone (./play.sh): what building and playing need. web (./web.sh): also
+# Emscripten. package (dist/package.sh): what builds the Debian package.
+# tests (./test.sh): also the test tools, the compilers' sanitizers,
+# Emscripten, the browser the web page's test drives, and that test's npm
+# packages in tests/web, and the package's checkers. bench (bench/report.sh): also what
+# measures the window, and the four-in-a-row games Debian ships, set beside
+# ours. The README tells how much each set downloads.
+# --list prints the packages of the parts asked for, one a line; --dry-run
+# prints those missing here and installs nothing.
 set -euo pipefail
-cd "$(dirname "$0")"
+case $0 in */*) cd "${0%/*}" ;; esac  # this folder, without a process for dirname
+
+mode=install
+case ${1:-} in
+  --list) mode=list; shift ;;
+  --dry-run) mode=dry-run; shift ;;
+esac
 
 packages=(
-  cmake ninja-build g++ clang pkg-config      # the compilers and the build
+  g++ cmake ninja-build pkg-config  # the compiler and the build
+  zlib1g-dev                        # screenshots (PNG)
+  libsdl2-dev                       # the desktop window and its sound
+  libasound2-dev                    # the speaker, where a sound card is (headers; loaded at the first tone)
+)
+web=(emscripten)  # the web page: the game in WebAssembly
+package=(dpkg-dev)  # dpkg-shlibdeps: the package's dependencies from what the program links
+tests=(
+  clang libclang-rt-dev                       # clang++'s build, with its sanitizers (only recommended by clang)
   ccache                                      # the test command's four builds share compiled files
-  libclang-rt-dev                             # the sanitizers of clang (only recommended by it)
-  zlib1g-dev                                  # screenshots (PNG)
-  libasound2-dev                              # the speaker, where a sound card is (headers; loaded at the first tone)
-  libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev  # tests, and the benchmarks the test build builds
   tmux                                        # the terminal tests' terminal
-  libsdl2-dev                                 # the desktop window and its sound
   xvfb                                        # the window tests' own virtual X server
   xdotool                                     # the window tests' real key presses and mouse clicks
   imagemagick                                 # the window tests' captures of the window (import)
   x11-utils                                   # xdpyinfo, with which the window comparison asks the X server
+  "${web[@]}" chromium nodejs                 # the web page and the browser its test drives (playwright-core)
+  "${package[@]}" lintian desktop-file-utils appstream  # the package built and checked as Debian checks it
 )
+bench=(
+  libx11-dev libxdamage-dev libxtst-dev gcc  # the window's key-to-frame and start timers
+  dbus-daemon procps                         # the comparison's session bus and process tree
+  four-in-a-row xvier explosive-c4 kfourinline  # the games set beside ours
+)
+with_tests=no
 for part in "$@"; do
   case $part in
-    web) packages+=(emscripten) ;;                  # the web page: the game in WebAssembly
-    package) packages+=(dpkg-dev) ;;                # dpkg-shlibdeps: the package's dependencies from what the program links
-    tests) packages+=(emscripten chromium nodejs)   # the web page and the browser its test drives (playwright-core)
-           packages+=(dpkg-dev lintian desktop-file-utils appstream)  # the package built and checked as Debian checks it
-           command -v npm >/dev/null 2>&1 || packages+=(npm) ;;
-    bench) packages+=(libx11-dev libxdamage-dev libxtst-dev gcc  # the window's key-to-frame and start timers
-                      dbus-daemon procps                          # the comparison's session bus and process tree
-                      four-in-a-row xvier explosive-c4 kfourinline) ;;  # the games set beside ours
-    *) echo "setup: unknown part '$part' (web, package, tests, bench)" >&2; exit 2 ;;
+    web) packages+=("${web[@]}") ;;
+    package) packages+=("${package[@]}") ;;
+    tests) packages+=("${tests[@]}")
+           with_tests=yes
+           # npm from Debian, unless one of its own is there already.
+           if [ "$mode" = list ] || ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi ;;
+    bench) packages+=("${bench[@]}") ;;
+    *) echo "setup: unknown part '$part' (web, package, tests, bench; or --list, --dry-run first)" >&2; exit 2 ;;
   esac
 done
-
-missing=()
+# Each once, in order.
+declare -A seen=()
+wanted=()
 for p in "${packages[@]}"; do
-  if [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" != "install ok installed" ]; then
-    missing+=("$p")
-  fi
+  if [ -z "${seen[$p]:-}" ]; then seen[$p]=1; wanted+=("$p"); fi
 done
+
+if [ "$mode" = list ]; then
+  printf '%s\n' "${wanted[@]}"
+  exit 0
+fi
+
+# One look at dpkg's records for the whole list.
+declare -A installed=()
+while read -r name state; do
+  [ "$state" = "install ok installed" ] && installed[${name%%:*}]=1
+done <<<"$(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)"
+missing=()
+for p in "${wanted[@]}"; do
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
+done
+
+if [ "$mode" = dry-run ]; then
+  if [ ${#missing[@]} -gt 0 ]; then echo "setup: would install ${missing[*]}"; else echo "setup: nothing to install"; fi
+  exit 0
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -eq 0 ]; then
     as_root=()
@@ -55,13 +95,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   echo "setup: installing ${missing[*]}"
   "${as_root[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # The web page's test: playwright-core as tests/web's lock file names it,
 # installed again only when the lock file changed (npm's own copy of it in
 # node_modules is then older).
-if [[ " $* " == *" tests "* ]]; then
+if [ $with_tests = yes ]; then
   if [ ! -f tests/web/node_modules/.package-lock.json ] ||
      [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
     echo "setup: installing the web test's npm packages in tests/web"

@@ -5,11 +5,13 @@
 # what the measuring needs (./setup.sh bench: Xvfb's tools, the X
 # extensions' headers, Chromium, and the four-in-a-row games Debian ships for
 # the side-by-side figures), runs each benchmark and prints one Markdown table
-# with the date and the machine. Takes a few minutes; figures from a loaded
-# machine are noisy, so compare runs made on the same machine.
+# with the date, the machine and its load (as the report starts and as it
+# ends). Takes a few minutes; figures from a loaded machine are noisy, so
+# compare runs made on the same machine at the same load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 ./setup.sh tests bench >&2
 
 launcher=()
@@ -41,10 +43,11 @@ line=$(bench BM_StartNewGameAndDrawBoard)
 row "StartNewGame + DrawBoard" "$(calc '%.1f µs' "$(field 4 "$line") / 1000")"
 line=$(bench BM_FloodFillWholeScreen)
 row "FloodFill of the whole screen (640x480)" "$(calc '%.0f µs' "$(field 4 "$line") / 1000")"
-line=$(./benchmarks --benchmark_filter='^BM_WholeGames$' --benchmark_min_time=2 2>/dev/null | grep '^BM_WholeGames')
-games=$(sed -E 's/.*games\/s=([0-9.]+)(k?)\/s.*/\1 \2/' <<<"$line")
-games=$(awk '{ printf "%.0f", $2 == "k" ? $1 * 1000 : $1 }' <<<"$games")
-row "Headless whole games per second, one process, every picture drawn" "$games"
+# Five games an iteration; the times are in milliseconds.
+line=$(./benchmarks --benchmark_filter='^BM_WholeGames$' --benchmark_format=csv --benchmark_min_time=2 2>/dev/null |
+       grep '^"BM_WholeGames"')
+row "Headless whole games per second, one process, every picture drawn (per second of processor time; of wall time)" \
+  "$(calc '%.0f' "5000 / $(field 4 "$line")"); $(calc '%.0f' "5000 / $(field 3 "$line")")"
 
 # --- whole processes ----------------------------------------------------------
 say "whole processes"
@@ -52,7 +55,8 @@ stats() { ./runstats "$@"; }
 value() { sed -E "s/.*$1=([0-9.]+).*/\\1/" <<<"$2"; }
 game=(./morvikanta --frontend=headless --clock 00:34:05.00 --keys '\rdfbdeg{wait 3000}\r2\r')
 line=$(stats 100 "${game[@]}")
-row "Headless whole games per second, one process per game" "$(calc '%.0f' "1000 / $(value wall_ms "$line")")"
+row "Headless whole games per second, one process per game (per second of processor time; of wall time)" \
+  "$(calc '%.0f' "1000 / $(value cpu_ms "$line")"); $(calc '%.0f' "1000 / $(value wall_ms "$line")")"
 row "Headless whole game: memory" "$(value max_rss_kb "$line") kB resident at most"
 true_line=$(stats 300 /bin/true)
 version_line=$(stats 300 ./morvikanta --version)
@@ -63,18 +67,23 @@ row "Start-up: \`morvikanta --version\` against \`/bin/true\`" \
 say "the terminal"
 ./terminal_bench >"$log/terminal.txt"
 while IFS= read -r summary; do
-  # "  blocks 80x25: 11 moves; bytes per changed frame median 172, max 185; processor time key->frame median
-  #  0.226 ms, max 0.379 ms; key->frame median 1.10 ms; a waiting menu used 0.0 ms ...; start to the menu
-  #  12.3 ms, 3900 kB resident at most"
+  # "  blocks 80x25: 6 moves; per key: frames median 4, processor time median 1.684 ms, max 1.775 ms, wall time
+  #  median 325.7 ms; per changed frame: bytes median 172, max 186, processor time median 0.421 ms, max 0.444 ms;
+  #  key to its first frame median 0.36 ms; a waiting menu used 0.0 ms of processor time in 1 s; start to the
+  #  menu 27.9 ms, 2800 kB resident at most"
   form=$(awk '{print $1, $2}' <<<"$summary" | tr -d ':')
-  bytes=$(sed -E 's/.*bytes per changed frame median ([0-9]+), max ([0-9]+).*/\1 (max \2)/' <<<"$summary")
-  cpu=$(sed -E 's/.*processor time key->frame median ([0-9.]+) ms, max ([0-9.]+) ms.*/\1 ms (max \2)/' <<<"$summary")
-  wall=$(sed -E 's/.*; key->frame median ([0-9.]+) ms.*/\1 ms/' <<<"$summary")
+  key_cpu=$(sed -E 's/.*per key: frames median ([0-9]+), processor time median ([0-9.]+) ms, max ([0-9.]+) ms.*/\2 ms (max \3) in \1 frames/' <<<"$summary")
+  key_wall=$(sed -E 's/.*wall time median ([0-9.]+) ms;.*/\1 ms/' <<<"$summary")
+  bytes=$(sed -E 's/.*per changed frame: bytes median ([0-9]+), max ([0-9]+).*/\1 (max \2)/' <<<"$summary")
+  frame_cpu=$(sed -E 's/.*per changed frame: .*processor time median ([0-9.]+) ms, max ([0-9.]+) ms;.*/\1 ms (max \2)/' <<<"$summary")
+  first=$(sed -E 's/.*key to its first frame median ([0-9.]+) ms.*/\1 ms/' <<<"$summary")
   idle=$(sed -E 's/.*a waiting menu used ([0-9.]+) ms of processor time in 1 s.*/\1 ms per s/' <<<"$summary")
   start=$(sed -E 's/.*start to the menu ([0-9.]+) ms, ([0-9]+) kB.*/\1 ms, \2 kB/' <<<"$summary")
+  row "Terminal, $form: a key's whole work (its disc, the think, the reply), processor time, median" "$key_cpu"
+  row "Terminal, $form: a key's whole work, wall time (with the two clicks' 320 ms), median" "$key_wall"
   row "Terminal, $form: bytes per changed frame, median" "$bytes"
-  row "Terminal, $form: processor time per changed frame (key to frame), median" "$cpu"
-  row "Terminal, $form: key to frame" "$wall"
+  row "Terminal, $form: processor time per changed frame (a key's whole work over its frames), median" "$frame_cpu"
+  row "Terminal, $form: key to its first frame (the disc shown), median" "$first"
   if [[ $form == "blocks 80x25" ]]; then
     row "Terminal: idle CPU on the menu" "$idle"
     row "Terminal: start to the menu, memory" "$start resident at most"
@@ -87,19 +96,19 @@ key=$("$root/bench/window/key_to_frame.sh" "$build/morvikanta" 2>/dev/null || ec
 row "Window: key to frame (the menu redrawn)" "$(sed -E 's/key to frame: //' <<<"$key")"
 "$root/bench/compare/window_compare.sh" "$build/morvikanta" --frontend=window --sound=off >"$log/window.txt" 2>&1 || true
 while IFS= read -r line; do
-  read -r name start rss pss cpu rest <<<"$line"
+  read -r name start map rss pss cpu rest <<<"$line"
   case $name in
     morvikanta)
-      row "Window: start to the window shown" "$start ms"
+      row "Window: start to its first picture (to the window mapped)" "$start ms ($map ms)"
       row "Window: memory (RSS, PSS)" "$rss MB, $pss MB"
       row "Window: idle CPU on the menu" "$cpu %" ;;
     bare-xlib|four-in-a-row|xvier|explosive-c4|kfourinline)
       if [[ $start =~ ^[0-9] ]]; then
         read -r startx rssx pssx cpux <<<"$rest"
-        row "Beside us: $name (start, RSS, PSS, idle CPU; ratio to ours)" \
+        row "Beside us: $name (start to the first picture, RSS, PSS, idle CPU; ratio to ours)" \
           "$start ms (${startx}x), $rss MB (${rssx}x), $pss MB (${pssx}x), $cpu % (${cpux})"
       else
-        row "Beside us: $name" "$start $rss $pss $cpu $rest"
+        row "Beside us: $name" "$start $map $rss $pss $cpu $rest"
       fi ;;
   esac
 done < <(sed -n '/^program/,/^$/p' "$log/window.txt" | tail -n +2)
@@ -118,7 +127,7 @@ row "Web page: idle work on the menu" \
 
 # --- the table ------------------------------------------------------------------
 cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
-echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores of $cpu, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(. /etc/os-release && echo "$PRETTY_NAME"), load $(cut -d' ' -f1-3 /proc/loadavg):"
+echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores of $cpu, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(. /etc/os-release && echo "$PRETTY_NAME"), load $load_before as it started and $(cut -d' ' -f1-3 /proc/loadavg) as it ended:"
 echo
 echo "| what | figure |"
 echo "|---|---|"

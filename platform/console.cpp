@@ -68,7 +68,11 @@ bool CodeWaits(KeyRead read) {
 uint8_t ReadCode(KeyRead read) {
   Runtime& rt = Rt();
   rt.frontend->Present(rt.machine);
-  while (!CodeWaits(read)) rt.frontend->Wait(rt.machine, std::nullopt);
+  if (!CodeWaits(read)) {
+    rt.trace.Flush();
+    do rt.frontend->Wait(rt.machine, std::nullopt);
+    while (!CodeWaits(read));
+  }
   const uint8_t code = rt.machine.keyboard.codes.front();
   rt.machine.keyboard.codes.pop_front();
   return code;

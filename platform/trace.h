@@ -20,6 +20,11 @@ class Trace {
     out_->Write(line.data(), line.size());
     out_->Write("\n", 1);
   }
+  // Hands what is written so far to the file: the program is about to wait
+  // for a person, and whoever watches the run (a test) sees every line.
+  void Flush() {
+    if (out_) std::fflush(out_);
+  }
   // Closes the file; false with `error` set (one line) when the trace did
   // not reach it whole (then it ends on its last whole line, where it is a
   // file of the program's own). True when there was none.

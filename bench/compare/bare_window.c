@@ -1,5 +1,5 @@
-/* The floor of the window comparison: a plain Xlib window that is mapped and
- * then only waits for events. No toolkit can start faster or hold less, so
+/* The floor of the window comparison: a plain Xlib window that is mapped,
+ * draws one black square as its picture, and then only waits for events. No toolkit can start faster or hold less, so
  * window_compare.sh measures every game against it when ours is missing.
  * It names its process in _NET_WM_PID, as the toolkits do, and ends when the
  * window is closed or a key is pressed.
@@ -30,6 +30,10 @@ int main(void) {
   for (;;) {
     XEvent ev;
     XNextEvent(dpy, &ev);
+    if (ev.type == Expose && ev.xexpose.count == 0) {
+      XFillRectangle(dpy, w, DefaultGC(dpy, screen), 160, 120, 320, 240);
+      XFlush(dpy);
+    }
     if (ev.type == KeyPress) break;
     if (ev.type == ClientMessage && (Atom)ev.xclient.data.l[0] == delete_window) break;
   }

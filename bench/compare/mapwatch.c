@@ -1,12 +1,15 @@
-/* Starts one program and reports when its first top-level window is mapped.
+/* Starts one program and reports when its first top-level window is mapped
+ * and when that window first shows a picture.
  *
  *   mapwatch TIMEOUT_MS LOGFILE PROGRAM [ARGS...]
  *
  * window_compare.sh relies on the one line this prints on stdout:
- *   mapped PID WINDOW MS TITLE
- *                          the window (hex id) was mapped MS milliseconds after
- *                          the fork that started PROGRAM; its title shows
- *                          whether it is the game or, say, an error message
+ *   mapped PID WINDOW MAP_MS PICTURE_MS TITLE
+ *                          the window (hex id) was mapped MAP_MS milliseconds
+ *                          after the fork that started PROGRAM, and showed its
+ *                          first picture PICTURE_MS after it ("-" when none
+ *                          came within TIMEOUT_MS); its title shows whether it
+ *                          is the game or, say, an error message
  *   timeout PID            no window within TIMEOUT_MS
  *   exited PID STATUS      the program ended before it showed a window
  *   noexec ERROR           the program could not be started at all
@@ -17,11 +20,20 @@
  * program's, for the script finds the program's processes as this one's
  * descendants.
  *
- * The time is taken from the server's MapNotify event on the root window
+ * The map time is taken from the server's MapNotify event on the root window
  * (SubstructureNotifyMask), read as soon as it arrives, not by polling: its
  * resolution is the scheduler's wake-up latency, well under a millisecond on
  * an idle machine. Without a window manager (the script's own Xvfb has none)
  * a top-level window is a child of the root and is viewable once mapped.
+ *
+ * A mapped window is not yet a picture: a toolkit may map it and draw much
+ * later, or draw its background first. Every top-level window gets a DAMAGE
+ * object as it is created (CreateNotify, before it can be drawn), and at each
+ * drawing into the mapped window its pixels are read back: the first picture
+ * is the first drawing after which the window holds more than one colour (a
+ * window the server cleared to its background, or a toolkit's empty frame,
+ * is one colour). The script's Xvfb has a black root (-br), so a window that
+ * is mapped with no background of its own does not show the root's pattern.
  * Windows that another client maps meanwhile are told apart by _NET_WM_PID
  * where the window carries it; override-redirect windows (menus, tooltips)
  * are no program's main window and are skipped.
@@ -29,6 +41,8 @@
 #define _GNU_SOURCE
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -110,11 +124,63 @@ static void print_title(Display *dpy, Window w) {
   if (name) XFree(name);
 }
 
+/* Whether the window holds more than one colour: read back from the server. */
+static int shows_picture(Display *dpy, Window w) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable || a.width < 1 || a.height < 1) return 0;
+  XImage *image = XGetImage(dpy, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+  if (!image) return 0;
+  const unsigned long first = XGetPixel(image, 0, 0);
+  int more = 0;
+  if (image->bits_per_pixel == 32) {
+    const unsigned long mask = image->red_mask | image->green_mask | image->blue_mask;
+    for (int y = 0; y < image->height && !more; ++y) {
+      const unsigned int *row = (const unsigned int *)(image->data + (size_t)y * (size_t)image->bytes_per_line);
+      for (int x = 0; x < image->width; ++x) {
+        if ((row[x] & mask) != (first & mask)) {
+          more = 1;
+          break;
+        }
+      }
+    }
+  } else {
+    for (int y = 0; y < image->height && !more; ++y) {
+      for (int x = 0; x < image->width && !more; ++x) more = XGetPixel(image, x, y) != first;
+    }
+  }
+  XDestroyImage(image);
+  return more;
+}
+
 /* Reaps every child (the program and whatever it left to this subreaper)
  * until none is left. */
 static void reap_all(void) {
   while (waitpid(-1, NULL, 0) > 0 || errno == EINTR) {
   }
+}
+
+/* The "mapped" line (a picture time below 0: none came); then waits for
+ * the program's end. */
+static int report(Display *dpy, pid_t child, Window w, double map_ms, double picture_ms) {
+  printf("mapped %d 0x%lx %.1f ", (int)child, w, map_ms);
+  if (picture_ms < 0) {
+    printf("- ");
+  } else {
+    printf("%.1f ", picture_ms);
+  }
+  print_title(dpy, w);
+  putchar('\n');
+  fflush(stdout);
+  XCloseDisplay(dpy);
+  reap_all();
+  return 0;
+}
+
+/* A window watched here may be gone before its damage is: no matter. */
+static int ignore_error(Display *dpy, XErrorEvent *error) {
+  (void)dpy;
+  (void)error;
+  return 0;
 }
 
 int main(int argc, char **argv) {
@@ -131,7 +197,13 @@ int main(int argc, char **argv) {
     printf("noexec cannot-open-display\n");
     return 1;
   }
+  XSetErrorHandler(ignore_error);
   Window root = DefaultRootWindow(dpy);
+  int damage_event = 0, damage_error = 0;
+  if (!XDamageQueryExtension(dpy, &damage_event, &damage_error)) {
+    printf("noexec no-damage-extension\n");
+    return 1;
+  }
   XSelectInput(dpy, root, SubstructureNotifyMask);
   XSync(dpy, False); /* the selection is in force before the program starts */
 
@@ -180,20 +252,31 @@ int main(int argc, char **argv) {
   close(exec_pipe[0]);
 
   struct pollfd pfd = {.fd = ConnectionNumber(dpy), .events = POLLIN, .revents = 0};
+  Window shown = None; /* the program's mapped window */
+  double mapped = 0;
   for (;;) {
     while (XPending(dpy)) {
       XEvent ev;
       XNextEvent(dpy, &ev);
-      if (ev.type != MapNotify || ev.xmap.event != root || ev.xmap.override_redirect) continue;
-      double mapped = now_ms();
+      if (ev.type == CreateNotify && ev.xcreatewindow.parent == root && !ev.xcreatewindow.override_redirect) {
+        /* Watched from before its first drawing; a window that is gone by
+         * now only makes an error, which is ignored. */
+        XDamageCreate(dpy, ev.xcreatewindow.window, XDamageReportNonEmpty);
+        continue;
+      }
+      if (ev.type == damage_event + XDamageNotify) {
+        const XDamageNotifyEvent *d = (const XDamageNotifyEvent *)&ev;
+        XDamageSubtract(dpy, d->damage, None, None);
+        if (shown == None || d->drawable != shown || !shows_picture(dpy, shown)) continue;
+        return report(dpy, child, shown, mapped - start, now_ms() - start);
+      }
+      if (shown != None || ev.type != MapNotify || ev.xmap.event != root || ev.xmap.override_redirect) continue;
+      const double now = now_ms();
       if (!window_is_programs(dpy, ev.xmap.window, child)) continue;
-      printf("mapped %d 0x%lx %.1f ", (int)child, ev.xmap.window, mapped - start);
-      print_title(dpy, ev.xmap.window);
-      putchar('\n');
-      fflush(stdout);
-      XCloseDisplay(dpy);
-      reap_all();
-      return 0;
+      shown = ev.xmap.window;
+      mapped = now;
+      /* Drawn already, before its damage was watched. */
+      if (shows_picture(dpy, shown)) return report(dpy, child, shown, mapped - start, now_ms() - start);
     }
     int status;
     if (waitpid(child, &status, WNOHANG) == child) {
@@ -205,6 +288,7 @@ int main(int argc, char **argv) {
       return 0;
     }
     double left = (double)timeout_ms - (now_ms() - start);
+    if (left <= 0 && shown != None) return report(dpy, child, shown, mapped - start, -1);
     if (left <= 0) {
       printf("timeout %d\n", (int)child);
       fflush(stdout);

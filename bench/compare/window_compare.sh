@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Our window beside the four-in-a-row games Debian ships, on one virtual X
-# server in one run: how long each takes from its start to its window being
-# mapped, the memory it holds once started (RSS and PSS), and the CPU it uses
+# server in one run: how long each takes from its start to its window's
+# first picture (and to its window being mapped), the memory it holds once started (RSS and PSS), and the CPU it uses
 # while it waits for the player. Each figure is the median of several runs and
 # is also given as a ratio to ours (to the bare Xlib window while ours cannot
 # run). bench/compare/README.md tells what is measured and how.
@@ -105,8 +105,8 @@ die() { echo "window_compare: $*" >&2; exit 1; }
 # --- the helpers, built for this run -------------------------------------
 command -v cc >/dev/null || die "cc is missing (apt-get install gcc)"
 cflags=(-std=c11 -O2 -Wall -Wextra -Wpedantic -Wshadow -Werror)
-cc "${cflags[@]}" -o "$tmp/mapwatch" "$here/mapwatch.c" -lX11 ||
-  die "cannot build mapwatch (is libx11-dev installed?)"
+cc "${cflags[@]}" -o "$tmp/mapwatch" "$here/mapwatch.c" -lX11 -lXdamage ||
+  die "cannot build mapwatch (are libx11-dev and libxdamage-dev installed?)"
 bare_built=yes
 cc "${cflags[@]}" -o "$tmp/bare_window" "$here/bare_window.c" -lX11 || bare_built=no
 
@@ -118,7 +118,8 @@ if [ -z "${DISPLAY:-}" ]; then
   # nor a guess at how long it takes to start. -noreset: a server that
   # resets when its last client leaves turns the next one away for a moment,
   # and between two runs no client is left.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" \
+  # -br: a black root, which a window mapped before its first picture shows.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp -noreset 3>"$tmp/display" \
     >"$tmp/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for ((i = 0; i < 200; ++i)); do
@@ -212,13 +213,13 @@ cpu_ticks() { # WATCHER_PID PID...
 comm_of() { cat "/proc/$1/comm" 2>/dev/null; }
 
 # One run of a program. Sets r_status ("ok" or what went wrong) and, when
-# ok: r_ms, r_title, r_rss_kb, r_pss_kb, r_cpu_pct, r_help_pss_kb, r_help_names.
+# ok: r_ms (to the first picture), r_map_ms, r_title, r_rss_kb, r_pss_kb, r_cpu_pct, r_help_pss_kb, r_help_names.
 run_once() { # NAME SHOT_FILE_OR_EMPTY COMMAND...
   local name=$1 shot=$2
   shift 2
   run_no=$((run_no + 1))
   local id="$tag-$run_no" res="$tmp/result.$run_no" addr_file="$tmp/bus.$run_no"
-  r_status="" r_ms="" r_title="" r_rss_kb="" r_pss_kb="" r_cpu_pct="" r_help_pss_kb=0 r_help_names=""
+  r_status="" r_ms="" r_map_ms="" r_title="" r_rss_kb="" r_pss_kb="" r_cpu_pct="" r_help_pss_kb=0 r_help_names=""
 
   # The session bus, started and ready before the clock starts: on a desktop
   # it is there before any game is. Not --fork: this shell owns and reaps it.
@@ -244,18 +245,18 @@ run_once() { # NAME SHOT_FILE_OR_EMPTY COMMAND...
     alive "$watcher" || { line=$(head -n1 "$res"); break; }
     sleep 0.05
   done
-  local kind pid win ms title
-  read -r kind pid win ms title <<<"$line"
+  local kind pid win map ms title
+  read -r kind pid win map ms title <<<"$line"
   case $kind in
-    mapped) r_status=ok ;;
+    mapped) if [ "$ms" = - ]; then r_status="no picture in ${TIMEOUT_S} s"; else r_status=ok; fi ;;
     timeout) r_status="no window in ${TIMEOUT_S} s" ;;
     exited) r_status="ended (status $win) without a window" ;;
-    noexec) r_status="cannot start: $pid${win:+ $win}${ms:+ $ms}${title:+ $title}" ;;
+    noexec) r_status="cannot start: $pid${win:+ $win}${map:+ $map}${ms:+ $ms}${title:+ $title}" ;;
     *) r_status="no answer from the watcher" ;;
   esac
 
   if [ "$r_status" = ok ]; then
-    r_ms=$ms r_title=$title
+    r_ms=$ms r_map_ms=$map r_title=$title
     sleep "$SETTLE_S"
     local own=() helpers=() p
     mapfile -t own < <(tree_pids "$watcher" | tail -n +2)
@@ -298,7 +299,7 @@ median() { # NUMBER...
 # --- the programs ----------------------------------------------------------
 names=(morvikanta bare-xlib four-in-a-row xvier explosive-c4 kfourinline)
 if [ -n "${PROGRAMS:-}" ]; then read -ra names <<<"$PROGRAMS"; fi
-declare -A status ms rss pss cpu help_pss help_names version title
+declare -A status ms map_ms rss pss cpu help_pss help_names version title
 
 command_of() { # NAME: sets cmd
   case $1 in
@@ -334,11 +335,11 @@ for name in "${names[@]}"; do
     tail -n 5 "$tmp/$name.log" 2>/dev/null | sed "s/^/window_compare: $name: /" >&2
     continue
   fi
-  l_ms=() l_rss=() l_pss=() l_cpu=() l_help=() fails=0 last_fail=""
+  l_ms=() l_map=() l_rss=() l_pss=() l_cpu=() l_help=() fails=0 last_fail=""
   for ((run = 0; run < RUNS; ++run)); do
     run_once "$name" "" "${cmd[@]}"
     if [ "$r_status" = ok ]; then
-      l_ms+=("$r_ms") l_rss+=("$r_rss_kb") l_pss+=("$r_pss_kb") l_cpu+=("$r_cpu_pct")
+      l_ms+=("$r_ms") l_map+=("$r_map_ms") l_rss+=("$r_rss_kb") l_pss+=("$r_pss_kb") l_cpu+=("$r_cpu_pct")
       l_help+=("$r_help_pss_kb")
       [ -n "$r_help_names" ] && help_names[$name]=$r_help_names
     else
@@ -351,6 +352,7 @@ for name in "${names[@]}"; do
   status[$name]=ok
   [ $fails -gt 0 ] && status[$name]="ok in ${#l_ms[@]} of $RUNS runs ($last_fail)"
   ms[$name]=$(median "${l_ms[@]}")
+  map_ms[$name]=$(median "${l_map[@]}")
   rss[$name]=$(awk -v k="$(median "${l_rss[@]}")" 'BEGIN { printf "%.1f", k / 1024 }')
   pss[$name]=$(awk -v k="$(median "${l_pss[@]}")" 'BEGIN { printf "%.1f", k / 1024 }')
   help_pss[$name]=$(awk -v k="$(median "${l_help[@]}")" 'BEGIN { printf "%.1f", k / 1024 }')
@@ -369,22 +371,23 @@ echo
 echo "Window start, memory and idle CPU; median of $RUNS runs after a warm-up run"
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(uname -r), $(nproc) CPUs," \
   "load $(cut -d' ' -f1-3 /proc/loadavg), X server $DISPLAY${xvfb_pid:+ (Xvfb 1280x1024x24)}"
-echo "memory ${SETTLE_S} s after the window is mapped; CPU over the next ${IDLE_S} s" \
+echo "picture: from the start to the window's first picture (map: to its window mapped);" \
+  "memory ${SETTLE_S} s after the picture; CPU over the next ${IDLE_S} s" \
   "(100 % = one core); ratios: program / $ref"
 echo
-fmt="%-14s %9s %8s %8s %7s  %7s %6s %6s %6s  %s\n"
+fmt="%-14s %10s %7s %8s %8s %7s  %7s %6s %6s %6s  %s\n"
 # shellcheck disable=SC2059  # the format is the table's, kept in one place
-printf "$fmt" program "start ms" "RSS MB" "PSS MB" "CPU %" "start×" "RSS×" "PSS×" "CPU×" ""
+printf "$fmt" program "picture ms" "map ms" "RSS MB" "PSS MB" "CPU %" "picture×" "RSS×" "PSS×" "CPU×" ""
 for name in "${names[@]}"; do
   if [ -z "${ms[$name]:-}" ]; then
     # shellcheck disable=SC2059
-    printf "$fmt" "$name" - - - - - - - - "${status[$name]:-}"
+    printf "$fmt" "$name" - - - - - - - - - "${status[$name]:-}"
     continue
   fi
   note=""
   [ "${status[$name]}" != ok ] && note=${status[$name]}
   # shellcheck disable=SC2059
-  printf "$fmt" "$name" "${ms[$name]}" "${rss[$name]}" "${pss[$name]}" "${cpu[$name]}" \
+  printf "$fmt" "$name" "${ms[$name]}" "${map_ms[$name]}" "${rss[$name]}" "${pss[$name]}" "${cpu[$name]}" \
     "$(ratio "${ms[$name]}" "${ms[$ref]:-}")" "$(ratio "${rss[$name]}" "${rss[$ref]:-}")" \
     "$(ratio "${pss[$name]}" "${pss[$ref]:-}")" "$(ratio "${cpu[$name]}" "${cpu[$ref]:-}")" "$note"
 done

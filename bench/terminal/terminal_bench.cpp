@@ -1,10 +1,15 @@
 // The terminal front end's figures for every move of a whole game, at 80x25
-// and at 200x60, in each output form: the bytes per changed frame (a frame
-// is what the program writes between the synchronized-output marks), and
-// the processor time from a key's byte to the end of the frame that shows
-// its disc (the key read, the disc drawn, and that frame rendered and
-// written). It plays the real program on a pseudo-terminal of its own, with
-// cells of 10x20 pixels, forcing the form with MORVIKANTA_GRAPHICS.
+// and at 200x60, in each output form. A move's work is all that a key sets
+// off: from writing the key until the program waits for the next one with
+// nothing left to write (the disc drawn, the human's click, the computer's
+// think, its disc and click, the texts after it). For each move: the frames
+// written (what the program writes between the synchronized-output marks,
+// each a change of the screen), their bytes, the processor time and the wall
+// time (which holds the two clicks' 160 ms of sound each); per changed frame,
+// the bytes and the processor time; and the time from the key to the end of
+// its first frame (the disc shown). Figures before this counted only that
+// first frame. It plays the real program on a pseudo-terminal of its own,
+// with cells of 10x20 pixels, forcing the form with MORVIKANTA_GRAPHICS.
 //
 // The program's state tells when it waits: blocked in poll() with no
 // timeout (/proc/PID/syscall) and nothing left to read is a wait for a key
@@ -146,8 +151,9 @@ void Finish(Child& c) {
 struct Move {
   int frames = 0;
   size_t bytes = 0;
-  double cpuMs = 0;   // the program's processor time from the key to the end of its first frame
-  double wallMs = 0;  // the time from writing the key to reading the end of that frame
+  double cpuMs = 0;         // the program's processor time from the key until it waits again
+  double wallMs = 0;        // from writing the key until it waits again, all written (to about 5 ms)
+  double firstFrameMs = 0;  // from writing the key to reading the end of its first frame
 };
 
 double Median(std::vector<double> v) {
@@ -155,6 +161,8 @@ double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
+
+double Max(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
 
 void PlayOne(const char* program, const char* form, int columns, int rows) {
   const auto started = Clock::now();
@@ -184,8 +192,9 @@ void PlayOne(const char* program, const char* form, int columns, int rows) {
   const size_t boardFrames = Count(c.out, kFrameEnd, from);
   const size_t boardBytes = c.out.size() - from;
 
-  std::printf("%s at %dx%d: the board %zu B in %zu frames\n  move  frames  bytes/frame  cpu ms key->frame  wall ms\n", form,
-              columns, rows, boardBytes, boardFrames);
+  std::printf("%s at %dx%d: the board %zu B in %zu frames\n"
+              "  move  frames  bytes/frame  cpu ms  cpu ms/frame  wall ms  first frame ms\n",
+              form, columns, rows, boardBytes, boardFrames);
   std::vector<Move> moves;
   const std::string keys = "dcebfag";
   bool over = false;
@@ -198,36 +207,43 @@ void PlayOne(const char* program, const char* form, int columns, int rows) {
     const auto start = Clock::now();
     if (write(c.fd, &key, 1) != 1) break;
     // The first frame after the key: its disc.
-    double cpuMs = -1, wallMs = -1;
+    double firstMs = -1;
     while (Ms(Clock::now() - start) < 5000) {
       c.Read(1);
       if (c.out.find(kFrameEnd, from) != std::string::npos) {
-        wallMs = Ms(Clock::now() - start);
-        cpuMs = static_cast<double>(c.Cpu().first - cpu0) / 1e6;
+        firstMs = Ms(Clock::now() - start);
         break;
       }
       if (c.Cpu().second != runs0 && c.WaitsForKey()) break;  // a full column: no move
     }
+    // The rest of the move: until the program waits again, all written.
     over = !c.UntilWaiting(runs0, 60000);
+    const double wallMs = Ms(Clock::now() - start);
+    const double cpuMs = static_cast<double>(c.Cpu().first - cpu0) / 1e6;
     const size_t frames = Count(c.out, kFrameEnd, from);
-    if (cpuMs < 0 || frames == 0) continue;
-    Move m{static_cast<int>(frames), c.out.size() - from, cpuMs, wallMs};
-    moves.push_back(m);
-    std::printf("  %4zu  %6d  %11.0f  %17.3f  %7.2f%s\n", moves.size(), m.frames,
-                static_cast<double>(m.bytes) / m.frames, m.cpuMs, m.wallMs, over ? "  (the game's end)" : "");
+    if (firstMs < 0 || frames == 0) continue;
+    const Move m{static_cast<int>(frames), c.out.size() - from, cpuMs, wallMs, firstMs};
+    std::printf("  %4zu  %6d  %11.0f  %6.3f  %12.3f  %7.1f  %14.2f%s\n", moves.size() + 1, m.frames,
+                static_cast<double>(m.bytes) / m.frames, m.cpuMs, m.cpuMs / m.frames, m.wallMs, m.firstFrameMs,
+                over ? "  (the game's end: timed to the tune, left out)" : "");
+    if (!over) moves.push_back(m);
   }
-  std::vector<double> perFrame, cpu, wall;
+  std::vector<double> frames, cpu, wall, first, bytesPerFrame, cpuPerFrame;
   for (const Move& m : moves) {
-    perFrame.push_back(static_cast<double>(m.bytes) / m.frames);
+    frames.push_back(m.frames);
     cpu.push_back(m.cpuMs);
     wall.push_back(m.wallMs);
+    first.push_back(m.firstFrameMs);
+    bytesPerFrame.push_back(static_cast<double>(m.bytes) / m.frames);
+    cpuPerFrame.push_back(m.cpuMs / m.frames);
   }
-  std::printf("  %s %dx%d: %zu moves; bytes per changed frame median %.0f, max %.0f; processor time key->frame "
-              "median %.3f ms, max %.3f ms; key->frame median %.2f ms; a waiting menu used %.1f ms of processor "
-              "time in 1 s; start to the menu %.1f ms, %ld kB resident at most\n\n",
-              form, columns, rows, moves.size(), Median(perFrame),
-              perFrame.empty() ? 0.0 : *std::max_element(perFrame.begin(), perFrame.end()), Median(cpu),
-              cpu.empty() ? 0.0 : *std::max_element(cpu.begin(), cpu.end()), Median(wall), idleMs, startMs, rssKb);
+  std::printf("  %s %dx%d: %zu moves; per key: frames median %.0f, processor time median %.3f ms, max %.3f ms, "
+              "wall time median %.1f ms; per changed frame: bytes median %.0f, max %.0f, processor time median "
+              "%.3f ms, max %.3f ms; key to its first frame median %.2f ms; a waiting menu used %.1f ms of "
+              "processor time in 1 s; start to the menu %.1f ms, %ld kB resident at most\n\n",
+              form, columns, rows, moves.size(), Median(frames), Median(cpu), Max(cpu), Median(wall),
+              Median(bytesPerFrame), Max(bytesPerFrame), Median(cpuPerFrame), Max(cpuPerFrame), Median(first), idleMs,
+              startMs, rssKb);
   Finish(c);
 }
 
@@ -235,8 +251,9 @@ void PlayOne(const char* program, const char* form, int columns, int rows) {
 
 int main(int argc, char** argv) {
   const char* program = argc > 1 ? argv[1] : MORVIKANTA_BINARY;
-  std::printf("Whole games on pseudo-terminals of 10x20 pixel cells. A move is the person's key, its disc, the\n"
-              "program's reply and the texts after it; a frame is one synchronized update of the terminal.\n\n");
+  std::printf("Whole games on pseudo-terminals of 10x20 pixel cells. A move is all that the person's key sets off:\n"
+              "its disc, the click, the program's think, reply and click, and the texts after it, until the program\n"
+              "waits for the next key with nothing left to write; a frame is one synchronized update of the terminal.\n\n");
   for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 60}}) {
     for (const char* form : {"blocks", "sixel", "kitty"}) PlayOne(program, form, columns, rows);
   }

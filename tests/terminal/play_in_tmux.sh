@@ -36,16 +36,24 @@ fail() {
 screen() { T capture-pane -p; }
 screen_sgr() { T capture-pane -p -e; }
 
-# Waits (up to $2 seconds, 10 by default) until the screen matches the
-# extended regular expression $1.
+# Waits until the screen matches the extended regular expression $1.
 wait_for() {
-  local deadline=$((SECONDS + ${2:-10}))
+  local deadline=$((SECONDS + patience))
   while ((SECONDS < deadline)); do
     if screen | grep -Eq -- "$1"; then return 0; fi
     sleep 0.05
   done
   fail "waited for /$1/"
 }
+
+# shellcheck source=tests/waiting.sh
+. "$(dirname "$0")/../waiting.sh"
+seen() { :; }  # fail shows the terminal
+
+# The keys the program has read, from its trace.
+keys_read() { grep -c '^GetKey -> ' "$work/trace.txt" || true; }
+read_since() { (($(keys_read) > $1)); }
+normal_screen() { [[ $(T display -p '#{alternate_on}') == 0 ]]; }
 
 # Line $1 (0-based) of the screen.
 line() { screen | sed -n "$(($1 + 1))p"; }
@@ -155,8 +163,8 @@ else
 
   # A game: the board in blocks, its texts as text.
   T send-keys Enter
-  wait_for 'A +B +C +D +E +F +G' 20
-  wait_for 'Ditt drag\.\.\.' 30
+  wait_for 'A +B +C +D +E +F +G'
+  wait_for 'Ditt drag\.\.\.'
   [[ $(T display -p '#{cursor_flag}') == 0 ]] || fail "the cursor shows on the graphics screen"
   expect_hint 'A-G or click: your move'
 
@@ -171,24 +179,25 @@ else
     letters=$(line_of 'A +B +C +D +E +F +G')
     before=$(line "$letters")
     before=${before%%D*}
+    read=$(keys_read)
     T send-keys -l $'\e[<0;'"$((${#before} + 1));$((letters - 2))M"
-    for ((i = 0; i < 100; i++)); do
-      grep -q '^GetKey -> 68$' "$work/trace.txt" && break
-      sleep 0.1
-    done
+    wait_until "the click read" read_since "$read"
     grep -q '^GetKey -> 68$' "$work/trace.txt" || fail "the click on column D was no move there"
-    wait_for 'Ditt drag\.\.\.' 30
+    wait_for 'Ditt drag\.\.\.'
 
     result='Jag vann Hurra!|Du vann, ren tur!!|HA! Ingen vann!'
     readout=0
     keys=abcdefg
     for ((i = 0; i < 200; i++)); do
+      # Each key once the program waits for one, and read before the next.
+      wait_for "Ditt drag\.\.\.|$result"
       s=$(screen)
       # The read-out: the move's score and the program's column (or @).
       if grep -Eq -- '-?[0-9]+ +[A-G@] *$' <<<"$s"; then readout=1; fi
       if grep -Eq -- "$result" <<<"$s"; then break; fi
+      read=$(keys_read)
       T send-keys "${keys:$((i % 7)):1}"
-      sleep 0.15
+      wait_until "key $((i + 1)) of the game read" read_since "$read"
     done
     grep -Eq -- "$result" <<<"$(screen)" || fail "no result after 200 keys"
     ((readout)) || fail "the read-out was never seen"
@@ -201,10 +210,7 @@ else
     wait_for 'sluta'
     T send-keys Enter
     # The job was stopped and continued: the shell tells its status after fg.
-    for ((i = 0; i < 100; i++)); do
-      [[ $(T display -p '#{alternate_on}') == 0 ]] && break
-      sleep 0.1
-    done
+    wait_until "the normal screen" normal_screen
     T send-keys -l 'echo EXIT=$?'
     T send-keys Enter
     # Typed before the shell's prompt came back, the line is echoed early and
@@ -218,6 +224,6 @@ fi
   fail "alternate screen or hidden cursor left: $(T display -p '#{alternate_on} #{cursor_flag}')"
 T send-keys -l "stty -a | tr ' ' '\n' | grep -E '^-?(icanon|echo|isig|icrnl|opost)\$' | sort | tr '\n' ' '; echo"
 T send-keys Enter
-wait_for "^echo icanon icrnl isig opost *$" 10
+wait_for "^echo icanon icrnl isig opost *$"
 [[ $(title) == "$title_before" ]] || fail "the pane title changed to '$(title)'"
 echo "ok ($size $mode)"

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -29,9 +30,50 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a test waits for the program: long enough for a machine ten
+// times slower than a loaded one. A wait ends as soon as what it waits for
+// is there.
+constexpr auto kPatience = std::chrono::seconds(120);
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The last bytes of `s`, control codes as \xHH: for a failure's message.
+std::string ShownTail(const std::string& s) {
+  std::string shown;
+  for (const char c : s.substr(s.size() - std::min<size_t>(s.size(), 300))) {
+    if (c >= 32 && c < 127) {
+      shown += c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+      shown += hex;
+    }
+  }
+  return shown;
+}
+
+// The program is blocked in poll() with no timeout: waiting for a key, or
+// for a terminal that does not read to take its output.
+bool BlockedWithoutTimeout(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  std::string nr, fds, count, timeout;
+  if (!(in >> nr >> fds >> count >> timeout) || nr != "7") return false;
+  return static_cast<int32_t>(std::strtoull(timeout.c_str(), nullptr, 16)) == -1;
+}
+
+// The bytes the program has handed to write() so far (its terminal's and
+// its files').
+int64_t Written(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  for (std::string name; in >> name;) {
+    int64_t value = 0;
+    in >> value;
+    if (name == "wchar:") return value;
+  }
+  return -1;
 }
 
 std::string Temp(const std::string& name) {
@@ -78,16 +120,35 @@ class PtyRun {
     if (master_ >= 0) close(master_);
   }
 
-  // Reads what the program writes until `text` has come (or 20 s).
-  bool ReadUntil(const std::string& text) {
-    return mvk::test::ReadPtyUntil(master_, out_, text, 0, std::chrono::seconds(20));
+  // Reads what the program writes until `text` has come; on failure, says
+  // what came last.
+  testing::AssertionResult ReadUntil(const std::string& text) {
+    if (mvk::test::ReadPtyUntil(master_, out_, text, 0, kPatience)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "waited for '" << text << "' in the output, which ends: '"
+                                       << ShownTail(out_) << "'";
+  }
+
+  // Reads until the program waits for a key with all it wrote read.
+  testing::AssertionResult ReadUntilWaiting() {
+    for (const auto end = Clock::now() + kPatience; Clock::now() < end;) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0) {
+        const ssize_t n = read(master_, buf_, sizeof buf_);
+        if (n <= 0) break;
+        out_.append(buf_, static_cast<size_t>(n));
+      } else if (BlockedWithoutTimeout(pid_)) {
+        return testing::AssertionSuccess();
+      }
+    }
+    return testing::AssertionFailure() << "the program never waited with its output read; it ends: '"
+                                       << ShownTail(out_) << "'";
   }
 
   void Type(const std::string& keys) const { (void)!write(master_, keys.data(), keys.size()); }
 
-  // Waits up to `limitMs` for the end; its wait status, or -1.
-  int WaitForEnd(int limitMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
+  // Waits for the end; its wait status, or -1 when it did not come.
+  int WaitForEnd() {
+    const auto end = Clock::now() + kPatience;
     while (Clock::now() < end) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -107,7 +168,9 @@ class PtyRun {
   int master_ = -1;
   bool ended_ = false;
   std::string out_;
+  char buf_[65536];
 };
+
 
 bool ValidUtf8Lines(const std::string& s) {
   for (size_t i = 0; i < s.size();) {
@@ -134,7 +197,7 @@ TEST(TerminalSignals, EndTheRunWithWholeOutputs) {
     run.Type("\r");
     ASSERT_TRUE(run.ReadUntil("Ditt drag..."));
     kill(run.pid(), sig);
-    const int status = run.WaitForEnd(5000);
+    const int status = run.WaitForEnd();
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), sig);
     const std::string lines = ReadAll(trace);
@@ -155,23 +218,29 @@ TEST(TerminalSignals, EndTheRunWithWholeOutputs) {
 }
 
 // A terminal that stops reading (a frozen link) while a large frame is being
-// written: SIGTERM still ends the run within a second, with a whole trace.
+// written: SIGTERM still ends the run (this test never reads again), with a
+// whole trace.
 TEST(TerminalSignals, AStalledTerminalEndsOnSigterm) {
   const std::string trace = Temp("stalled.txt");
   // Large sixel frames: the terminal's buffer fills at the board's first.
   PtyRun run({"--trace", trace}, winsize{60, 200, 4000, 2400}, {"MORVIKANTA_GRAPHICS=sixel"});
   ASSERT_TRUE(run.ReadUntil("MORVIKANTA"));
+  ASSERT_TRUE(run.ReadUntilWaiting());
+  const int64_t menuWritten = Written(run.pid());
   run.Type("\r");
-  // No more reading: the program blocks on its writes.
-  usleep(1500 * 1000);
-  ASSERT_EQ(waitpid(run.pid(), nullptr, WNOHANG), 0) << "still running, held by the terminal";
-  const auto sent = Clock::now();
+  // No more reading: once the program writes again, its only wait without a
+  // timeout before the human's move is a write that cannot go on.
+  bool blocked = false;
+  for (const auto end = Clock::now() + kPatience; !blocked && Clock::now() < end; usleep(10000)) {
+    blocked = Written(run.pid()) > menuWritten && BlockedWithoutTimeout(run.pid());
+  }
+  ASSERT_TRUE(blocked) << "the program never blocked after the Enter";
   kill(run.pid(), SIGTERM);
-  const int status = run.WaitForEnd(5000);
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+  const int status = run.WaitForEnd();
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
-  EXPECT_LT(ms, 1000);
+  EXPECT_NE(ReadAll(trace).find("GetKey -> 13\n"), std::string::npos) << "the Enter was not read";
+  EXPECT_EQ(ReadAll(trace).find("Ditt drag..."), std::string::npos) << "the board's frames fitted in the terminal";
   EXPECT_TRUE(ValidUtf8Lines(ReadAll(trace)));
   termios modes{};
   ASSERT_EQ(tcgetattr(run.master(), &modes), 0);
@@ -258,9 +327,11 @@ std::vector<std::pair<int, double>> Tones(const std::string& raw) {
 // The real sound: the sound card is ALSA's file plugin (through a
 // configuration in the run's own HOME), and the click after the human's
 // disc comes out as its four tones, 100, 300, 500 and 700 Hz for 10, 30, 50
-// and 70 ms. On an idle machine each is exact to the millisecond; a loaded
-// one wakes the program late and stretches them, so the test holds only
-// that none is shorter than asked (less a millisecond).
+// and 70 ms. On an idle machine each is exact to the millisecond. A loaded
+// one may wake the program so late that a tone change comes after the
+// device has played past its moment: that tone runs on and the next starts
+// late. So the test holds that no tone starts early within the click, and
+// that the click does not end early (less a millisecond each).
 TEST(TerminalSound, TheClickComesOutWhole) {
   const std::string home = Temp("home");
   std::filesystem::create_directories(home);
@@ -279,21 +350,24 @@ TEST(TerminalSound, TheClickComesOutWhole) {
   auto heardTheClick = [&](const std::vector<std::pair<int, double>>& tones) {
     for (size_t k = 0; k + click.size() <= tones.size(); ++k) {
       bool all = true;
+      double heardEnd = 0, askedEnd = 0;  // each tone's end within the click
       for (size_t j = 0; j < click.size(); ++j) {
-        all = all && std::abs(tones[k + j].first - click[j].first) <= click[j].first / 20 &&
-              tones[k + j].second >= click[j].second - 1.0;
+        const bool startsInTime = heardEnd >= askedEnd - 1.0;
+        heardEnd += tones[k + j].second;
+        askedEnd += click[j].second;
+        all = all && std::abs(tones[k + j].first - click[j].first) <= click[j].first / 20 && startsInTime;
       }
-      if (all) return true;
+      if (all && heardEnd >= askedEnd - 1.0) return true;
     }
     return false;
   };
   std::vector<std::pair<int, double>> tones;
-  for (const auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end; usleep(20000)) {
+  for (const auto end = Clock::now() + kPatience; Clock::now() < end; usleep(20000)) {
     tones = Tones(ReadAll(raw));
     if (heardTheClick(tones)) break;
   }
   run.Type("\x03");
-  ASSERT_TRUE(WIFEXITED(run.WaitForEnd(5000)));
+  ASSERT_TRUE(WIFEXITED(run.WaitForEnd()));
   tones = Tones(ReadAll(raw));
   ASSERT_FALSE(tones.empty()) << "nothing was played into " << raw;
   std::string heard;

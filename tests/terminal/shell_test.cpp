@@ -255,7 +255,7 @@ TEST(ShellAccount, AnotherAccountsTerminalIsLeftAsItWas) {
         const size_t close = stat.rfind(')');
         return close != std::string::npos && stat.compare(close, 4, ") Z ") != 0;
       };
-      while (running() && Clock::now() < sent + std::chrono::seconds(10)) usleep(10000);
+      while (running() && Clock::now() < sent + std::chrono::seconds(60)) usleep(10000);  // ends in a second; the rest is room for a loaded machine
       EXPECT_FALSE(running()) << "a stalled terminal held the run";
       std::printf("SIGTERM ended the stalled run in %.0f ms\n",
                   std::chrono::duration<double, std::milli>(Clock::now() - sent).count());

@@ -17,7 +17,9 @@ if (!pageFolder) {
   console.error('usage: node play_in_chromium.mjs PAGE_FOLDER [SCREENSHOT_FOLDER]');
   process.exit(2);
 }
-const kTimeoutMs = 20000;
+// How long a wait for the page may take: enough for a machine ten times
+// slower than a loaded one. Each wait ends as soon as its state is there.
+const kTimeoutMs = 120000;
 // KeyEvent::Kind in platform/machine/machine.h.
 const kCharacter = 0, kTwoCode = 1, kBreak = 2;
 
@@ -54,14 +56,23 @@ try {
     };
   });
   const hook = () => page.evaluate(() => window.morvikanta.screen());
-  const until = (predicate, arg) => page.waitForFunction(predicate, arg, { timeout: kTimeoutMs });
+  // Waits until `predicate` holds in the page; a failure says what was
+  // awaited and where the program stood.
+  const until = async (predicate, arg, what = String(predicate)) => {
+    try {
+      await page.waitForFunction(predicate, arg, { timeout: kTimeoutMs });
+    } catch (error) {
+      const state = await page.evaluate(() => JSON.stringify(window.morvikanta && window.morvikanta.state())).catch(() => '?');
+      throw new Error(`waited for ${what}; the program's state: ${state} (${error.message.split('\n')[0]})`);
+    }
+  };
   // Waits until the program waits for `wait`: for a key, after `since` such
   // waits, when given.
   const waitFor = (wait, since = -1) =>
     until(([w, s]) => {
       const state = window.morvikanta.state();
       return state.wait === w && (w === 'AfterGame' || state.keyWaits > s);
-    }, [wait, since]);
+    }, [wait, since], `the wait ${wait} after ${since} key waits`);
   const waits = () => page.evaluate(() => window.morvikanta.state().keyWaits);
 
   // The canvas's pixels as shown, one from the middle of each machine pixel,

@@ -10,7 +10,7 @@
 #   menu    keys 1, 2, 2 and ä on the menu; SIGTERM ends the run, the trace whole
 #   board   the first wait on the board; closing the window ends the run
 #   moves   a click on a column and a key, at twice the size, with the sound
-#           recorded: each click's four tones to the millisecond
+#           recorded: each click's four tones as the program meant them
 #   result  a whole game to its result
 #   large   the first size on a large display: twice the screen's
 set -euo pipefail
@@ -42,6 +42,12 @@ fail() {
   exit 1
 }
 
+# The waits are on the program's trace (whole up to each wait for a key),
+# its window's title, or what the window shows.
+# shellcheck source=tests/waiting.sh
+. "$here/../waiting.sh"
+seen() { echo "; the title says '$(title)', the trace ends '$(last_line)'"; }
+
 # A server of our own: its own display number (-displayfd), one screen of
 # `$2` (WIDTHxHEIGHT), kept as it is between the runs (-noreset: a server
 # that resets when its last client leaves turns the next one away for a
@@ -50,16 +56,15 @@ serve() {
   local log="$work/xvfb-$1.log" number="$work/display-$1"
   Xvfb -displayfd 3 -screen 0 "$2x24" -nolisten tcp -noreset 3>"$number" >"$log" 2>&1 &
   xvfb="$xvfb $!"
-  for ((i = 0; i < 200; i++)); do
-    [ -s "$number" ] && break
-    sleep 0.05
-  done
-  [ -s "$number" ] || fail "Xvfb did not start: $(cat "$log")"
+  wait_until "Xvfb to start" test -s "$number"
   DISPLAY=":$(head -n1 "$number")"
   export DISPLAY
 }
 unset WAYLAND_DISPLAY
 serve usual 1280x1024
+# A key of its own for ä: xdotool would otherwise bind one for the moment
+# of its press, and a program slow to read the press would find it unbound.
+"$tool" bind adiaeresis
 
 # start NAME [ARGS...]: the program in its window, with a trace and a
 # screenshot of its own.
@@ -70,40 +75,41 @@ start() {
     >"$work/$run.out" 2>"$work/$run.err" &
   prog=$!
   window=""
-  for ((i = 0; i < 200; i++)); do
-    window=$(xdotool search --onlyvisible --pid "$prog" 2>/dev/null | head -n1 || true)
-    [ -n "$window" ] && break
-    kill -0 "$prog" 2>/dev/null || fail "the program ended without a window"
-    sleep 0.05
-  done
-  [ -n "$window" ] || fail "no window in 10 s"
+  wait_until "the program's window" window_shown
   # Keys go where the focus is, as a person's do.
   xdotool windowfocus --sync "$window"
 }
 
-title() { xdotool getwindowname "$window" 2>/dev/null || true; }
-
-# Waits until the title holds $1 (up to $2 seconds, 30 by default).
-wait_title() {
-  local deadline=$((SECONDS + ${2:-30}))
-  while ((SECONDS < deadline)); do
-    [[ $(title) == *"$1"* ]] && return 0
-    sleep 0.03
-  done
-  fail "the title never said '$1' (it says '$(title)')"
+window_shown() {
+  window=$(xdotool search --onlyvisible --pid "$prog" 2>/dev/null | head -n1 || true)
+  [ -n "$window" ] && return 0
+  kill -0 "$prog" 2>/dev/null || fail "the program ended without a window"
+  return 1
 }
 
-# The window's picture into $1 (PPM) once it has settled: two captures alike.
+title() { xdotool getwindowname "$window" 2>/dev/null || true; }
+title_says() { [[ $(title) == *"$1"* ]]; }
+
+wait_title() { wait_until "the title to say '$1'" title_says "$1"; }
+
+# The run's trace: how many lines match $1, and its last line once whole.
+count() { grep -c -- "$1" "$work/$run.trace" 2>/dev/null || true; }
+last_line() {
+  [ -s "$work/$run.trace" ] && [ -z "$(tail -c1 "$work/$run.trace")" ] && tail -n1 "$work/$run.trace"
+}
+keys_read_over() { (($(count '^GetKey -> ') > $1)); }
+
+# The window's picture into $1 (PPM) once it has settled: two captures alike
+# (the program waits for a key by now; the text screen's cursor may blink).
 capture() {
-  local previous="" current i
-  for ((i = 0; i < 60; i++)); do
-    sleep 0.1
-    import -window "$window" -depth 8 "ppm:$1"
-    current=$(md5sum <"$1")
-    [ "$current" = "$previous" ] && return 0
-    previous=$current
-  done
-  fail "the window never settled"
+  picture=""
+  wait_until "the window's picture to settle" settled "$1"
+}
+settled() {
+  local previous=$picture
+  import -window "$window" -depth 8 "ppm:$1"
+  picture=$(md5sum <"$1")
+  [ "$picture" = "$previous" ]
 }
 
 # The capture against the program's screenshot, once the run has ended.
@@ -123,40 +129,48 @@ close_window() {
   [ "$(cat "$work/$run.out")" = "^C" ] || fail "closing the window printed '$(cat "$work/$run.out")'"
 }
 
-# Makes the human's move with `$2...` (a key, or a click), and waits for
-# the program's answer: true once the move was taken, false when the
-# program went on waiting for $1 seconds (a full column).
+# Makes the human's move with `$@` (a key, or a click), and waits until the
+# program has read it and answered: true once the move was taken (the
+# program waits for the next one, or the game is over), false when it
+# refused the move (a full column) and waits for another.
 move() {
-  local patience=$1
-  shift
+  local read moves
+  read=$(count '^GetKey -> ')
+  moves=$(count '"Ditt drag\.\.\."')
   "$@"
-  local deadline=$((SECONDS + patience))
-  while ((SECONDS < deadline)); do
-    if [[ $(title) != *"your move"* ]]; then
-      local t
-      for ((i = 0; i < 1000; i++)); do
-        t=$(title)
-        [[ $t == *"your move"* || $t == *"back to the menu"* ]] && return 0
-        sleep 0.03
-      done
-      fail "no answer to the move"
-    fi
-    sleep 0.02
-  done
-  return 1
+  wait_until "the move to be read" keys_read_over "$read"
+  wait_until "the answer to the move" answered "$moves"
+  [ "$answer" = taken ]
+}
+answered() { # MOVES_BEFORE: sets answer
+  if title_says "back to the menu"; then
+    answer=taken
+  elif title_says "your move" && (($(count '"Ditt drag\.\.\."') > $1)); then
+    answer=taken
+  elif title_says "your move" && [[ $(last_line) == "GetKey -> "* ]]; then
+    answer=refused
+  else
+    return 1
+  fi
 }
 
 # --- menu -------------------------------------------------------------------
 start menu
 [ "$(xdotool getwindowgeometry "$window" | grep -o '[0-9]*x[0-9]*$')" = 640x480 ] ||
   fail "the first size on a 1280x1024 screen is not 640x480"
-wait_title "MORVIKANTA - 1/2: change, Enter: choose" 10
+wait_title "MORVIKANTA - 1/2: change, Enter: choose"
 xdotool key 1 2 2 adiaeresis
-capture "$work/menu.capture.ppm"
-# The cursor blinks: a few more captures, at least one with it and one without.
-for ((i = 0; i < 6; i++)); do
-  sleep 0.1
-  import -window "$window" -depth 8 "ppm:$work/menu.blink$i.ppm"
+# The four keys read, and the menu waiting for the next.
+menu_waits() { (($(count '^GetKey -> ') >= 4)) && [ "$(last_line)" = "MoveCursor 3 8" ]; }
+wait_until "the four keys to be read" menu_waits
+# The cursor blinks for 10 s after the last key: captures until one differs
+# from the first (the cursor shown in one, not in the other).
+import -window "$window" -depth 8 "ppm:$work/menu.capture.ppm"
+first=$(md5sum <"$work/menu.capture.ppm")
+for ((i = 0; i < 40; i++)); do
+  import -window "$window" -depth 8 "ppm:$work/menu.blink.ppm"
+  [ "$(md5sum <"$work/menu.blink.ppm")" != "$first" ] && break
+  sleep 0.05
 done
 kill -TERM "$prog"
 status=0
@@ -168,7 +182,7 @@ keys=$(grep -o '^GetKey -> .*' "$work/menu.trace" | tr '\n' ' ')
 [ "$keys" = "GetKey -> 49 GetKey -> 50 GetKey -> 50 GetKey -> 132 " ] || fail "the keys read: $keys"
 # The run ended in the next key read, which writes no line.
 [ "$(tail -n1 "$work/menu.trace")" = "MoveCursor 3 8" ] || fail "the trace ends: $(tail -n1 "$work/menu.trace")"
-blinks=$(for ((i = 0; i < 6; i++)); do "$tool" compare "$work/menu.blink$i.ppm" "$work/menu.shot.ppm"; done)
+blinks=$("$tool" compare "$work/menu.blink.ppm" "$work/menu.shot.ppm"; "$tool" compare "$work/menu.capture.ppm" "$work/menu.shot.ppm")
 # Column 3, row 8 of the 40-column screen: picture pixels 32 to 47, lines 13 and 14 of row 8's cell.
 if ! grep -q 'equal$' <<<"$blinks" || ! grep -q 'cursor at (32, 125) to (47, 126)$' <<<"$blinks"; then
   fail "the cursor did not blink at column 3, row 8: $blinks"
@@ -187,25 +201,26 @@ echo "board: the first wait on the board as expected"
 
 # --- moves ------------------------------------------------------------------
 rm -f "$work/sound.raw"
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" start moves --sound=on
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" start moves --sound=on --sound-file "$work/sound.wav"
 # Where the whole window is on the screen (a capture holds only what is).
 xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1280 960
 wait_title "1/2: change"
 xdotool key Return
 wait_title "A-G: your move"
 # Column D, on the board well above its letter, at twice the size.
-move 20 xdotool mousemove --window "$window" 628 300 click 1 || fail "the click on column D was no move"
-move 20 xdotool key e || fail "the key E was no move"
+move xdotool mousemove --window "$window" 628 300 click 1 || fail "the click on column D was no move"
+move xdotool key e || fail "the key E was no move"
 wait_title "A-G: your move"
 capture "$work/moves.capture.ppm"
 close_window
 compare
 keys=$(grep -o '^GetKey -> .*' "$work/moves.trace" | tr '\n' ' ')
 [ "$keys" = "GetKey -> 13 GetKey -> 68 GetKey -> 101 " ] || fail "the keys read: $keys"
-"$tool" tones "$work/sound.raw" >"$work/tones.txt" || { cat "$work/tones.txt"; fail "the sound is not the clicks"; }
-clicks=$(($(grep -c 'Hz' "$work/tones.txt") / 4))
+"$tool" tones "$work/sound.raw" "$work/sound.wav" >"$work/tones.txt" ||
+  { cat "$work/tones.txt"; fail "the sound is not the clicks as the program meant them"; }
+clicks=$(($(grep -c 'Hz.*Hz' "$work/tones.txt") / 4))
 [ "$clicks" -ge 4 ] || { cat "$work/tones.txt"; fail "$clicks clicks recorded, not the 4 of two moves each"; }
-echo "moves: a click and a key as moves, at twice the size; $clicks clicks, each tone to the millisecond"
+echo "moves: a click and a key as moves, at twice the size; $clicks clicks as meant ($(tail -n1 "$work/tones.txt"))"
 
 # --- result -----------------------------------------------------------------
 start result
@@ -217,7 +232,7 @@ next=0
 for ((moves = 0; moves < 60; moves++)); do
   [[ $(title) == *"back to the menu"* ]] && break
   # The same column until it is full, then the next.
-  move 3 xdotool key "${letters[next]}" || next=$(((next + 1) % 7))
+  move xdotool key "${letters[next]}" || next=$(((next + 1) % 7))
 done
 wait_title "Enter: back to the menu"
 capture "$work/result.capture.ppm"

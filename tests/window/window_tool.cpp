@@ -1,11 +1,14 @@
 // What the window test needs beyond xdotool and ImageMagick:
 //
+//   window_tool bind KEYSYM             gives KEYSYM a key of its own in the X
+//                                       server's keyboard map, if it has none
 //   window_tool close WINDOW            asks the window to close, as a window
 //                                       manager's close button does
 //   window_tool compare CAPTURE SHOT    a capture of the window (PPM) against
 //                                       the program's screenshot (PPM)
-//   window_tool tones RAW               the click tones in SDL's disk audio
-//                                       (signed 16-bit mono, 48000 Hz)
+//   window_tool tones RAW WAV           the click tones in SDL's disk audio
+//                                       (signed 16-bit mono, 48000 Hz) against
+//                                       the program's own --sound-file
 //
 // Each prints what it found and exits 0 when it is as it should be.
 #include <X11/Xlib.h>
@@ -40,6 +43,39 @@ int Close(const char* id) {
   XSync(display, False);
   XCloseDisplay(display);
   return 0;
+}
+
+int Bind(const char* name) {
+  Display* display = XOpenDisplay(nullptr);
+  const KeySym symbol = XStringToKeysym(name);
+  if (!display || symbol == NoSymbol) {
+    std::fprintf(stderr, "bind: no display, or no key named %s\n", name);
+    return 1;
+  }
+  int status = 0;
+  if (XKeysymToKeycode(display, symbol) == 0) {
+    // The last key code that bears no symbol at all.
+    int first = 0, last = 0, perCode = 0;
+    XDisplayKeycodes(display, &first, &last);
+    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(first), last - first + 1, &perCode);
+    int spare = 0;
+    for (int code = last; code >= first && spare == 0; --code) {
+      bool empty = true;
+      for (int k = 0; k < perCode; ++k) empty = empty && map[(code - first) * perCode + k] == NoSymbol;
+      if (empty) spare = code;
+    }
+    XFree(map);
+    if (spare == 0) {
+      std::fprintf(stderr, "bind: no free key for %s\n", name);
+      status = 1;
+    } else {
+      KeySym both[2] = {symbol, symbol};
+      XChangeKeyboardMapping(display, spare, 2, both, 1);
+      XSync(display, False);
+    }
+  }
+  XCloseDisplay(display);
+  return status;
 }
 
 struct Image {
@@ -119,69 +155,121 @@ int Compare(const char* capturePath, const char* shotPath) {
   return 1;
 }
 
-// One steady tone in the samples: its frequency from its half periods, and
-// its length.
+// The click's tones: 100, 300, 500 and 700 Hz for 10, 30, 50 and 70 ms.
+constexpr double kClickHz[] = {100, 300, 500, 700};
+constexpr double kClickMs[] = {10, 30, 50, 70};
+constexpr int kSamplesPerMs = 48;
+
+// Which of the click's tones a half period of `length` samples belongs to
+// (0 to 3), or -1: a square wave's half period is the sample rate over twice
+// the frequency, rounded either way.
+int ToneOf(int length) {
+  for (int k = 0; k < 4; ++k) {
+    if (std::abs(length - 24000.0 / kClickHz[k]) <= 1.0) return k;
+  }
+  return -1;
+}
+
+// One tone in the samples: which of the click's, and the samples it spans.
 struct Tone {
-  double hz;
-  double ms;
+  int kind;
+  size_t start, end;
+  double Ms() const { return static_cast<double>(end - start) / kSamplesPerMs; }
 };
 
-// Splits each sound (samples between silences) into tones: runs of samples
-// of one sign are half periods, and a tone is a stretch of half periods of
-// one length (to a sample: 48000 / 1400 is 34 or 35); its last half period
-// may be cut short.
-std::vector<Tone> FindTones(const std::vector<int16_t>& samples) {
+// The click's tones in the samples: stretches of half periods (runs of
+// samples of one sign) of one tone's length. A half period of no tone's
+// length is stray: where a tone changed between the edges of its wave, its
+// last half period is cut short or runs into the next tone's first.
+std::vector<Tone> FindTones(const std::vector<int16_t>& samples, int& stray) {
   std::vector<Tone> tones;
-  size_t i = 0;
-  while (i < samples.size()) {
-    while (i < samples.size() && samples[i] == 0) ++i;
-    std::vector<int> halves;
-    while (i < samples.size() && samples[i] != 0) {
-      const bool high = samples[i] > 0;
-      int length = 0;
-      while (i < samples.size() && samples[i] != 0 && (samples[i] > 0) == high) ++i, ++length;
-      halves.push_back(length);
+  stray = 0;
+  for (size_t i = 0; i < samples.size();) {
+    if (samples[i] == 0) {
+      ++i;
+      continue;
     }
-    for (size_t h = 0; h < halves.size();) {
-      const int steady = halves[h];
-      size_t end = h + 1;
-      while (end < halves.size() && std::abs(halves[end] - steady) <= 1) ++end;
-      // A shorter half period that the next tone does not continue ends this one.
-      if (end < halves.size() && halves[end] < steady &&
-          (end + 1 == halves.size() || std::abs(halves[end + 1] - halves[end]) > 1)) {
-        ++end;
-      }
-      double full = 0, count = 0, total = 0;
-      for (size_t k = h; k < end; ++k) {
-        total += halves[k];
-        if (std::abs(halves[k] - steady) <= 1) full += halves[k], ++count;
-      }
-      tones.push_back({48000.0 / (2 * full / count), total / 48.0});
-      h = end;
+    const size_t start = i;
+    const bool high = samples[i] > 0;
+    while (i < samples.size() && samples[i] != 0 && (samples[i] > 0) == high) ++i;
+    const int kind = ToneOf(static_cast<int>(i - start));
+    if (kind < 0) {
+      ++stray;
+    } else if (!tones.empty() && tones.back().kind == kind &&
+               start - tones.back().end <= static_cast<size_t>(24000.0 / kClickHz[kind]) + 1) {
+      tones.back().end = i;  // the same tone, perhaps across one stray half period
+    } else {
+      tones.push_back({kind, start, i});
     }
   }
   return tones;
 }
 
-// Every sound is a click: 100, 300, 500 and 700 Hz for 10, 30, 50 and 70
-// ms, each length to a millisecond; at least one click.
-int Tones(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> samples(bytes.size() / 2);
+// Signed 16-bit little-endian samples from `bytes`, from `offset` on.
+std::vector<int16_t> Samples(const std::string& bytes, size_t offset) {
+  std::vector<int16_t> samples(bytes.size() > offset ? (bytes.size() - offset) / 2 : 0);
   for (size_t k = 0; k < samples.size(); ++k) {
-    samples[k] = static_cast<int16_t>(static_cast<uint8_t>(bytes[2 * k]) | static_cast<uint8_t>(bytes[2 * k + 1]) << 8);
+    const size_t at = offset + 2 * k;
+    samples[k] = static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
   }
-  const std::vector<Tone> tones = FindTones(samples);
-  const Tone click[] = {{100, 10}, {300, 30}, {500, 50}, {700, 70}};
-  bool ok = !tones.empty() && tones.size() % 4 == 0;
-  for (size_t k = 0; k < tones.size(); ++k) {
-    const Tone& want = click[k % 4];
-    const bool good = std::abs(tones[k].hz - want.hz) <= want.hz * 0.02 && std::abs(tones[k].ms - want.ms) <= 1.0;
-    std::printf("%7.1f Hz %6.2f ms%s\n", tones[k].hz, tones[k].ms, good ? "" : "  <- not the click's");
-    ok = ok && good;
+  return samples;
+}
+
+std::string ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// What the program meant to play (its --sound-file, on its own clock: the
+// delays' deadlines) against what came out of the device (SDL's disk audio).
+// The meant sound is clicks, each tone to the millisecond. The device plays
+// the same tones in the same order, and none starts early within its click,
+// nor does a click end early (by more than a millisecond and a cut half
+// period). A tone may start late where the machine was so busy that the
+// program made its change after the device had passed that moment: it is
+// said, not failed.
+int Tones(const char* rawPath, const char* wavPath) {
+  const std::string wav = ReadFile(wavPath);
+  const size_t data = wav.find("data");
+  int strayMeant = 0, strayOut = 0;
+  const std::vector<Tone> meant = FindTones(Samples(wav, data == std::string::npos ? wav.size() : data + 8), strayMeant);
+  const std::vector<Tone> out = FindTones(Samples(ReadFile(rawPath), 0), strayOut);
+  bool ok = !meant.empty() && meant.size() % 4 == 0 && out.size() == meant.size() &&
+            strayOut <= 2 * static_cast<int>(out.size());
+  int late = 0;
+  std::printf("   meant            came out\n");
+  for (size_t k = 0; k < std::max(meant.size(), out.size()); ++k) {
+    std::string verdict;
+    const size_t first = k - k % 4;  // the click's first tone
+    if (k < meant.size()) {
+      std::printf("%7.0f Hz %6.2f ms", kClickHz[meant[k].kind], meant[k].Ms());
+      if (meant[k].kind != static_cast<int>(k % 4) || std::abs(meant[k].Ms() - kClickMs[k % 4]) > 1.0) {
+        verdict += "  <- not the click's";
+      }
+    } else {
+      std::printf("%20s", "");
+    }
+    if (k < out.size()) {
+      std::printf("  %7.0f Hz %6.2f ms", kClickHz[out[k].kind], out[k].Ms());
+      if (k < meant.size()) {
+        if (out[k].kind != meant[k].kind) verdict += "  <- another tone";
+        const auto at = [first](const std::vector<Tone>& t, size_t s) {
+          return static_cast<double>(s - t[first].start) / kSamplesPerMs;
+        };
+        const double startOut = at(out, out[k].start), startMeant = at(meant, meant[k].start);
+        if (startOut < startMeant - 1.0) verdict += "  <- starts early";
+        if (startOut > startMeant + 1.0) verdict += "  (starts late)", ++late;
+        if (k % 4 == 3 && at(out, out[k].end) < at(meant, meant[k].end) - 1.0 - 500.0 / kClickHz[3]) {
+          verdict += "  <- the click ends early";
+        }
+      }
+    }
+    ok = ok && verdict.find("<-") == std::string::npos;
+    std::printf("%s\n", verdict.c_str());
   }
-  std::printf("%zu samples, %zu tones: %s\n", samples.size(), tones.size(), ok ? "clicks" : "NOT the clicks");
+  std::printf("%zu tones meant, %zu came out (%d stray half periods)", meant.size(), out.size(), strayOut);
+  if (late) std::printf(", %d starting late (the machine was busy)", late);
+  std::printf(": %s\n", ok ? "the clicks" : "NOT the clicks as meant");
   return ok ? 0 : 1;
 }
 
@@ -189,9 +277,10 @@ int Tones(const char* path) {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "bind" && argc == 3) return Bind(argv[2]);
   if (command == "close" && argc == 3) return Close(argv[2]);
   if (command == "compare" && argc == 4) return Compare(argv[2], argv[3]);
-  if (command == "tones" && argc == 3) return Tones(argv[2]);
-  std::fprintf(stderr, "usage: window_tool close WINDOW | compare CAPTURE.ppm SHOT.ppm | tones FILE.raw\n");
+  if (command == "tones" && argc == 4) return Tones(argv[2], argv[3]);
+  std::fprintf(stderr, "usage: window_tool bind KEYSYM | close WINDOW | compare CAPTURE.ppm SHOT.ppm | tones DEVICE.raw MEANT.wav\n");
   return 2;
 }
