@@ -76,6 +76,11 @@ class OutputFile {
   void Write(const void* data, size_t size) {
     if (std::fwrite(data, 1, size, file_) != size && error_ == 0) error_ = errno ? errno : EIO;
   }
+  // Hands what is written so far to the file; a failure is noted as a
+  // write's.
+  void Flush() {
+    if (std::fflush(file_) != 0 && error_ == 0) error_ = errno ? errno : EIO;
+  }
   // A write has failed: what follows would be lost too.
   bool Failed() const { return error_ != 0; }
 

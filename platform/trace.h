@@ -23,7 +23,7 @@ class Trace {
   // Hands what is written so far to the file: the program is about to wait
   // for a person, and whoever watches the run (a test) sees every line.
   void Flush() {
-    if (out_) std::fflush(out_);
+    if (out_) out_->Flush();
   }
   // Closes the file; false with `error` set (one line) when the trace did
   // not reach it whole (then it ends on its last whole line, where it is a

@@ -263,7 +263,7 @@ TEST(TerminalSignals, AFileSizeLimitEndsWithTheTerminalGivenBack) {
   run.Type("\r");
   ASSERT_TRUE(run.ReadUntil("Ditt drag..."));
   run.Type("\x03");
-  const int status = run.WaitForEnd(5000);
+  const int status = run.WaitForEnd();
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 74);
   const std::string lines = ReadAll(trace);
