@@ -89,11 +89,15 @@ try {
     if (!check(before.frames === after.frames && before.rgb.length > 0, `${what}: the screen stood still while it was taken`)) return;
     const shown = readPng(png);
     const machine = Buffer.from(after.rgb, 'base64');
-    const sx = shown.width / after.width, sy = shown.height / after.height;
+    // Every screen stands in a 4:3 frame; a shorter one has rows repeated,
+    // so each machine row is checked in the first frame row that shows it.
+    const frameHeight = Math.max(after.height, after.width * 3 / 4);
+    const sx = shown.width / after.width, sy = shown.height / frameHeight;
     let differ = 0, first = '';
     for (let y = 0; y < after.height; ++y) {
+      const frameY = Math.ceil((y * frameHeight) / after.height);
       for (let x = 0; x < after.width; ++x) {
-        const [r, g, b] = shown.pixel(Math.floor((x + 0.5) * sx), Math.floor((y + 0.5) * sy));
+        const [r, g, b] = shown.pixel(Math.floor((x + 0.5) * sx), Math.floor((frameY + 0.5) * sy));
         const at = 3 * (y * after.width + x);
         if (r !== machine[at] || g !== machine[at + 1] || b !== machine[at + 2]) {
           if (!differ++) first = ` first at ${x},${y}: shown ${r},${g},${b}, machine ${machine.subarray(at, at + 3).join(',')}`;
@@ -108,6 +112,7 @@ try {
   await page.goto(server.url);
   await waitFor('Menu');
   const firstMenu = await sameScreen('the menu');
+  const menuBox = await page.locator('#screen').boundingBox();
   check(await page.evaluate(() => window.morvikanta.audio()) === 'none', 'no sound before the first key');
   check((await page.textContent('#hint')).includes('Enter'), 'the menu\'s keys are shown beside the screen');
 
@@ -157,6 +162,9 @@ try {
   await page.keyboard.press('Enter');
   await waitFor('Move', w);
   await sameScreen('the first move');
+  const boardBox = await page.locator('#screen').boundingBox();
+  check(['x', 'y', 'width', 'height'].every(k => boardBox[k] === menuBox[k]) && Math.abs(boardBox.width * 3 - boardBox.height * 4) < 1,
+        `the text screen and the board fill the same 4:3 frame (${menuBox.width}x${menuBox.height}, ${boardBox.width}x${boardBox.height})`);
   for (const letter of 'dfbde') {
     w = await waits();
     await page.keyboard.press(letter);

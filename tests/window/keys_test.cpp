@@ -50,11 +50,18 @@ TEST(KeyFromPress, GivesTheCodesOfThePcKeyboard) {
       {"F11 is the window's", Key(SDLK_F11), std::nullopt},
       {"Alt+Enter is the window's", Key(SDLK_RETURN, KMOD_LALT), std::nullopt},
       {"a modifier alone", Key(SDLK_LSHIFT, KMOD_LSHIFT), std::nullopt},
+      {"Ctrl+Q is the window's", Key(SDLK_q, KMOD_LCTRL), std::nullopt},
+      {"Ctrl+Alt+Q types text", Key(SDLK_q, KMOD_LCTRL | KMOD_RALT), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(KeyFromPress(c.key), c.expected) << c.name;
   EXPECT_TRUE(SwitchesFullScreen(Key(SDLK_F11)));
   EXPECT_TRUE(SwitchesFullScreen(Key(SDLK_KP_ENTER, KMOD_RALT)));
   EXPECT_FALSE(SwitchesFullScreen(Key(SDLK_RETURN)));
+  EXPECT_TRUE(ClosesWindow(Key(SDLK_q, KMOD_RCTRL)));
+  EXPECT_TRUE(ClosesWindow(Key(0x0439, KMOD_LCTRL, SDL_SCANCODE_Q)));  // the Q key of a Cyrillic layout
+  EXPECT_FALSE(ClosesWindow(Key(SDLK_q)));
+  EXPECT_FALSE(ClosesWindow(Key(SDLK_q, KMOD_LCTRL | KMOD_RALT)));
+  EXPECT_FALSE(ClosesWindow(Key(SDLK_w, KMOD_LCTRL)));
 }
 
 TEST(KeysFromText, GivesCodePage437CodesAndDropsWhatItHasNot) {

@@ -99,8 +99,10 @@ bool ReadPpm(const char* path, Image& image) {
 
 bool Same(const uint8_t* a, const uint8_t* b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
-// The capture holds the screenshot scaled by a whole number, centred, black
-// around it: every screenshot pixel a square of its colour. A text screen's
+// The capture holds the screenshot in a 4:3 frame (a shorter screenshot,
+// the text screens' 640x400, with rows repeated: frame row r shows row
+// r * height / frame height) scaled by a whole number, centred, black around
+// it: every frame pixel a square of its colour. A text screen's
 // blinking cursor may stand over the screenshot's pixels: two lines across
 // one character cell, near its bottom, in one colour.
 int Compare(const char* capturePath, const char* shotPath) {
@@ -109,20 +111,22 @@ int Compare(const char* capturePath, const char* shotPath) {
     std::fprintf(stderr, "compare: cannot read %s or %s\n", capturePath, shotPath);
     return 1;
   }
-  const int scale = std::min(capture.width / shot.width, capture.height / shot.height);
+  const int frameHeight = std::max(shot.height, shot.width * 3 / 4);
+  const int scale = std::min(capture.width / shot.width, capture.height / frameHeight);
   if (scale < 1) {
     std::fprintf(stderr, "compare: the capture (%dx%d) is smaller than the screenshot (%dx%d)\n", capture.width,
                  capture.height, shot.width, shot.height);
     return 1;
   }
-  const int left = (capture.width - shot.width * scale) / 2, top = (capture.height - shot.height * scale) / 2;
+  const int left = (capture.width - shot.width * scale) / 2, top = (capture.height - frameHeight * scale) / 2;
   int differing = 0, minX = shot.width, maxX = -1, minY = shot.height, maxY = -1;
   const uint8_t* cursorColour = nullptr;
   bool oneColour = true;
   for (int y = 0; y < capture.height; ++y) {
     for (int x = 0; x < capture.width; ++x) {
-      const int sx = (x - left) / scale, sy = (y - top) / scale;
-      const bool inside = x >= left && y >= top && sx < shot.width && sy < shot.height;
+      const int sx = (x - left) / scale, fy = (y - top) / scale;
+      const bool inside = x >= left && y >= top && sx < shot.width && fy < frameHeight;
+      const int sy = inside ? fy * shot.height / frameHeight : 0;
       static const uint8_t kBlack[3] = {0, 0, 0};
       const uint8_t* want = inside ? shot.At(sx, sy) : kBlack;
       if (Same(capture.At(x, y), want)) continue;
@@ -137,8 +141,8 @@ int Compare(const char* capturePath, const char* shotPath) {
       minY = std::min(minY, sy), maxY = std::max(maxY, sy);
     }
   }
-  std::printf("capture %dx%d: the screenshot %dx%d at %d times its size at (%d, %d)", capture.width, capture.height,
-              shot.width, shot.height, scale, left, top);
+  std::printf("capture %dx%d: the screenshot %dx%d in a %dx%d frame at %d times its size at (%d, %d)", capture.width,
+              capture.height, shot.width, shot.height, shot.width, frameHeight, scale, left, top);
   if (differing == 0) {
     std::printf(", equal\n");
     return 0;

@@ -59,19 +59,26 @@
 
   // The program's side calls these (web.cpp).
   const page = {
+    // Every screen in the same 4:3 frame, as a VGA monitor showed it: a
+    // shorter one (the text screens' 400 lines) has rows shown twice, the
+    // nearest row, never a blend (one line of each five in 400).
     show(rgb, width, height) {
-      if (!image || canvas.width !== width || canvas.height !== height) {
+      const frameHeight = Math.max(height, Math.floor(width * 3 / 4));
+      if (!image || canvas.width !== width || canvas.height !== frameHeight) {
         canvas.width = width;
-        canvas.height = height;
-        image = context.createImageData(width, height);
+        canvas.height = frameHeight;
+        image = context.createImageData(width, frameHeight);
         fit();
       }
       const d = image.data;
-      for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
-        d[j] = rgb[i];
-        d[j + 1] = rgb[i + 1];
-        d[j + 2] = rgb[i + 2];
-        d[j + 3] = 255;
+      for (let row = 0, j = 0; row < frameHeight; ++row) {
+        const from = 3 * width * Math.floor(row * height / frameHeight);
+        for (let i = from, end = from + 3 * width; i < end; i += 3, j += 4) {
+          d[j] = rgb[i];
+          d[j + 1] = rgb[i + 1];
+          d[j + 2] = rgb[i + 2];
+          d[j + 3] = 255;
+        }
       }
       context.putImageData(image, 0, 0);
       seen.screen = { width, height, rgb: rgb.slice() };
@@ -223,7 +230,10 @@
     e.preventDefault();
     const r = canvas.getBoundingClientRect();
     const x = Math.floor((e.clientX - r.left) * canvas.width / r.width);
-    const y = Math.floor((e.clientY - r.top) * canvas.height / r.height);
+    // The machine's row under the point (the frame may show rows twice).
+    const screen = seen.screen;
+    const frameY = Math.floor((e.clientY - r.top) * canvas.height / r.height);
+    const y = screen ? Math.floor(frameY * screen.height / canvas.height) : frameY;
     post([kPoint, x, y]);
   });
 

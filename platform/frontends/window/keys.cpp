@@ -32,8 +32,24 @@ bool SwitchesFullScreen(const SDL_Keysym& k) {
   return k.sym == SDLK_F11 || ((k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER) && (k.mod & KMOD_ALT));
 }
 
+namespace {
+
+// The letter a press with Ctrl stands for (0 for A), or -1. Where the
+// layout's letters are not Latin ones, the key's place on the keyboard tells.
+int ControlLetter(const SDL_Keysym& k) {
+  if (k.sym >= SDLK_a && k.sym <= SDLK_z) return k.sym - SDLK_a;
+  if (k.sym >= 128 && k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z) return k.scancode - SDL_SCANCODE_A;
+  return -1;
+}
+
+}  // namespace
+
+bool ClosesWindow(const SDL_Keysym& k) {
+  return (k.mod & KMOD_CTRL) && !(k.mod & KMOD_ALT) && ControlLetter(k) == 'q' - 'a';
+}
+
 std::optional<KeyEvent> KeyFromPress(const SDL_Keysym& k) {
-  if (SwitchesFullScreen(k)) return std::nullopt;
+  if (SwitchesFullScreen(k) || ClosesWindow(k)) return std::nullopt;
   const SDL_Keycode key = k.sym;
   const bool ctrl = (k.mod & KMOD_CTRL) != 0, alt = (k.mod & KMOD_ALT) != 0;
   if (ctrl && (key == SDLK_PAUSE || k.scancode == SDL_SCANCODE_PAUSE)) return KeyEvent::CtrlBreak();
@@ -55,15 +71,9 @@ std::optional<KeyEvent> KeyFromPress(const SDL_Keysym& k) {
     }
   }
   // Ctrl and a letter types no text: its control code, as on the PC (Alt
-  // held too is AltGr on some layouts, which types text). Where the layout's
-  // letters are not Latin ones, the key's place on the keyboard tells.
+  // held too is AltGr on some layouts, which types text).
   if (ctrl && !alt) {
-    int letter = -1;
-    if (key >= SDLK_a && key <= SDLK_z) {
-      letter = key - SDLK_a;
-    } else if (key >= 128 && k.scancode >= SDL_SCANCODE_A && k.scancode <= SDL_SCANCODE_Z) {
-      letter = k.scancode - SDL_SCANCODE_A;
-    }
+    const int letter = ControlLetter(k);
     if (letter == 'c' - 'a') return KeyEvent::CtrlBreak();
     if (letter >= 0) return KeyEvent::Char(static_cast<uint8_t>(letter + 1));
   }

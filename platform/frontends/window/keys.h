@@ -5,8 +5,8 @@
 // character come from the key presses: Enter, Backspace, Tab and Escape as
 // their codes, the cursor and editing keys and F1 to F10 as two codes (0 and
 // the scan code), Ctrl and a letter as the letter's control code, Ctrl-C and
-// Ctrl-Break as Ctrl-Break. F11 and Alt+Enter are the window's own (full
-// screen) and never reach the program.
+// Ctrl-Break as Ctrl-Break. F11 and Alt+Enter (full screen) and Ctrl+Q
+// (closing the window) are the window's own and never reach the program.
 //
 // Pure: SDL's headers only, for their key names; the window front end calls
 // it, the tests check it.
@@ -27,6 +27,10 @@ std::optional<KeyEvent> KeyFromPress(const SDL_Keysym& key);
 
 // Whether the press switches the window between full screen and a window.
 bool SwitchesFullScreen(const SDL_Keysym& key);
+
+// Whether the press closes the window, as its close button does (Ctrl+Q;
+// on a layout without Latin letters, the key where Q is).
+bool ClosesWindow(const SDL_Keysym& key);
 
 // The characters of a text input event (UTF-8) that code page 437 has, one
 // key each; others are dropped.

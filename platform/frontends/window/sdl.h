@@ -22,7 +22,8 @@ namespace mvk {
   X(CreateWindow) X(DestroyWindow) X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects)      \
   X(SetWindowTitle) X(GetWindowSize) X(SetWindowMinimumSize) X(GetWindowFlags) X(SetWindowFullscreen)          \
   X(GetWindowDisplayIndex) X(GetDisplayUsableBounds) X(HideWindow) X(ConvertPixels) X(PollEvent)              \
-  X(StartTextInput) X(OpenAudioDevice) X(CloseAudioDevice) X(PauseAudioDevice)
+  X(StartTextInput) X(OpenAudioDevice) X(CloseAudioDevice) X(PauseAudioDevice) X(CreateRGBSurfaceWithFormatFrom) \
+  X(SetWindowIcon) X(FreeSurface)
 
 struct SdlApi {
 #define MVK_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;

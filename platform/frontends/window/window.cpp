@@ -12,10 +12,13 @@
 #include "platform/frontends/waiting.h"
 #include "platform/frontends/window/connection.h"
 #include "platform/frontends/window/keys.h"
+#include "platform/frontends/window/remembered.h"
 #include "platform/frontends/window/scaling.h"
 #include "platform/frontends/window/sdl.h"
 #include "platform/frontends/window/sound.h"
+#include "dist/icon/window_icon.h"
 #include "platform/clock.h"
+#include "platform/machine/monitor.h"
 #include "platform/message.h"
 #include "platform/options.h"
 #include "platform/signals.h"
@@ -30,8 +33,9 @@ namespace {
 constexpr int kCursorTop = 13, kCursorLines = 2;
 constexpr int64_t kBlinkMs = 229;
 constexpr int64_t kBlinkForMs = 10000;
-// The share of the display the first window may fill, in fifths.
-constexpr int kFirstSizeFifths = 4;
+// Room left above the first window within the display's work area for
+// the title bar and frame a window manager puts around it.
+constexpr int kWindowFrameAllowance = 48;
 // How often the window looks at SDL where its video driver gives no
 // connection to wait on (one named in SDL_VIDEODRIVER).
 constexpr int64_t kLookWithoutConnectionMs = 100;
@@ -121,15 +125,19 @@ class WindowFrontend final : public Frontend {
     const char* driver = sdl_.GetCurrentVideoDriver();
     if (driver && std::strcmp(driver, "x11") == 0) sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
-    const int scale = FirstScale();
+    const WindowState first = FirstState();
+    remembered_ = first;
     window_ = sdl_.CreateWindow(TitleFor(Waiting::Nothing), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                kScreenWidth * scale, kScreenHeight * scale,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                first.width, first.height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                    (first.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window_) {
       error = "cannot open a window: " + Shown(sdl_.GetError());
       return false;
     }
+    state_ = first;
     connection_ = std::make_unique<DisplayConnection>(sdl_, window_);
+    SetIcon();
     sdl_.SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
     title_ = TitleFor(Waiting::Nothing);
     sdl_.StartTextInput();
@@ -142,7 +150,8 @@ class WindowFrontend final : public Frontend {
   }
 
   void Present(const Machine& m) override {
-    RgbImage next = RenderScreen(m);
+    picture_ = RenderScreen(m);
+    RgbImage& next = picture_;
     cursor_ = {};
     if (m.mode == VideoMode::Text) {
       const TextScreen& t = m.text;
@@ -156,8 +165,9 @@ class WindowFrontend final : public Frontend {
       cursorOn_ = CursorOn(MonotonicMs());
       if (cursorOn_) PaintCursor(next);
     }
-    const Box changed = ChangedBox(shown_, next);
-    shown_ = std::move(next);
+    RgbImage framed = InFrame(picture_);
+    const Box changed = ChangedBox(shown_, framed);
+    shown_ = std::move(framed);
     Refresh(changed);
   }
 
@@ -205,14 +215,53 @@ class WindowFrontend final : public Frontend {
     std::vector<Rgb> under;
   };
 
-  // The largest whole multiple of the graphics screen that fills at most
-  // four fifths of the display the window opens on.
-  int FirstScale() {
+  // The size and state the window had when it last closed (no larger than
+  // the display's work area now), else the largest whole multiple of the
+  // screen that fits the work area with the window's frame.
+  WindowState FirstState() {
     SDL_Rect usable{};
-    if (sdl_.GetDisplayUsableBounds(0, &usable) != 0) return 1;
-    const int across = usable.w * kFirstSizeFifths / (5 * kScreenWidth);
-    const int down = usable.h * kFirstSizeFifths / (5 * kScreenHeight);
-    return std::max(1, std::min(across, down));
+    const bool known = sdl_.GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    if (auto last = ReadWindowState(stateFile_)) {
+      if (known) {
+        last->width = std::min(last->width, usable.w);
+        last->height = std::min(last->height, usable.h);
+      }
+      return *last;
+    }
+    const int across = known ? usable.w / kScreenWidth : 1;
+    const int down = known ? (usable.h - kWindowFrameAllowance) / kScreenHeight : 1;
+    const int scale = std::max(1, std::min(across, down));
+    return {kScreenWidth * scale, kScreenHeight * scale, false};
+  }
+
+  // The game's icon on the window, for the desktop's task bar and switcher.
+  void SetIcon() {
+    SDL_Surface* icon = sdl_.CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(kWindowIcon.data()), kWindowIconSize,
+                                                            kWindowIconSize, 32, kWindowIconSize * 4,
+                                                            SDL_PIXELFORMAT_RGBA32);
+    if (!icon) return;
+    sdl_.SetWindowIcon(window_, icon);
+    sdl_.FreeSurface(icon);
+  }
+
+  // What the window is now: its size while it is not full screen.
+  void NoteState() {
+    if (!window_ || closed_) return;
+    state_.fullScreen = (sdl_.GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (state_.fullScreen) return;
+    int width = 0, height = 0;
+    sdl_.GetWindowSize(window_, &width, &height);
+    if (width >= kRememberedMin && height >= kRememberedMin && width <= kRememberedMax && height <= kRememberedMax) {
+      state_.width = width;
+      state_.height = height;
+    }
+  }
+
+  // Kept for the next run, where it changed.
+  void RememberState() {
+    if (!window_ || state_ == remembered_) return;
+    WriteWindowState(stateFile_, state_);
+    remembered_ = state_;
   }
 
   bool CursorOn(int64_t now) const { return now >= blinkFrom_ + kBlinkForMs || (now - blinkFrom_) / kBlinkMs % 2 == 0; }
@@ -241,8 +290,10 @@ class WindowFrontend final : public Frontend {
   void Blink() {
     if (!cursor_.shown || cursorOn_ == CursorOn(MonotonicMs())) return;
     cursorOn_ = !cursorOn_;
-    PaintCursor(shown_);
-    Refresh({cursor_.x, cursor_.y, cursor_.x + cursor_.width, cursor_.y + kCursorLines});
+    PaintCursor(picture_);
+    RefreshFrameRows(picture_, cursor_.y, cursor_.y + kCursorLines, shown_);
+    const auto [top, bottom] = FrameRows(cursor_.y, cursor_.y + kCursorLines, picture_.height, shown_.height);
+    Refresh({cursor_.x, top, cursor_.x + cursor_.width, bottom});
   }
 
   // Draws the part `changed` of the picture shown into the window; all of
@@ -348,6 +399,7 @@ class WindowFrontend final : public Frontend {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           Closed();
         } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          NoteState();
           Refresh({});  // the surface is new: drawn afresh
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && surface_) {
           sdl_.UpdateWindowSurface(window_);
@@ -355,9 +407,12 @@ class WindowFrontend final : public Frontend {
         break;
       case SDL_KEYDOWN:
         Typed();
-        if (SwitchesFullScreen(e.key.keysym)) {
+        if (ClosesWindow(e.key.keysym)) {
+          Closed();
+        } else if (SwitchesFullScreen(e.key.keysym)) {
           const bool full = sdl_.GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
           sdl_.SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          NoteState();
         } else if (const auto key = KeyFromPress(e.key.keysym)) {
           events_.push_back(*key);
         }
@@ -389,7 +444,8 @@ class WindowFrontend final : public Frontend {
     const int64_t py = static_cast<int64_t>(y) * surfaceHeight_ / windowHeight;
     if (px < place.x0 || px >= place.x1 || py < place.y0 || py >= place.y1) return;
     const int sx = static_cast<int>((px - place.x0) * shown_.width / (place.x1 - place.x0));
-    const int sy = static_cast<int>((py - place.y0) * shown_.height / (place.y1 - place.y0));
+    const int sy = PictureRow(static_cast<int>((py - place.y0) * shown_.height / (place.y1 - place.y0)),
+                              picture_.height, shown_.height);
     if (const auto letter = ColumnLetterAt(m, sx, sy)) {
       Typed();
       events_.push_back(KeyEvent::Char(*letter));
@@ -402,6 +458,7 @@ class WindowFrontend final : public Frontend {
   // display gone is closed the same way.
   void Closed() {
     if (closed_) return;
+    RememberState();
     closed_ = true;
     if (!connection_->WindowGone()) connection_->Hide();
     StopSound();
@@ -429,6 +486,7 @@ class WindowFrontend final : public Frontend {
   // a server that stopped answering, or wait for the window's last events.
   void Shut() {
     StopSound();
+    RememberState();
     const bool tearDown = !connection_ || (!connection_->Lost() && !connection_->WindowGone() && !EndingSignal());
     if (window_ && tearDown) {
       sdl_.DestroyWindow(window_);
@@ -447,8 +505,13 @@ class WindowFrontend final : public Frontend {
   std::unique_ptr<DisplayConnection> connection_;
   std::string endNote_;
   std::unique_ptr<Speaker::Output> sound_;
+  // The window's size and state now, and as the state file has them.
+  const std::string stateFile_ = WindowStateFile();
+  WindowState state_, remembered_;
 
-  // The picture the window shows (with the cursor, when it is on).
+  // The machine's picture (with the cursor, when it is on), and the same
+  // in the monitor's 4:3 frame, as the window shows it.
+  RgbImage picture_;
   RgbImage shown_;
   Cursor cursor_;
   bool cursorOn_ = false;
