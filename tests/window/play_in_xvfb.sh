@@ -12,7 +12,9 @@
 #   moves   a click on a column and a key, at twice the size, with the sound
 #           recorded: each click's four tones as the program meant them
 #   result  a whole game to its result
-#   large   the first size on a large display: twice the screen's
+#   large   the first size on a large display: three times the screen's;
+#           a size and full screen remembered from one run to the next,
+#           Ctrl+Q closing the window
 set -euo pipefail
 export LC_ALL=C.UTF-8
 # In the sanitizers' build: what SDL2 and D-Bus keep to the end is theirs.
@@ -67,11 +69,12 @@ serve usual 1280x1024
 "$tool" bind adiaeresis
 
 # start NAME [ARGS...]: the program in its window, with a trace and a
-# screenshot of its own.
+# screenshot of its own, and a state folder of the run's own (where the
+# window's size is remembered) unless STATE names one.
 start() {
   run=$1
   shift
-  "$bin" --frontend=window --trace "$work/$run.trace" --screenshot "$work/$run.png" "$@" \
+  XDG_STATE_HOME=${STATE:-$work/$run.state} "$bin" --frontend=window --trace "$work/$run.trace" --screenshot "$work/$run.png" "$@" \
     >"$work/$run.out" 2>"$work/$run.err" &
   prog=$!
   window=""
@@ -122,6 +125,14 @@ compare() {
 # input, acted on as Ctrl-Break ("^C", status 255).
 close_window() {
   "$tool" close "$window"
+  closed
+}
+# The same with Ctrl+Q.
+quit_window() {
+  xdotool key ctrl+q
+  closed
+}
+closed() {
   local status=0
   wait "$prog" || status=$?
   prog=""
@@ -156,8 +167,10 @@ answered() { # MOVES_BEFORE: sets answer
 
 # --- menu -------------------------------------------------------------------
 start menu
-[ "$(xdotool getwindowgeometry "$window" | grep -o '[0-9]*x[0-9]*$')" = 640x480 ] ||
-  fail "the first size on a 1280x1024 screen is not 640x480"
+size() { xdotool getwindowgeometry "$window" | grep -o '[0-9]*x[0-9]*$'; }
+[ "$(size)" = 1280x960 ] || fail "the first size on a 1280x1024 screen is $(size), not 1280x960"
+# The game's icon, 64 pixels square, for the desktop.
+xprop -id "$window" _NET_WM_ICON | head -n1 | grep -q 'Icon (64 x 64)' || fail "the window has no icon"
 wait_title "MORVIKANTA - 1/2: change, Enter: choose"
 xdotool key 1 2 2 adiaeresis
 # The four keys read, and the menu waiting for the next.
@@ -205,6 +218,13 @@ SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" start moves --sound=on 
 # Where the whole window is on the screen (a capture holds only what is).
 xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1280 960
 wait_title "1/2: change"
+# The text screen fills the window's 4:3 frame to its corners, as the board
+# does (which the comparison below shows).
+capture "$work/moves.menu.ppm"
+for corner in 0,0 1279,0 0,959 1279,959; do
+  colour=$(convert "$work/moves.menu.ppm" -format "%[pixel:p{$corner}]" info:)
+  [ "$colour" != "srgb(0,0,0)" ] && [ "$colour" != black ] || fail "the menu leaves the corner $corner black"
+done
 xdotool key Return
 wait_title "A-G: your move"
 # Column D, on the board well above its letter, at twice the size.
@@ -213,7 +233,9 @@ move xdotool key e || fail "the key E was no move"
 wait_title "A-G: your move"
 capture "$work/moves.capture.ppm"
 close_window
-compare
+compare | tee "$work/moves.compare"
+grep -q 'the screenshot 640x480 in a 640x480 frame at 2 times its size at (0, 0), equal$' "$work/moves.compare" ||
+  fail "the board does not fill the window as the menu does"
 keys=$(grep -o '^GetKey -> .*' "$work/moves.trace" | tr '\n' ' ')
 [ "$keys" = "GetKey -> 13 GetKey -> 68 GetKey -> 101 " ] || fail "the keys read: $keys"
 "$tool" tones "$work/sound.raw" "$work/sound.wav" >"$work/tones.txt" ||
@@ -236,7 +258,7 @@ for ((moves = 0; moves < 60; moves++)); do
 done
 wait_title "Enter: back to the menu"
 capture "$work/result.capture.ppm"
-close_window
+quit_window
 compare
 grep -Eq '^OutTextXY .*"(Jag vann Hurra!|Du vann, ren tur!!|HA! Ingen vann!)"' "$work/result.trace" ||
   fail "no result in the trace"
@@ -244,10 +266,35 @@ echo "result: $(grep -Eo '"(Jag vann Hurra!|Du vann, ren tur!!|HA! Ingen vann!)"
 
 # --- large ------------------------------------------------------------------
 serve large 2560x1600
+STATE=$work/large.state
 start large
-size=$(xdotool getwindowgeometry "$window" | grep -o '[0-9]*x[0-9]*$')
+[ "$(size)" = 1920x1440 ] || fail "the first size on a 2560x1600 screen is $(size), not 1920x1440"
+# Resized by hand, then closed: the next run opens at that size.
+xdotool windowsize --sync "$window" 1000 700
+quit_window
+[ "$(cat "$STATE/morvikanta/window")" = "1000 700 window" ] ||
+  fail "the state file holds '$(cat "$STATE/morvikanta/window")'"
+start large
+[ "$(size)" = 1000x700 ] || fail "the size remembered is $(size), not 1000x700"
+# Full screen is remembered too, with the window's size for when it leaves
+# it (F11 is taken before Ctrl+Q; the server has no window manager to show
+# it, so the window keeps its size until it opens full screen).
+xdotool key F11
+quit_window
+[ "$(cat "$STATE/morvikanta/window")" = "1000 700 full-screen" ] ||
+  fail "after F11 the state file holds '$(cat "$STATE/morvikanta/window")'"
+start large
+# It opens full screen: F11 now leaves full screen.
+xdotool key F11
+quit_window
+[ "$(cat "$STATE/morvikanta/window")" = "1000 700 window" ] ||
+  fail "the window remembered as full screen did not open so: '$(cat "$STATE/morvikanta/window")' after F11"
+# A damaged file is ignored: the first size again.
+echo "1000 7" >"$STATE/morvikanta/window"
+start large
+[ "$(size)" = 1920x1440 ] || fail "with a damaged state file the window opens at $(size), not 1920x1440"
 kill -TERM "$prog"
 wait "$prog" || true
 prog=""
-[ "$size" = 1280x960 ] || fail "the first size on a 2560x1600 screen is $size, not 1280x960"
-echo "large: the first window on a 2560x1600 screen is 1280x960"
+unset STATE
+echo "large: the first window on a 2560x1600 screen is 1920x1440; a size and full screen are remembered, a damaged file ignored"

@@ -129,7 +129,7 @@ class WindowFrontend final : public Frontend {
     remembered_ = first;
     window_ = sdl_.CreateWindow(TitleFor(Waiting::Nothing), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 first.width, first.height,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
                                     (first.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
     if (!window_) {
       error = "cannot open a window: " + Shown(sdl_.GetError());
@@ -137,7 +137,9 @@ class WindowFrontend final : public Frontend {
     }
     state_ = first;
     connection_ = std::make_unique<DisplayConnection>(sdl_, window_);
+    // The icon is on the window before it shows: the task bar has it at once.
     SetIcon();
+    sdl_.ShowWindow(window_);
     sdl_.SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
     title_ = TitleFor(Waiting::Nothing);
     sdl_.StartTextInput();
