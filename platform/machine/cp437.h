@@ -8,6 +8,9 @@
 
 namespace mvk {
 
+// The full block, drawn in the background colour to erase a text.
+inline constexpr uint8_t kFullBlock = 219;
+
 // The character that code page 437 shows for `code`: the pictures for the
 // control codes 1 to 31 and 127, a space for 0.
 char32_t Cp437ToUnicode(uint8_t code);
