@@ -16,7 +16,7 @@
 #include "platform/machine/machine.h"
 #include "platform/options.h"
 #include "platform/outputs.h"
-#include "platform/speaker.h"
+#include "platform/speaker/speaker.h"
 #include "platform/trace.h"
 #include "platform/waits.h"
 #include "platform/wav.h"

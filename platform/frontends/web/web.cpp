@@ -10,7 +10,7 @@
 
 #include "platform/machine/cp437.h"
 #include "platform/options.h"
-#include "platform/speaker.h"
+#include "platform/speaker/speaker.h"
 #include "platform/waits.h"
 
 // The page's side (page.js, reached as Module.page). Every call goes from the

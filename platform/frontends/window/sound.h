@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "platform/frontends/window/sdl.h"
-#include "platform/speaker.h"
+#include "platform/speaker/speaker.h"
 
 namespace mvk {
 

@@ -1,4 +1,4 @@
-#include "platform/speaker.h"
+#include "platform/speaker/speaker.h"
 
 #include <algorithm>
 

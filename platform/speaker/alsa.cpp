@@ -1,4 +1,4 @@
-#include "platform/frontends/terminal/alsa.h"
+#include "platform/speaker/alsa.h"
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
