@@ -86,7 +86,6 @@ void WriteText(std::string_view text) {
 void SetTone(int hz, std::optional<int64_t> toneTime) {
   Runtime& rt = Rt();
   const int64_t moment = toneTime ? *toneTime : rt.frontend->Now();
-  rt.machine.toneHz = hz;
   rt.speaker.Tone(moment, hz);
   rt.toneTime = moment;
 }

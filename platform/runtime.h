@@ -16,8 +16,9 @@
 #include "platform/machine/machine.h"
 #include "platform/options.h"
 #include "platform/outputs.h"
-#include "platform/speaker.h"
+#include "platform/speaker/speaker.h"
 #include "platform/trace.h"
+#include "platform/waits.h"
 #include "platform/wav.h"
 
 namespace mvk {
@@ -79,6 +80,9 @@ struct Runtime {
   uint8_t startAttribute = kStartAttribute;
   uint8_t textAttribute = kStartAttribute;
   GraphicsState graphics;
+  // What the game said of its waits (platform/waits.h).
+  WaitTable waits;
+  Wait waiting = Wait::Nothing;
 };
 
 namespace detail {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/runtime.h"
-#include "platform/speaker.h"
+#include "platform/speaker/speaker.h"
 #include "platform/system.h"
 #include "platform/wav.h"
 #include "tests/harness.h"

@@ -132,7 +132,6 @@ struct Machine {
   std::vector<uint8_t> pixels = std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0);
   std::vector<GraphicsText> graphicsTexts;
   Keyboard keyboard;
-  int toneHz = 0;  // 0: the speaker is silent
   // The graphics screen's colours, set from the graphics driver.
   std::array<Rgb, 16> palette = kStandardPalette;
 

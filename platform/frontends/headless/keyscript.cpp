@@ -138,34 +138,4 @@ std::optional<std::vector<KeyItem>> ParseKeyScript(std::string_view s, std::stri
   return items;
 }
 
-std::string FormatKeyScript(const std::vector<KeyItem>& items) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  auto hex = [](std::string& out, uint8_t code) {
-    out += "\\x";
-    out.push_back(kHex[code >> 4]);
-    out.push_back(kHex[code & 15]);
-  };
-  std::string out;
-  for (const KeyItem& item : items) {
-    if (item.waitMs) out += "{wait " + std::to_string(*item.waitMs) + "}";
-    const uint8_t code = item.key.code;
-    switch (item.key.kind) {
-      case KeyEvent::Kind::Break: out += "{break}"; break;
-      case KeyEvent::Kind::TwoCode:
-        out += "\\x00";
-        hex(out, code);
-        break;
-      case KeyEvent::Kind::Character:
-        if (code == '\\' || code == '{' || code < 32 || code == 127) {
-          hex(out, code);
-        } else {
-          AppendUtf8(out, Cp437ToUnicode(code));
-        }
-        break;
-      case KeyEvent::Kind::EndOfInput: break;  // not a script item
-    }
-  }
-  return out;
-}
-
 }  // namespace mvk
