@@ -91,6 +91,7 @@ window_shown() {
 }
 
 title() { xdotool getwindowname "$window" 2>/dev/null || true; }
+size() { xdotool getwindowgeometry "$window" | grep -o '[0-9]*x[0-9]*$'; }
 title_says() { [[ $(title) == *"$1"* ]]; }
 
 wait_title() { wait_until "the title to say '$1'" title_says "$1"; }
@@ -167,10 +168,10 @@ answered() { # MOVES_BEFORE: sets answer
 
 # --- menu -------------------------------------------------------------------
 start menu
-size() { xdotool getwindowgeometry "$window" | grep -o '[0-9]*x[0-9]*$'; }
 [ "$(size)" = 1280x960 ] || fail "the first size on a 1280x1024 screen is $(size), not 1280x960"
 # The game's icon, 64 pixels square, for the desktop.
-xprop -id "$window" _NET_WM_ICON | head -n1 | grep -q 'Icon (64 x 64)' || fail "the window has no icon"
+icon=$(xprop -id "$window" _NET_WM_ICON)
+[[ $icon == *"Icon (64 x 64)"* ]] || fail "the window has no icon: ${icon:0:100}"
 wait_title "MORVIKANTA - 1/2: change, Enter: choose"
 xdotool key 1 2 2 adiaeresis
 # The four keys read, and the menu waiting for the next.

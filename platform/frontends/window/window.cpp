@@ -242,13 +242,12 @@ class WindowFrontend final : public Frontend {
     sdl_.FreeSurface(icon);
   }
 
-  // What the window is now: its size while it is not full screen.
-  void NoteState() {
+  // What the window is now: full screen or not, and the size it was given
+  // (SDL's window units) while it is not full screen.
+  void NoteState(int width = 0, int height = 0) {
     if (!window_ || closed_) return;
     state_.fullScreen = (sdl_.GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     if (state_.fullScreen) return;
-    int width = 0, height = 0;
-    sdl_.GetWindowSize(window_, &width, &height);
     if (width >= kRememberedMin && height >= kRememberedMin && width <= kRememberedMax && height <= kRememberedMax) {
       state_.width = width;
       state_.height = height;
@@ -396,7 +395,7 @@ class WindowFrontend final : public Frontend {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           Closed();
         } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          NoteState();
+          NoteState(e.window.data1, e.window.data2);
           Refresh({});  // the surface is new: drawn afresh
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && surface_) {
           sdl_.UpdateWindowSurface(window_);
