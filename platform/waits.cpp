@@ -1,5 +1,7 @@
 #include "platform/waits.h"
 
+#include <algorithm>
+
 #include "platform/runtime.h"
 
 namespace mvk {
@@ -38,6 +40,15 @@ std::string HintLine(const WaitDescription& d, std::string_view orPoint) {
     line += h.does;
   }
   return line;
+}
+
+bool HintedKeyWaiting(const WaitDescription& d, const std::deque<uint8_t>& codes) {
+  for (const KeyHint& hint : d.hints) {
+    for (const KeyWord& key : hint.keys) {
+      if (key.code != 0 && std::find(codes.begin(), codes.end(), key.code) != codes.end()) return true;
+    }
+  }
+  return false;
 }
 
 std::optional<uint8_t> KeyAtPoint(const WaitDescription& d, int x, int y) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,11 @@ struct WaitDescription {
   std::vector<KeyHint> hints;
   std::vector<ClickZone> zones;
   std::string_view zoneIs;  // what one place is, in a word ("column")
+  // The keys and what they do in the game's own words (Swedish, UTF-8),
+  // for a window's title; and what to say instead once one of the hints'
+  // keys waits unread because the game reads it only later (after the tune).
+  std::string_view inGameWords;
+  std::string_view keyWaitingWords;
 };
 
 struct WaitTable {
@@ -70,6 +76,10 @@ const WaitDescription& Describe(const WaitTable& table, Wait wait);
 // "/", `orPoint` after the first one's keys where the wait has places to
 // point at (" or click"), then ": " and what they do. Empty for none.
 std::string HintLine(const WaitDescription& d, std::string_view orPoint);
+
+// Whether one of the keys the description's hints name waits in `codes`
+// (the keys posted that the game has not read yet).
+bool HintedKeyWaiting(const WaitDescription& d, const std::deque<uint8_t>& codes);
 
 // The key of the first place that (x, y) of the graphics screen falls on.
 std::optional<uint8_t> KeyAtPoint(const WaitDescription& d, int x, int y);

@@ -1,4 +1,5 @@
-// The 4:3 frame every screen is shown in, and the window's remembered state.
+// The 4:3 frame every screen is shown in, the window's remembered state,
+// and the keys that wait unread for a title that says what follows.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 
 #include "platform/frontends/window/remembered.h"
 #include "platform/machine/monitor.h"
+#include "platform/waits.h"
 
 namespace mvk {
 namespace {
@@ -121,6 +123,26 @@ TEST(WindowState, IsKeptInTheUsersStateFolder) {
   EXPECT_FALSE(WriteWindowState(WindowStateFile(), {800, 600, false}));
   ::unsetenv("XDG_STATE_HOME");
   std::system(("rm -rf " + base).c_str());
+}
+
+TEST(HintedKeyWaiting, IsAKeyTheHintsNameAmongThoseUnread) {
+  WaitDescription afterGame;
+  afterGame.hints = {{{{"Enter", 13}}, "back to the menu"}};
+  WaitDescription move;
+  move.hints = {{{{"A-G", 0}}, "your move"}};
+  struct Case {
+    const WaitDescription* wait;
+    std::deque<uint8_t> codes;
+    bool waiting;
+  };
+  const Case cases[] = {
+      {&afterGame, {}, false},
+      {&afterGame, {13}, true},
+      {&afterGame, {'x', 13}, true},  // Enter after another key
+      {&afterGame, {'x'}, false},     // another key: Enter is still to come
+      {&move, {0}, false},            // "A-G" names no one key
+  };
+  for (const Case& c : cases) EXPECT_EQ(HintedKeyWaiting(*c.wait, c.codes), c.waiting) << c.codes.size();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #   moves   a click on a column and a key, at twice the size, with the sound
 #           recorded: each click's four tones as the program meant them
 #   result  a whole game to its result
+#   tune    Enter while the tune plays: acknowledged in the title at once
 #   large   the first size on a large display: three times the screen's;
 #           a size and full screen remembered from one run to the next,
 #           Ctrl+Q closing the window
@@ -155,11 +156,11 @@ move() {
   [ "$answer" = taken ]
 }
 answered() { # MOVES_BEFORE: sets answer
-  if title_says "back to the menu"; then
+  if title_says "tillbaka till menyn"; then
     answer=taken
-  elif title_says "your move" && (($(count '"Ditt drag\.\.\."') > $1)); then
+  elif title_says "ditt drag" && (($(count '"Ditt drag\.\.\."') > $1)); then
     answer=taken
-  elif title_says "your move" && [[ $(last_line) == "GetKey -> "* ]]; then
+  elif title_says "ditt drag" && [[ $(last_line) == "GetKey -> "* ]]; then
     answer=refused
   else
     return 1
@@ -172,7 +173,7 @@ start menu
 # The game's icon, 64 pixels square, for the desktop.
 icon=$(xprop -id "$window" _NET_WM_ICON)
 [[ $icon == *"Icon (64 x 64)"* ]] || fail "the window has no icon: ${icon:0:100}"
-wait_title "MORVIKANTA - 1/2: change, Enter: choose"
+wait_title "MORVIKANTA - 1/2: ändra, Enter: välj"
 xdotool key 1 2 2 adiaeresis
 # The four keys read, and the menu waiting for the next.
 menu_waits() { (($(count '^GetKey -> ') >= 4)) && [ "$(last_line)" = "MoveCursor 3 8" ]; }
@@ -205,9 +206,9 @@ echo "menu: keys and screen as expected, the cursor blinks, SIGTERM ended the ru
 
 # --- board ------------------------------------------------------------------
 start board
-wait_title "1/2: change"
+wait_title "1/2: ändra"
 xdotool key Return
-wait_title "A-G: your move"
+wait_title "A-G: ditt drag"
 capture "$work/board.capture.ppm"
 close_window
 compare
@@ -218,7 +219,7 @@ rm -f "$work/sound.raw"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" start moves --sound=on --sound-file "$work/sound.wav"
 # Where the whole window is on the screen (a capture holds only what is).
 xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1280 960
-wait_title "1/2: change"
+wait_title "1/2: ändra"
 # The text screen fills the window's 4:3 frame to its corners, as the board
 # does (which the comparison below shows).
 capture "$work/moves.menu.ppm"
@@ -227,11 +228,11 @@ for corner in 0,0 1279,0 0,959 1279,959; do
   [ "$colour" != "srgb(0,0,0)" ] && [ "$colour" != black ] || fail "the menu leaves the corner $corner black"
 done
 xdotool key Return
-wait_title "A-G: your move"
+wait_title "A-G: ditt drag"
 # Column D, on the board well above its letter, at twice the size.
 move xdotool mousemove --window "$window" 628 300 click 1 || fail "the click on column D was no move"
 move xdotool key e || fail "the key E was no move"
-wait_title "A-G: your move"
+wait_title "A-G: ditt drag"
 capture "$work/moves.capture.ppm"
 close_window
 compare | tee "$work/moves.compare"
@@ -246,24 +247,41 @@ clicks=$(($(grep -c 'Hz.*Hz' "$work/tones.txt") / 4))
 echo "moves: a click and a key as moves, at twice the size; $clicks clicks as meant ($(tail -n1 "$work/tones.txt"))"
 
 # --- result -----------------------------------------------------------------
+# A game from the menu to its result.
+play_a_game() {
+  wait_title "1/2: ändra"
+  xdotool key Return
+  wait_title "A-G: ditt drag"
+  local letters=(a b c d e f g) next=0 moves
+  for ((moves = 0; moves < 60; moves++)); do
+    [[ $(title) == *"tillbaka till menyn"* ]] && break
+    # The same column until it is full, then the next.
+    move xdotool key "${letters[next]}" || next=$(((next + 1) % 7))
+  done
+  wait_title "Enter: tillbaka till menyn"
+}
 start result
-wait_title "1/2: change"
-xdotool key Return
-wait_title "A-G: your move"
-letters=(a b c d e f g)
-next=0
-for ((moves = 0; moves < 60; moves++)); do
-  [[ $(title) == *"back to the menu"* ]] && break
-  # The same column until it is full, then the next.
-  move xdotool key "${letters[next]}" || next=$(((next + 1) % 7))
-done
-wait_title "Enter: back to the menu"
+play_a_game
 capture "$work/result.capture.ppm"
 quit_window
 compare
 grep -Eq '^OutTextXY .*"(Jag vann Hurra!|Du vann, ren tur!!|HA! Ingen vann!)"' "$work/result.trace" ||
   fail "no result in the trace"
 echo "result: $(grep -Eo '"(Jag vann Hurra!|Du vann, ren tur!!|HA! Ingen vann!)"' "$work/result.trace")"
+
+# --- tune -------------------------------------------------------------------
+# Enter while the tune plays: the title says at once that the menu follows
+# when the tune ends (it looks at the keyboard after each pass), and then
+# the menu comes, read by the line after the game.
+start tune
+play_a_game
+read=$(count '^GetKey -> ')
+xdotool key Return
+wait_title "MORVIKANTA - menyn kommer när melodin är slut"
+wait_title "MORVIKANTA - 1/2: ändra"
+quit_window
+(($(count '^GetKey -> ') == read)) || fail "the Enter that ended the tune was read as a menu key"
+echo "tune: Enter during the tune is acknowledged in the title; the menu follows"
 
 # --- large ------------------------------------------------------------------
 serve large 2560x1600

@@ -89,7 +89,7 @@ begin() {
   prog=$!
   find_window() { window=$(xdotool search --onlyvisible --pid "$prog" 2>/dev/null | head -n1) && [ -n "$window" ]; }
   until_true 20 find_window || fail "no window"
-  until_true 20 title_has "1/2: change" || fail "no menu: '$(title)'"
+  until_true 20 title_has "1/2: ändra" || fail "no menu: '$(title)'"
   xdotool windowfocus --sync "$window"
 }
 
@@ -97,28 +97,28 @@ begin() {
 # longer asks for a move (the disc falls, then the program thinks).
 in_move() {
   xdotool key Return
-  until_true 30 title_has "your move" || fail "no board: '$(title)'"
+  until_true 30 title_has "ditt drag" || fail "no board: '$(title)'"
   xdotool key "$1"
-  until_true 30 title_lacks "your move" || fail "the move was not taken"
+  until_true 30 title_lacks "ditt drag" || fail "the move was not taken"
 }
 
 # A whole game, each move in the same column until it is full, then the
 # next: waits until the tune after the game plays.
 in_tune() {
   xdotool key Return
-  until_true 30 title_has "your move" || fail "no board: '$(title)'"
+  until_true 30 title_has "ditt drag" || fail "no board: '$(title)'"
   local letters=(a b c d e f g) next=0 moves
   for ((moves = 0; moves < 60; moves++)); do
-    title_has "back to the menu" && return 0
+    title_has "tillbaka till menyn" && return 0
     xdotool key "${letters[next]}"
     # Taken when the title stops asking; a full column is not.
-    if until_true 3 title_lacks "your move"; then
-      until_true 60 title_has "your move" || title_has "back to the menu" || fail "no answer to the move"
+    if until_true 3 title_lacks "ditt drag"; then
+      until_true 60 title_has "ditt drag" || title_has "tillbaka till menyn" || fail "no answer to the move"
     else
       next=$(((next + 1) % 7))
     fi
   done
-  title_has "back to the menu" || fail "no end of the game in 60 moves"
+  title_has "tillbaka till menyn" || fail "no end of the game in 60 moves"
 }
 
 # finish STATUS [STDERR]: waits for the end (30 s at most), and checks the

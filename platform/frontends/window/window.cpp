@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -39,11 +40,12 @@ constexpr int kWindowFrameAllowance = 48;
 // connection to wait on (one named in SDL_VIDEODRIVER).
 constexpr int64_t kLookWithoutConnectionMs = 100;
 
-// In ASCII: SDL converts a title through the process's locale, which the
-// program leaves at "C".
-std::string TitleFor(const WaitDescription& wait) {
-  const std::string keys = HintLine(wait, "");
-  return keys.empty() ? "MORVIKANTA" : "MORVIKANTA - " + keys;
+// The game's name and the wait's keys in the game's own words; once a key
+// the wait names is waiting unread (Enter during the tune), what follows.
+std::string TitleFor(const WaitDescription& wait, const Keyboard& keyboard) {
+  std::string_view words = wait.inGameWords;
+  if (!wait.keyWaitingWords.empty() && HintedKeyWaiting(wait, keyboard.codes)) words = wait.keyWaitingWords;
+  return words.empty() ? "MORVIKANTA" : "MORVIKANTA - " + std::string(words);
 }
 
 // The desktop's displays named in the environment: SDL's video drivers to
@@ -170,18 +172,17 @@ class WindowFrontend final : public Frontend {
 
   void ShowWait(const WaitTable& waits, ::Wait wait) override {
     wait_ = Describe(waits, wait);
-    wantedTitle_ = TitleFor(wait_);
   }
 
   void Collect(Machine& m, KeyRead) override {
     TakeEvents(m);
-    ShowTitle();
+    ShowTitle(m);
     Deliver(m);
   }
 
   void Wait(Machine& m, std::optional<int64_t> deadline) override {
     if (Deliver(m)) return;
-    ShowTitle();
+    ShowTitle(m);
     for (;;) {
       if (EndingSignal()) return;
       TakeEvents(m);
@@ -348,10 +349,24 @@ class WindowFrontend final : public Frontend {
     return target;
   }
 
-  void ShowTitle() {
-    if (wantedTitle_ == title_ || !window_ || closed_) return;
-    title_ = wantedTitle_;
-    sdl_.SetWindowTitle(window_, title_.c_str());
+  void ShowTitle(const Machine& m) {
+    if (!window_ || closed_) return;
+    std::string wanted = TitleFor(wait_, m.keyboard);
+    if (wanted == title_) return;
+    title_ = std::move(wanted);
+    SetTitle(title_.c_str());
+  }
+
+  // SDL gives X11's older title (WM_NAME, which window managers without the
+  // newer UTF-8 one show) in the encoding of the process's locale, which
+  // the program leaves at "C": for the title's å ä ö, a UTF-8 one is taken
+  // for that moment, where the system has it.
+  void SetTitle(const char* title) {
+    const char* kept = std::setlocale(LC_CTYPE, nullptr);
+    const std::string before = kept ? kept : "C";
+    const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    sdl_.SetWindowTitle(window_, title);
+    if (utf8) std::setlocale(LC_CTYPE, before.c_str());
   }
 
   // SDL's events, each handled. A window that is closed takes none (and a
@@ -519,7 +534,7 @@ class WindowFrontend final : public Frontend {
   std::vector<uint32_t> staging_;
 
   WaitDescription wait_;  // the game's wait now
-  std::string title_ = "MORVIKANTA", wantedTitle_ = title_;
+  std::string title_ = "MORVIKANTA";
   std::vector<KeyEvent> events_;
   bool closed_ = false;
 };
