@@ -11,12 +11,14 @@ constexpr uint8_t EnterKey = 13;
 
 WaitTable MakeGameWaits() {
   WaitTable t;
+  // The tune looks at the keyboard only after each pass: Enter is taken at
+  // once, and this says so.
+  t.afterGame.keyWaiting = "the menu follows when the tune ends";
   // A window's title says them in the game's own words.
   t.menu.inGameWords = "1/2: \u00e4ndra, Enter: v\u00e4lj";
   t.move.inGameWords = "A-G: ditt drag";
   t.afterGame.inGameWords = "Enter: tillbaka till menyn";
-  // The tune looks at the keyboard only after each pass: Enter is taken.
-  t.afterGame.keyWaitingWords = "menyn kommer n\u00e4r melodin \u00e4r slut";
+  t.afterGame.keyWaitingInGame = "menyn kommer n\u00e4r melodin \u00e4r slut";
   t.menu.hints = {{{{"1", '1'}, {"2", '2'}}, "change"}, {{{"Enter", EnterKey}}, "choose"}};
   t.move.hints = {{{{"A-G", 0}}, "your move"}};
   // Each column reaches halfway to its neighbours' letters, from the top of

@@ -48,11 +48,12 @@ struct WaitDescription {
   std::vector<KeyHint> hints;
   std::vector<ClickZone> zones;
   std::string_view zoneIs;  // what one place is, in a word ("column")
-  // The keys and what they do in the game's own words (Swedish, UTF-8),
-  // for a window's title; and what to say instead once one of the hints'
-  // keys waits unread because the game reads it only later (after the tune).
-  std::string_view inGameWords;
-  std::string_view keyWaitingWords;
+  // What to say instead of the hints once one of their keys waits unread
+  // because the game reads it only later (Enter during the tune).
+  std::string_view keyWaiting;
+  // The hints and that in the game's own words (Swedish, UTF-8), for a
+  // window's title.
+  std::string_view inGameWords, keyWaitingInGame;
 };
 
 struct WaitTable {

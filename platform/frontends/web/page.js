@@ -180,6 +180,13 @@
   function post(item) {
     if (queue.length < kMaxQueued) queue.push(item);
     if (wake) wake();
+    // A key the wait names, where the game reads it only later (Enter
+    // during the tune after a game): the bar says at once what follows.
+    const wait = waits[seen.wait];
+    if (item[0] === kChar && wait && wait.keyWaiting &&
+        wait.hints.some(hint => hint.keys.some(([, code]) => code === item[1]))) {
+      hintLine.replaceChildren(wait.keyWaiting);
+    }
   }
 
   // Browsers start sound only on a person's key or touch.

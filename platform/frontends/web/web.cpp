@@ -112,8 +112,10 @@ std::string DescribeKeysForPage() {
 
 // What the page is told when the game gives its table: {"waits": {wait:
 // {"hints": [{"keys": [[word, code], ...], "does": words}, ...], "zoneIs":
-// word}, ...}}, a code 0 pressing nothing and "zoneIs" there only for a wait
-// with places to tap.
+// word, "keyWaiting": words}, ...}}, a code 0 pressing nothing, "zoneIs"
+// there only for a wait with places to tap, and "keyWaiting" (what follows
+// once a key it names is pressed but read only later) only where the wait
+// says it.
 std::string DescribeWaitsForPage(const WaitTable& waits) {
   std::string j = "{\"waits\":{";
   for (const Wait wait : {Wait::Menu, Wait::Move, Wait::AfterGame}) {
@@ -138,6 +140,10 @@ std::string DescribeWaitsForPage(const WaitTable& waits) {
     if (!d.zones.empty()) {
       j += ",\"zoneIs\":";
       AppendJson(j, d.zoneIs);
+    }
+    if (!d.keyWaiting.empty()) {
+      j += ",\"keyWaiting\":";
+      AppendJson(j, d.keyWaiting);
     }
     j += '}';
   }

@@ -44,7 +44,7 @@ constexpr int64_t kLookWithoutConnectionMs = 100;
 // the wait names is waiting unread (Enter during the tune), what follows.
 std::string TitleFor(const WaitDescription& wait, const Keyboard& keyboard) {
   std::string_view words = wait.inGameWords;
-  if (!wait.keyWaitingWords.empty() && HintedKeyWaiting(wait, keyboard.codes)) words = wait.keyWaitingWords;
+  if (!wait.keyWaitingInGame.empty() && HintedKeyWaiting(wait, keyboard.codes)) words = wait.keyWaitingInGame;
   return words.empty() ? "MORVIKANTA" : "MORVIKANTA - " + std::string(words);
 }
 
