@@ -188,7 +188,14 @@ try {
   // Back to the menu with the Enter button under the screen (as on a phone),
   // then quitting.
   w = await waits();
-  await page.click('#hint button:text-is("Enter")');
+  // The tune looks at the keyboard only after each pass: the bar says at
+  // once what follows (read in the same turn as the click, before the pass
+  // can end).
+  const acknowledged = await page.evaluate(() => {
+    [...document.querySelectorAll('#hint button')].find(b => b.textContent === 'Enter').click();
+    return document.getElementById('hint').textContent;
+  });
+  check(acknowledged === 'the menu follows when the tune ends', `Enter during the tune is acknowledged at once ('${acknowledged}')`);
   await waitFor('Menu', w);
   check((await page.evaluate(() => window.morvikanta.keys())).at(-1).join() === `${kCharacter},13`, 'the Enter button is the key Enter');
   await sameScreen('the menu after the game');
