@@ -73,11 +73,18 @@ void Scaler::Span(const std::vector<Tap>& taps, int from, int to, int& first, in
 }
 
 Box Scaler::DrawAll(const RgbImage& picture, const PixelBuffer& target) {
+  placement_ = PlacePicture(picture.width, picture.height, target.width, target.height);
+  // Black around the picture; the picture's place is drawn over below.
   const uint32_t black = target.layout.Pack(0, 0, 0);
   for (int y = 0; y < target.height; ++y) {
-    std::fill_n(target.pixels + static_cast<size_t>(y) * target.pitch, target.width, black);
+    uint32_t* row = target.pixels + static_cast<size_t>(y) * target.pitch;
+    if (y < placement_.y0 || y >= placement_.y1) {
+      std::fill_n(row, target.width, black);
+    } else {
+      std::fill(row, row + placement_.x0, black);
+      std::fill(row + placement_.x1, row + target.width, black);
+    }
   }
-  placement_ = PlacePicture(picture.width, picture.height, target.width, target.height);
   width_ = picture.width;
   height_ = picture.height;
   columns_ = Taps(picture.width, placement_.x1 - placement_.x0);
@@ -98,6 +105,13 @@ Box Scaler::Draw(const RgbImage& picture, Box changed, const PixelBuffer& target
   for (int r = r0; r < r1; ++r) {
     const Tap row = rows_[static_cast<size_t>(r)];
     uint32_t* out = target.pixels + static_cast<size_t>(placement_.y0 + r) * target.pitch + placement_.x0;
+    // A row that shows the same picture row as the one above it, wholly:
+    // the same pixels (a picture row enlarged to several window rows).
+    if (r > r0 && row.share == 256 && rows_[static_cast<size_t>(r - 1)].share == 256 &&
+        rows_[static_cast<size_t>(r - 1)].first == row.first) {
+      std::copy(out - target.pitch + c0, out - target.pitch + c1, out + c0);
+      continue;
+    }
     for (int c = c0; c < c1; ++c) {
       const Tap col = columns_[static_cast<size_t>(c)];
       const Rgb& p = at(col.first, row.first);

@@ -135,16 +135,10 @@ class WindowFrontend final : public Frontend {
     connection_ = std::make_unique<DisplayConnection>(sdl_, window_);
     // The icon is on the window before it shows: the task bar has it at once.
     SetIcon();
-    sdl_.ShowWindow(window_);
     sdl_.SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
     sdl_.StartTextInput();
     blinkFrom_ = MonotonicMs();
-    if (sound) {
-      sound_ = MakeSdlSound(SdlAudioApi{sdl_.InitSubSystem, sdl_.QuitSubSystem, sdl_.OpenAudioDevice,
-                                        sdl_.PauseAudioDevice, sdl_.CloseAudioDevice},
-                            MonotonicMs);
-      speaker_.Attach(sound_.get());
-    }
+    wantSound_ = sound;
     return true;
   }
 
@@ -300,7 +294,14 @@ class WindowFrontend final : public Frontend {
   void Refresh(Box changed) {
     if (shown_.pixels.empty() || !window_ || closed_) return;
     SDL_Surface* surface = sdl_.GetWindowSurface(window_);
-    if (!surface) return;
+    if (!surface) {
+      // Nothing to draw into: the window shows all the same.
+      if (!visible_) {
+        visible_ = true;
+        sdl_.ShowWindow(window_);
+      }
+      return;
+    }
     const bool fresh = surface != surface_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_ ||
                        shown_.width != drawnWidth_ || shown_.height != drawnHeight_;
     PixelBuffer target = Target(surface);
@@ -316,11 +317,31 @@ class WindowFrontend final : public Frontend {
                          static_cast<uint8_t*>(surface->pixels) + drawn.y0 * surface->pitch + drawn.x0 * bytes,
                          surface->pitch);
     }
+    if (!visible_) {
+      ShowFirstPicture();
+      return;
+    }
     if (fresh) {
       sdl_.UpdateWindowSurface(window_);
     } else {
       const SDL_Rect rect{drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0};
       sdl_.UpdateWindowSurfaceRects(window_, &rect, 1);
+    }
+  }
+
+  // The window is shown once its first picture is drawn, which it then
+  // shows straight away: no empty window comes first. Then the sound starts
+  // (opening the audio device takes a moment; nothing sounds before the
+  // first picture).
+  void ShowFirstPicture() {
+    visible_ = true;
+    sdl_.ShowWindow(window_);
+    sdl_.UpdateWindowSurface(window_);
+    if (wantSound_) {
+      sound_ = MakeSdlSound(SdlAudioApi{sdl_.InitSubSystem, sdl_.QuitSubSystem, sdl_.OpenAudioDevice,
+                                        sdl_.PauseAudioDevice, sdl_.CloseAudioDevice},
+                            MonotonicMs);
+      speaker_.Attach(sound_.get());
     }
   }
 
@@ -516,6 +537,8 @@ class WindowFrontend final : public Frontend {
   std::unique_ptr<DisplayConnection> connection_;
   std::string endNote_;
   std::unique_ptr<Speaker::Output> sound_;
+  bool wantSound_ = false;  // the sound starts with the first picture
+  bool visible_ = false;    // the window shows (after its first picture)
   // The window's size and state now, and as the state file has them.
   const std::string stateFile_ = WindowStateFile();
   WindowState state_, remembered_;
