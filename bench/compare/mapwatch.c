@@ -29,10 +29,11 @@
  * A mapped window is not yet a picture: a toolkit may map it and draw much
  * later, or draw its background first. Every top-level window gets a DAMAGE
  * object as it is created (CreateNotify, before it can be drawn), and at each
- * drawing into the mapped window its pixels are read back: the first picture
- * is the first drawing after which the window holds more than one colour (a
- * window the server cleared to its background, or a toolkit's empty frame,
- * is one colour). The script's Xvfb has a black root (-br), so a window that
+ * drawing into the mapped window its pixels are read back (through shared
+ * memory where the server offers it): the first picture is the first drawing
+ * after which the window holds more than one colour (a window the server
+ * cleared to its background, or a toolkit's empty frame, is one colour),
+ * timed when its damage event arrived, not after the read-back. The script's Xvfb has a black root (-br), so a window that
  * is mapped with no background of its own does not show the root's pattern.
  * Windows that another client maps meanwhile are told apart by _NET_WM_PID
  * where the window carries it; override-redirect windows (menus, tooltips)
@@ -42,6 +43,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xdamage.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -50,7 +52,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ipc.h>
 #include <sys/prctl.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -125,10 +129,39 @@ static void print_title(Display *dpy, Window w) {
 }
 
 /* Whether the window holds more than one colour: read back from the server. */
+/* The window's pixels through shared memory (MIT-SHM), where the server
+ * offers it: a large window read back through the connection would take
+ * this tool tens of milliseconds, during which the next drawing waits to be
+ * seen. NULL where it cannot be had. */
+static XImage *shared_image(Display *dpy, Window w, const XWindowAttributes *a, XShmSegmentInfo *info) {
+  if (!XShmQueryExtension(dpy)) return NULL;
+  XImage *image = XShmCreateImage(dpy, a->visual, (unsigned)a->depth, ZPixmap, NULL, info, (unsigned)a->width,
+                                  (unsigned)a->height);
+  if (!image) return NULL;
+  info->shmid = shmget(IPC_PRIVATE, (size_t)image->bytes_per_line * (size_t)image->height, IPC_CREAT | 0600);
+  if (info->shmid < 0) {
+    XDestroyImage(image);
+    return NULL;
+  }
+  info->shmaddr = image->data = shmat(info->shmid, NULL, 0);
+  shmctl(info->shmid, IPC_RMID, NULL); /* gone once both sides detach */
+  info->readOnly = False;
+  if (info->shmaddr == (char *)-1 || !XShmAttach(dpy, info) || !XShmGetImage(dpy, w, image, 0, 0, AllPlanes)) {
+    if (info->shmaddr != (char *)-1) shmdt(info->shmaddr);
+    image->data = NULL;
+    XDestroyImage(image);
+    return NULL;
+  }
+  return image;
+}
+
 static int shows_picture(Display *dpy, Window w) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable || a.width < 1 || a.height < 1) return 0;
-  XImage *image = XGetImage(dpy, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+  XShmSegmentInfo info;
+  XImage *image = shared_image(dpy, w, &a, &info);
+  const int shared = image != NULL;
+  if (!shared) image = XGetImage(dpy, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
   if (!image) return 0;
   const unsigned long first = XGetPixel(image, 0, 0);
   int more = 0;
@@ -147,6 +180,12 @@ static int shows_picture(Display *dpy, Window w) {
     for (int y = 0; y < image->height && !more; ++y) {
       for (int x = 0; x < image->width && !more; ++x) more = XGetPixel(image, x, y) != first;
     }
+  }
+  if (shared) {
+    XShmDetach(dpy, &info);
+    XSync(dpy, False);
+    shmdt(info.shmaddr);
+    image->data = NULL;
   }
   XDestroyImage(image);
   return more;
@@ -267,8 +306,11 @@ int main(int argc, char **argv) {
       if (ev.type == damage_event + XDamageNotify) {
         const XDamageNotifyEvent *d = (const XDamageNotifyEvent *)&ev;
         XDamageSubtract(dpy, d->damage, None, None);
+        /* The picture's time is when its drawing was announced, before it
+         * is read back to see whether it is one. */
+        const double drawn = now_ms();
         if (shown == None || d->drawable != shown || !shows_picture(dpy, shown)) continue;
-        return report(dpy, child, shown, mapped - start, now_ms() - start);
+        return report(dpy, child, shown, mapped - start, drawn - start);
       }
       if (shown != None || ev.type != MapNotify || ev.xmap.event != root || ev.xmap.override_redirect) continue;
       const double now = now_ms();

@@ -105,8 +105,8 @@ die() { echo "window_compare: $*" >&2; exit 1; }
 # --- the helpers, built for this run -------------------------------------
 command -v cc >/dev/null || die "cc is missing (apt-get install gcc)"
 cflags=(-std=c11 -O2 -Wall -Wextra -Wpedantic -Wshadow -Werror)
-cc "${cflags[@]}" -o "$tmp/mapwatch" "$here/mapwatch.c" -lX11 -lXdamage ||
-  die "cannot build mapwatch (are libx11-dev and libxdamage-dev installed?)"
+cc "${cflags[@]}" -o "$tmp/mapwatch" "$here/mapwatch.c" -lX11 -lXext -lXdamage ||
+  die "cannot build mapwatch (are libx11-dev, libxext-dev and libxdamage-dev installed?)"
 bare_built=yes
 cc "${cflags[@]}" -o "$tmp/bare_window" "$here/bare_window.c" -lX11 || bare_built=no
 
