@@ -301,8 +301,9 @@ try {
   });
   await page.goto(server.url);
   await page.waitForSelector('#loading', { state: 'visible', timeout: kTimeoutMs });
-  check((await page.textContent('#loading')).startsWith('Loading') && (await page.evaluate(() => window.morvikanta.state().frames)) === 0,
-        'until its first picture the page says it is loading');
+  check((await page.textContent('#loading')).startsWith('Loading') && (await page.evaluate(() => window.morvikanta.state().frames)) === 0 &&
+        !await page.isVisible('#break'), 'until its first picture the page says it is loading, and offers no break yet');
+  await snap('a phone, loading');
   release();
   await waitFor('Menu');
   check(!await page.isVisible('#loading'), 'the loading line goes with the first picture');

@@ -77,6 +77,7 @@
       if (uniform && image && !blank) lastPicture = new ImageData(new Uint8ClampedArray(image.data), image.width, image.height);
       blank = uniform;
       loadingLine.hidden = true;
+      breakButton.hidden = !running;
       if (!image || canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
@@ -264,18 +265,18 @@
   window.addEventListener('pointerdown', startSound);
   window.addEventListener('pointerup', startSound);
 
-  // A click, or a tap of one finger, is a point on the screen when it ends;
-  // a second finger (a pinch that zooms) or the browser taking the touch
-  // over makes it none.
-  let pointer = null;
+  // A click, or a tap of one finger, is a point on the screen when it ends
+  // where it began; a second finger (a pinch that zooms) or the browser
+  // taking the touch over makes it none.
+  let pointer = null;  // the pointer of the click under way; -1: none counts
   canvas.addEventListener('pointerdown', e => {
-    pointer = pointer === null && e.isPrimary ? e.pointerId : -1;
+    pointer = e.isPrimary ? e.pointerId : -1;
     if (e.pointerType === 'mouse') e.preventDefault();
   });
   canvas.addEventListener('pointercancel', () => { pointer = -1; });
   canvas.addEventListener('pointerup', e => {
     const mine = pointer === e.pointerId;
-    if (!e.isPrimary || mine || pointer === -1) pointer = null;
+    pointer = null;
     if (!mine || !running) return;
     const r = canvas.getBoundingClientRect();
     const x = Math.floor((e.clientX - r.left) * canvas.width / r.width);
@@ -354,7 +355,7 @@
   // has no graphics, as it does without the file), main run to its end.
   function start() {
     endBox.hidden = true;
-    hintLine.hidden = breakButton.hidden = false;
+    hintLine.hidden = false;
     hintLine.replaceChildren();
     saidLine.textContent = '';
     lastPicture = null;
