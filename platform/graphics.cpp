@@ -317,18 +317,25 @@ void DrawText(std::string_view text, int x, int y, int size, uint8_t colour) {
   uint8_t* pixels = Rt().machine.pixels.data();
   const Font8x8& font = G().driver->font;
   const auto& runsOf = RunsOfRows();
-  const int count = static_cast<int>(text.size());
+  // Only the characters whose cells reach onto the screen are looked at: a
+  // long eraser at the right-hand side mostly falls off it.
+  const int cell = 8 * size;
+  if (x >= kScreenWidth || y >= kScreenHeight || y + cell <= 0) return;
+  const int first = x >= 0 ? 0 : (-x) / cell;
+  const int count = std::min(static_cast<int>(text.size()), (kScreenWidth - x + cell - 1) / cell);
   for (int row = 0; row < 8; ++row) {
+    const int top = y + row * size;
+    const int py0 = std::max(0, top), py1 = std::min(kScreenHeight, top + size);
+    if (py0 >= py1) continue;
     int runStart = -1, runEnd = -1;  // the run not yet painted, in font pixels from x
     auto paint = [&] {
       const int x0 = std::max(0, x + runStart * size), x1 = std::min(kScreenWidth, x + runEnd * size);
-      for (int dy = 0; dy < size && x0 < x1; ++dy) {
-        const int py = y + row * size + dy;
-        if (py >= 0 && py < kScreenHeight) std::fill(pixels + static_cast<size_t>(py) * kScreenWidth + x0,
-                                                     pixels + static_cast<size_t>(py) * kScreenWidth + x1, colour);
+      if (x0 >= x1) return;
+      for (int py = py0; py < py1; ++py) {
+        std::memset(pixels + static_cast<size_t>(py) * kScreenWidth + x0, colour, static_cast<size_t>(x1 - x0));
       }
     };
-    for (int i = 0; i < count; ++i) {
+    for (int i = first; i < count; ++i) {
       const RowRuns& r = runsOf[font[static_cast<uint8_t>(text[static_cast<size_t>(i)])][static_cast<size_t>(row)]];
       for (int k = 0; k < r.count; ++k) {
         const int start = i * 8 + r.runs[static_cast<size_t>(k)].first;
