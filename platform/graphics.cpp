@@ -429,5 +429,5 @@ void OutTextXY(int16_t x, int16_t y, std::string_view text) {
   mvk::Runtime& rt = Rt();
   const mvk::GraphicsState& g = rt.graphics;
   mvk::DrawText(text, x, y, g.textSize, g.colour);
-  mvk::NoteGraphicsText(rt.machine, x, y, g.textSize, g.colour, std::string(text));
+  mvk::NoteGraphicsText(rt.machine, x, y, g.textSize, g.colour, text);
 }
