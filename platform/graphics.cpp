@@ -46,7 +46,8 @@ void OpenScreen() {
   Runtime& rt = Rt();
   GraphicsState& g = rt.graphics;
   rt.machine.mode = VideoMode::Graphics;
-  std::fill(rt.machine.pixels.begin(), rt.machine.pixels.end(), uint8_t{0});
+  if (!g.screenClear) std::fill(rt.machine.pixels.begin(), rt.machine.pixels.end(), uint8_t{0});
+  g.screenClear = true;
   rt.machine.graphicsTexts.clear();
   rt.machine.palette = g.driver->palette;
   g.colour = 15;
@@ -139,6 +140,7 @@ std::optional<int16_t> LoadDriver(const std::vector<std::string>& files) {
 }
 
 void DrawLine(int x1, int y1, int x2, int y2, uint8_t colour) {
+  G().screenClear = false;
   const int dx = std::abs(x2 - x1);
   const int dy = -std::abs(y2 - y1);
   const int sx = x1 < x2 ? 1 : -1;
@@ -160,6 +162,7 @@ void DrawLine(int x1, int y1, int x2, int y2, uint8_t colour) {
 }
 
 void DrawCircle(int cx, int cy, int r, uint8_t colour) {
+  G().screenClear = false;
   if (r < 0) return;
   int x = r;
   int y = 0;
@@ -274,6 +277,7 @@ void FillMarked(int x, int y, uint8_t border, uint8_t colour) {
 }
 
 void Fill(int x, int y, uint8_t border, uint8_t colour) {
+  G().screenClear = false;
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight || Rt().machine.Pixel(x, y) == border) return;
   if (colour == border) {
     FillInBorderColour(x, y, border);
@@ -314,6 +318,7 @@ const std::array<RowRuns, 256>& RunsOfRows() {
 // Row by row across the whole text, runs of set pixels (across neighbouring
 // characters too: a row of full blocks is one run) are painted as spans.
 void DrawText(std::string_view text, int x, int y, int size, uint8_t colour) {
+  G().screenClear = false;
   uint8_t* pixels = Rt().machine.pixels.data();
   const Font8x8& font = G().driver->font;
   const auto& runsOf = RunsOfRows();

@@ -41,6 +41,9 @@ struct GraphicsState {
   int16_t fillPattern = 1;
   uint8_t fillColour = 15;
   int textSize = 1;
+  // Nothing has been drawn since the screen was last cleared: clearing it
+  // again (a new game clears it three times) has nothing to do.
+  bool screenClear = false;
   // Reused by every FloodFill: the fill that last painted each pixel (by
   // number), and the seeds still to do.
   std::vector<uint8_t> paintedBy;
