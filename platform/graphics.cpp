@@ -328,6 +328,16 @@ void DrawText(std::string_view text, int x, int y, int size, uint8_t colour) {
   if (x >= kScreenWidth || y >= kScreenHeight || y + cell <= 0) return;
   const int first = x >= 0 ? 0 : (-x) / cell;
   const int count = std::min(static_cast<int>(text.size()), (kScreenWidth - x + cell - 1) / cell);
+  if (first >= count) return;
+  // A row of full blocks (an eraser) is one solid rectangle.
+  if (std::all_of(text.begin() + first, text.begin() + count, [](char c) { return static_cast<uint8_t>(c) == 219; }) &&
+      std::all_of(font[219].begin(), font[219].end(), [](uint8_t bits) { return bits == 0xFF; })) {
+    const int x0 = std::max(0, x + first * cell), x1 = std::min(kScreenWidth, x + count * cell);
+    for (int py = std::max(0, y); py < std::min(kScreenHeight, y + cell); ++py) {
+      std::memset(pixels + static_cast<size_t>(py) * kScreenWidth + x0, colour, static_cast<size_t>(x1 - x0));
+    }
+    return;
+  }
   for (int row = 0; row < 8; ++row) {
     const int top = y + row * size;
     const int py0 = std::max(0, top), py1 = std::min(kScreenHeight, top + size);
