@@ -139,6 +139,25 @@ std::optional<int16_t> LoadDriver(const std::vector<std::string>& files) {
   return anyThere ? kInvalidDriver : kFileNotFound;
 }
 
+// Paints `count` pixels from `at` in `colour`, sixteen bytes a step. (The
+// compiler's own inlined memset starts slowly, and most spans are short.)
+void FillSpan(uint8_t* at, int count, uint8_t colour) {
+  const uint64_t word = 0x0101010101010101ull * colour;
+  uint8_t* const end = at + count;
+  if (count < 8) {
+    while (at < end) *at++ = colour;
+    return;
+  }
+  for (; end - at >= 32; at += 32) {
+    std::memcpy(at, &word, 8);
+    std::memcpy(at + 8, &word, 8);
+    std::memcpy(at + 16, &word, 8);
+    std::memcpy(at + 24, &word, 8);
+  }
+  for (; end - at >= 8; at += 8) std::memcpy(at, &word, 8);
+  std::memcpy(end - 8, &word, 8);  // the last few, over some already painted
+}
+
 void DrawLine(int x1, int y1, int x2, int y2, uint8_t colour) {
   G().screenClear = false;
   const int dx = std::abs(x2 - x1);
@@ -222,7 +241,7 @@ void FillInBorderColour(int x, int y, uint8_t border) {
     int left = sx;
     while (left > 0 && row[left - 1] != border) --left;
     const int right = static_cast<int>(FirstIs(row + sx, row + kScreenWidth, border) - row);  // one past
-    std::fill(row + left, row + right, border);
+    FillSpan(row + left, right - left, border);
     for (int ny : {sy - 1, sy + 1}) {
       if (ny < 0 || ny >= kScreenHeight) continue;
       const uint8_t* next = pixels + static_cast<size_t>(ny) * kScreenWidth;
@@ -334,7 +353,7 @@ void DrawText(std::string_view text, int x, int y, int size, uint8_t colour) {
       std::all_of(font[219].begin(), font[219].end(), [](uint8_t bits) { return bits == 0xFF; })) {
     const int x0 = std::max(0, x + first * cell), x1 = std::min(kScreenWidth, x + count * cell);
     for (int py = std::max(0, y); py < std::min(kScreenHeight, y + cell); ++py) {
-      std::memset(pixels + static_cast<size_t>(py) * kScreenWidth + x0, colour, static_cast<size_t>(x1 - x0));
+      FillSpan(pixels + static_cast<size_t>(py) * kScreenWidth + x0, x1 - x0, colour);
     }
     return;
   }
@@ -347,7 +366,7 @@ void DrawText(std::string_view text, int x, int y, int size, uint8_t colour) {
       const int x0 = std::max(0, x + runStart * size), x1 = std::min(kScreenWidth, x + runEnd * size);
       if (x0 >= x1) return;
       for (int py = py0; py < py1; ++py) {
-        std::memset(pixels + static_cast<size_t>(py) * kScreenWidth + x0, colour, static_cast<size_t>(x1 - x0));
+        FillSpan(pixels + static_cast<size_t>(py) * kScreenWidth + x0, x1 - x0, colour);
       }
     };
     for (int i = first; i < count; ++i) {
