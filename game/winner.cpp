@@ -1,5 +1,6 @@
 // Four in a row, looked for in the playing area only: columns, rows, rising
 // and falling diagonals, each scan run to its end.
+#include <array>
 #include <bit>
 
 #include "game/board.h"
@@ -92,9 +93,16 @@ void ScanDiagonals(int16_t firstColumn, int16_t step) {
 // is found, the scans would find nothing either.
 constexpr int SquareBits = BoardRows + 1;
 
+// For each column's six bits: whether four or more are set.
+constexpr auto FourOrMore = [] {
+  std::array<bool, 64> fourOrMore{};
+  for (unsigned bits = 0; bits < 64; ++bits) fourOrMore[bits] = std::popcount(bits) >= 4;
+  return fourOrMore;
+}();
+
 bool MayHoldFour(uint64_t discs) {
   for (int16_t column = 0; column < BoardColumns; ++column) {
-    if (std::popcount((discs >> (SquareBits * column)) & 0x3F) >= 4) return true;
+    if (FourOrMore[(discs >> (SquareBits * column)) & 0x3F]) return true;
   }
   const uint64_t inRows = discs & (discs >> SquareBits) & (discs >> 2 * SquareBits) & (discs >> 3 * SquareBits);
   const uint64_t rising = discs & (discs >> (SquareBits + 1)) & (discs >> 2 * (SquareBits + 1)) &

@@ -232,25 +232,35 @@ void FillInBorderColour(int x, int y, uint8_t border) {
   uint8_t* pixels = Rt().machine.pixels.data();
   GraphicsState& g = G();
   g.seeds.clear();
-  g.seeds.emplace_back(x, y);
+  g.seeds.push_back({x, y});
   while (!g.seeds.empty()) {
-    const auto [sx, sy] = g.seeds.back();
+    const GraphicsState::Seed seed = g.seeds.back();
     g.seeds.pop_back();
-    uint8_t* row = pixels + static_cast<size_t>(sy) * kScreenWidth;
-    if (row[sx] == border) continue;
-    int left = sx;
+    uint8_t* row = pixels + static_cast<size_t>(seed.y) * kScreenWidth;
+    if (row[seed.x] == border) continue;
+    int left = seed.x;
     while (left > 0 && row[left - 1] != border) --left;
-    const int right = static_cast<int>(FirstIs(row + sx, row + kScreenWidth, border) - row);  // one past
+    const int right = static_cast<int>(FirstIs(row + seed.x, row + kScreenWidth, border) - row);  // one past
     FillSpan(row + left, right - left, border);
-    for (int ny : {sy - 1, sy + 1}) {
-      if (ny < 0 || ny >= kScreenHeight) continue;
+    // A seed at the start of each run of open pixels over the span, in the
+    // rows above and below; of the row the fill came from, only what lies
+    // beside the span it painted there.
+    auto seedRuns = [&](int ny, int from, int to) {
       const uint8_t* next = pixels + static_cast<size_t>(ny) * kScreenWidth;
-      // A seed at the start of each run of open pixels over the span.
-      for (const uint8_t* p = next + left; p < next + right;) {
-        p = FirstNot(p, next + right, border);
-        if (p == next + right) break;
-        g.seeds.emplace_back(static_cast<int>(p - next), ny);
-        p = FirstIs(p, next + right, border);
+      for (const uint8_t* p = next + from; p < next + to;) {
+        p = FirstNot(p, next + to, border);
+        if (p == next + to) break;
+        g.seeds.push_back({static_cast<int>(p - next), ny, seed.y, left, right});
+        p = FirstIs(p, next + to, border);
+      }
+    };
+    for (int ny : {seed.y - 1, seed.y + 1}) {
+      if (ny < 0 || ny >= kScreenHeight) continue;
+      if (ny == seed.fromY) {
+        seedRuns(ny, left, std::min(right, seed.fromLeft));
+        seedRuns(ny, std::max(left, seed.fromRight), right);
+      } else {
+        seedRuns(ny, left, right);
       }
     }
   }
@@ -270,9 +280,10 @@ void FillMarked(int x, int y, uint8_t border, uint8_t colour) {
   const uint8_t number = g.fillNumber;
   g.seeds.clear();
   auto open = [&](size_t i) { return pixels[i] != border && painted[i] != number; };
-  g.seeds.emplace_back(x, y);
+  g.seeds.push_back({x, y});
   while (!g.seeds.empty()) {
-    const auto [sx, sy] = g.seeds.back();
+    const int sx = g.seeds.back().x;
+    const int sy = g.seeds.back().y;
     g.seeds.pop_back();
     const size_t row = static_cast<size_t>(sy) * kScreenWidth;
     if (!open(row + static_cast<size_t>(sx))) continue;
@@ -288,7 +299,7 @@ void FillMarked(int x, int y, uint8_t border, uint8_t colour) {
       bool inRun = false;
       for (int px = left; px <= right; ++px) {
         const bool o = open(next + static_cast<size_t>(px));
-        if (o && !inRun) g.seeds.emplace_back(px, ny);
+        if (o && !inRun) g.seeds.push_back({px, ny});
         inRun = o;
       }
     }
