@@ -240,7 +240,12 @@ void FillInBorderColour(int x, int y, uint8_t border) {
     if (row[seed.x] == border) continue;
     int left = seed.x;
     while (left > 0 && row[left - 1] != border) --left;
-    const int right = static_cast<int>(FirstIs(row + seed.x, row + kScreenWidth, border) - row);  // one past
+    // One past the span's end: the pixels up to `openTo` are still open
+    // (a span is painted whole), and often the one there ends it.
+    int right = std::max(seed.openTo, seed.x + 1);
+    if (right < kScreenWidth && row[right] != border) {
+      right = static_cast<int>(FirstIs(row + right, row + kScreenWidth, border) - row);
+    }
     FillSpan(row + left, right - left, border);
     // A seed at the start of each run of open pixels over the span, in the
     // rows above and below; of the row the fill came from, only what lies
@@ -250,8 +255,9 @@ void FillInBorderColour(int x, int y, uint8_t border) {
       for (const uint8_t* p = next + from; p < next + to;) {
         p = FirstNot(p, next + to, border);
         if (p == next + to) break;
-        g.seeds.push_back({static_cast<int>(p - next), ny, seed.y, left, right});
+        const uint8_t* open = p;
         p = FirstIs(p, next + to, border);
+        g.seeds.push_back({static_cast<int>(open - next), ny, static_cast<int>(p - next), seed.y, left, right});
       }
     };
     for (int ny : {seed.y - 1, seed.y + 1}) {

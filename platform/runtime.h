@@ -48,11 +48,13 @@ struct GraphicsState {
   // number), and the seeds still to do.
   std::vector<uint8_t> paintedBy;
   uint8_t fillNumber = 0;
-  // A seed is a pixel to fill from, and the row and span [fromLeft,
-  // fromRight) that the fill came from, already painted (none for the first).
+  // A seed is a pixel to fill from, how far right its row is known to be
+  // open (`openTo`, one past), and the row and span [fromLeft, fromRight)
+  // that the fill came from, already painted (none for the first).
   struct Seed {
     int x = 0;
     int y = 0;
+    int openTo = 0;
     int fromY = -1;
     int fromLeft = 0;
     int fromRight = 0;
