@@ -322,42 +322,33 @@ void Fill(int x, int y, uint8_t border, uint8_t colour) {
   }
 }
 
-// The runs of set pixels in a glyph row (bit 7 leftmost), for every row
-// value: at most four runs of [start, end) columns.
-struct RowRuns {
-  uint8_t count = 0;
-  std::array<std::pair<uint8_t, uint8_t>, 4> runs{};
-};
-const std::array<RowRuns, 256>& RunsOfRows() {
-  static const std::array<RowRuns, 256> table = [] {
-    std::array<RowRuns, 256> t{};
-    for (int bits = 0; bits < 256; ++bits) {
-      for (int col = 0; col < 8;) {
-        if (!(bits & (0x80 >> col))) {
-          ++col;
-          continue;
+// A glyph row (bit 7 leftmost) as it stands on the screen in text size
+// `size`: 8 x size bytes, 0xFF where the row's bit is set, as `size` words
+// (each word's first byte lowest). One table per size, made when first used.
+const uint64_t* GlyphRowMasks(int size, uint8_t bits) {
+  static std::array<std::vector<uint64_t>, 11> tables;
+  std::vector<uint64_t>& table = tables[static_cast<size_t>(size)];
+  if (table.empty()) {
+    table.assign(static_cast<size_t>(256 * size), 0);
+    for (int b = 0; b < 256; ++b) {
+      for (int px = 0; px < 8 * size; ++px) {
+        if (b & (0x80 >> (px / size))) {
+          table[static_cast<size_t>(b * size + px / 8)] |= uint64_t{0xFF} << (8 * (px % 8));
         }
-        int end = col;
-        while (end < 8 && (bits & (0x80 >> end))) ++end;
-        RowRuns& r = t[static_cast<size_t>(bits)];
-        r.runs[r.count++] = {static_cast<uint8_t>(col), static_cast<uint8_t>(end)};
-        col = end;
       }
     }
-    return t;
-  }();
-  return table;
+  }
+  return table.data() + static_cast<size_t>(bits) * static_cast<size_t>(size);
 }
 
 // A text in the driver's 8x8 font with its first cell's top-left corner at
 // (x, y), each set pixel a size x size block, clipped at the screen's edge.
-// Row by row across the whole text, runs of set pixels (across neighbouring
-// characters too: a row of full blocks is one run) are painted as spans.
+// A character wholly inside the screen's width is painted a word at a time
+// through its rows' masks; one cut by an edge pixel by pixel.
 void DrawText(std::string_view text, int x, int y, int size, uint8_t colour) {
   G().screenClear = false;
   uint8_t* pixels = Rt().machine.pixels.data();
   const Font8x8& font = G().driver->font;
-  const auto& runsOf = RunsOfRows();
   // Only the characters whose cells reach onto the screen are looked at: a
   // long eraser at the right-hand side mostly falls off it.
   const int cell = 8 * size;
@@ -374,33 +365,31 @@ void DrawText(std::string_view text, int x, int y, int size, uint8_t colour) {
     }
     return;
   }
-  for (int row = 0; row < 8; ++row) {
-    const int top = y + row * size;
-    const int py0 = std::max(0, top), py1 = std::min(kScreenHeight, top + size);
-    if (py0 >= py1) continue;
-    int runStart = -1, runEnd = -1;  // the run not yet painted, in font pixels from x
-    auto paint = [&] {
-      const int x0 = std::max(0, x + runStart * size), x1 = std::min(kScreenWidth, x + runEnd * size);
-      if (x0 >= x1) return;
-      for (int py = py0; py < py1; ++py) {
-        FillSpan(pixels + static_cast<size_t>(py) * kScreenWidth + x0, x1 - x0, colour);
-      }
-    };
-    for (int i = first; i < count; ++i) {
-      const RowRuns& r = runsOf[font[static_cast<uint8_t>(text[static_cast<size_t>(i)])][static_cast<size_t>(row)]];
-      for (int k = 0; k < r.count; ++k) {
-        const int start = i * 8 + r.runs[static_cast<size_t>(k)].first;
-        const int end = i * 8 + r.runs[static_cast<size_t>(k)].second;
-        if (start == runEnd) {
-          runEnd = end;  // goes on from the character before
-          continue;
+  const uint64_t colours = 0x0101010101010101ull * colour;
+  for (int i = first; i < count; ++i) {
+    const auto& glyph = font[static_cast<uint8_t>(text[static_cast<size_t>(i)])];
+    const int left = x + i * cell;
+    const bool whole = left >= 0 && left + cell <= kScreenWidth;
+    for (int row = 0; row < 8; ++row) {
+      const uint8_t bits = glyph[static_cast<size_t>(row)];
+      if (!bits) continue;
+      const uint64_t* masks = GlyphRowMasks(size, bits);
+      for (int py = std::max(0, y + row * size); py < std::min(kScreenHeight, y + (row + 1) * size); ++py) {
+        uint8_t* line = pixels + static_cast<size_t>(py) * kScreenWidth;
+        if (whole) {
+          for (int w = 0; w < size; ++w) {
+            uint64_t word;
+            std::memcpy(&word, line + left + 8 * w, 8);
+            word = (word & ~masks[w]) | (colours & masks[w]);
+            std::memcpy(line + left + 8 * w, &word, 8);
+          }
+        } else {
+          for (int px = std::max(0, left); px < std::min(kScreenWidth, left + cell); ++px) {
+            if (bits & (0x80 >> ((px - left) / size))) line[px] = colour;
+          }
         }
-        if (runStart >= 0) paint();
-        runStart = start;
-        runEnd = end;
       }
     }
-    if (runStart >= 0) paint();
   }
 }
 
