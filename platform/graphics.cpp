@@ -186,10 +186,18 @@ void DrawCircle(int cx, int cy, int r, uint8_t colour) {
   int x = r;
   int y = 0;
   int err = 1 - r;
+  // A circle wholly on the screen (every one the game draws) needs no
+  // clipping of its pixels.
+  const bool inside = cx - r >= 0 && cy - r >= 0 && cx + r < kScreenWidth && cy + r < kScreenHeight;
+  uint8_t* const centre = Rt().machine.pixels.data() + (inside ? static_cast<size_t>(cy * kScreenWidth + cx) : 0);
   while (x >= y) {
     const int px[8] = {x, y, -y, -x, -x, -y, y, x};
     const int py[8] = {y, x, x, y, -y, -x, -x, -y};
-    for (int i = 0; i < 8; ++i) Plot(cx + px[i], cy + py[i], colour);
+    if (inside) {
+      for (int i = 0; i < 8; ++i) centre[py[i] * kScreenWidth + px[i]] = colour;
+    } else {
+      for (int i = 0; i < 8; ++i) Plot(cx + px[i], cy + py[i], colour);
+    }
     ++y;
     if (err < 0) {
       err += 2 * y + 1;
