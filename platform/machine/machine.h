@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/keys.h"
+
 namespace mvk {
 
 struct Rgb {
@@ -95,14 +97,6 @@ struct KeyEvent {
   static constexpr KeyEvent End() { return {Kind::EndOfInput, 0}; }
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
-
-// The PC keyboard's scan codes of the keys without a character.
-namespace scan {
-inline constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79;
-inline constexpr uint8_t kPageUp = 73, kPageDown = 81, kInsert = 82, kDelete = 83;
-inline constexpr uint8_t kF1 = 59;  // F1 to F10 are 59 to 68
-inline constexpr uint8_t kF11 = 133, kF12 = 134;
-}  // namespace scan
 
 // Keys as the BIOS keyboard buffer holds them: one code per key, or 0 and the
 // scan code for a key without a character. Ctrl-Break and the end of input are

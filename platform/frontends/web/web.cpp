@@ -78,8 +78,8 @@ struct NamedKey {
   uint8_t code;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", kInputChar, 13},           {"Backspace", kInputChar, 8},       {"Tab", kInputChar, 9},
-    {"Escape", kInputChar, 27},          {"ArrowUp", kInputTwoCode, scan::kUp}, {"ArrowDown", kInputTwoCode, scan::kDown},
+    {"Enter", kInputChar, key::kEnter},  {"Backspace", kInputChar, key::kBackspace}, {"Tab", kInputChar, key::kTab},
+    {"Escape", kInputChar, key::kEscape},          {"ArrowUp", kInputTwoCode, scan::kUp}, {"ArrowDown", kInputTwoCode, scan::kDown},
     {"ArrowLeft", kInputTwoCode, scan::kLeft}, {"ArrowRight", kInputTwoCode, scan::kRight},
     {"Home", kInputTwoCode, scan::kHome}, {"End", kInputTwoCode, scan::kEnd},
     {"PageUp", kInputTwoCode, scan::kPageUp}, {"PageDown", kInputTwoCode, scan::kPageDown},
