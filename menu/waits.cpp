@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint8_t EnterKey = 13;
-
 WaitTable MakeGameWaits() {
   WaitTable t;
   // The tune looks at the keyboard only after each pass: Enter is taken at

@@ -195,12 +195,12 @@ void ConsoleReadLine() {
   for (;;) {
     if (Rt().frontend->InputBroken()) mvk::RuntimeFailure(mvk::kReadFailed, mvk::kConsoleSegment, mvk::kReadOffset);
     const uint8_t code = mvk::ReadCode(mvk::KeyRead::Line);
-    if (code == 13) {
+    if (code == mvk::key::kEnter) {
       mvk::PutConsoleChar(13);
       mvk::PutConsoleChar(10);
       break;
     }
-    if (code == 8) {
+    if (code == mvk::key::kBackspace) {
       if (line.empty()) continue;
       line.pop_back();
       // Take the character back on the screen too, where it stands on the row.

@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/machine/keys.h"
 
 namespace mvk {
 
@@ -96,14 +99,6 @@ struct KeyEvent {
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
-// The PC keyboard's scan codes of the keys without a character.
-namespace scan {
-inline constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79;
-inline constexpr uint8_t kPageUp = 73, kPageDown = 81, kInsert = 82, kDelete = 83;
-inline constexpr uint8_t kF1 = 59;  // F1 to F10 are 59 to 68
-inline constexpr uint8_t kF11 = 133, kF12 = 134;
-}  // namespace scan
-
 // Keys as the BIOS keyboard buffer holds them: one code per key, or 0 and the
 // scan code for a key without a character. Ctrl-Break and the end of input are
 // noted beside the buffer and acted on by the console service.
@@ -141,7 +136,7 @@ struct Machine {
 // Records a text drawn at (x, y) in `size`: characters of earlier texts under
 // it are taken away, and the new text is kept unless it is an eraser (a run
 // of full blocks in Black).
-void NoteGraphicsText(Machine& m, int x, int y, int size, uint8_t colour, const std::string& text);
+void NoteGraphicsText(Machine& m, int x, int y, int size, uint8_t colour, std::string_view text);
 
 // Renders the screen as it stands into RGB pixels: the graphics screen as its
 // 640x480 pixels, a text screen as 640x400 with the ROM font's 8x16 cells in

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,7 +93,8 @@ class WindowFrontend final : public Frontend {
   WindowFrontend(const WindowFrontend&) = delete;
   WindowFrontend& operator=(const WindowFrontend&) = delete;
 
-  bool Start(const Displays& displays, bool sound, std::string& error) {
+  // `soundAsked`: --sound=on, so a sound device that does not open is told.
+  bool Start(const Displays& displays, bool sound, bool soundAsked, std::string& error) {
     // The platform notes the ending signals itself and ends the run its own
     // way (SDL's handlers would turn them into a quit event).
     sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -139,6 +141,7 @@ class WindowFrontend final : public Frontend {
     sdl_.StartTextInput();
     blinkFrom_ = MonotonicMs();
     wantSound_ = sound;
+    soundAsked_ = soundAsked;
     return true;
   }
 
@@ -338,9 +341,15 @@ class WindowFrontend final : public Frontend {
     sdl_.ShowWindow(window_);
     sdl_.UpdateWindowSurface(window_);
     if (wantSound_) {
+      // Said at once on standard error, the terminal the game was started
+      // from, beside the window.
+      SoundFailure failed;
+      if (soundAsked_) {
+        failed = [](const std::string& why) { std::fprintf(stderr, "morvikanta: %s\n", NoSoundLine(why).c_str()); };
+      }
       sound_ = MakeSdlSound(SdlAudioApi{sdl_.InitSubSystem, sdl_.QuitSubSystem, sdl_.OpenAudioDevice,
-                                        sdl_.PauseAudioDevice, sdl_.CloseAudioDevice},
-                            MonotonicMs);
+                                        sdl_.PauseAudioDevice, sdl_.CloseAudioDevice, sdl_.GetError},
+                            MonotonicMs, std::move(failed));
       speaker_.Attach(sound_.get());
     }
   }
@@ -537,7 +546,8 @@ class WindowFrontend final : public Frontend {
   std::unique_ptr<DisplayConnection> connection_;
   std::string endNote_;
   std::unique_ptr<Speaker::Output> sound_;
-  bool wantSound_ = false;  // the sound starts with the first picture
+  bool wantSound_ = false;   // the sound starts with the first picture
+  bool soundAsked_ = false;  // and a device that does not open is told
   bool visible_ = false;    // the window shows (after its first picture)
   // The window's size and state now, and as the state file has them.
   const std::string stateFile_ = WindowStateFile();
@@ -572,7 +582,7 @@ std::unique_ptr<Frontend> Make(const FrontendSettings& settings, std::string& er
   if (!sdl) return nullptr;
   const bool playSound = PlaysSoundHere(settings.options.sound);
   auto frontend = std::make_unique<WindowFrontend>(*sdl, settings.speaker);
-  if (!frontend->Start(displays, playSound, error)) return nullptr;
+  if (!frontend->Start(displays, playSound, settings.options.sound == SoundMode::On, error)) return nullptr;
   return frontend;
 }
 
