@@ -396,8 +396,9 @@ TEST(TerminalSound, TheClickComesOutWhole) {
 
 // The terminal says how large a sixel picture it shows (xterm drops a larger
 // one whole): the board is drawn inside that, at a whole multiple of the
-// screen where one fits, else at the largest 4:3 size that does; a terminal
-// that does not say gets the picture that fills its rows.
+// screen where one fits, else at the largest 4:3 size that does, and within
+// its rows; a terminal that does not say is held to xterm's default,
+// 1000x1000.
 TEST(TerminalPictures, TheBoardFitsTheLargestSixelPictureTheTerminalShows) {
   struct Case {
     const char* answer;  // to the question for the largest picture
@@ -405,12 +406,12 @@ TEST(TerminalPictures, TheBoardFitsTheLargestSixelPictureTheTerminalShows) {
   };
   // 200x60 cells of 10x20 pixels: 59 rows for the picture, 2000x1180 pixels.
   const Case cases[] = {
-      {"", 1570, 1180},
+      {"", 640, 480},
       {"\x1b[?2;0;1000;1000S", 640, 480},
       {"\x1b[?2;0;3000;3000S", 1570, 1180},
       {"\x1b[?2;0;1400;1000S", 1280, 960},
       {"\x1b[?2;0;500;400S", 500, 375},
-      {"\x1b[?2;3;0;0S", 1570, 1180},  // the terminal cannot tell
+      {"\x1b[?2;3;0;0S", 640, 480},  // the terminal cannot tell
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.answer).substr(std::min<size_t>(1, std::string(c.answer).size())));

@@ -48,6 +48,8 @@ constexpr int kMaxCellPixels = 256;
 constexpr int kMaxPicturePixels = 16384;
 constexpr int kMaxColumns = 1000;
 constexpr int kMaxRows = 500;
+// The largest sixel picture of a terminal that does not tell its own.
+constexpr int kUnsaidLargestPicture = 1000;
 
 // The alternate screen, the cursor hidden, and the mouse's presses reported
 // (1000) in the SGR form (1006), which has no limit on the cell's number.
@@ -221,6 +223,13 @@ class TerminalFrontend final : public Frontend {
     cellHeight_ = answers.cellHeight;
     largestWidth_ = answers.largestWidth;
     largestHeight_ = answers.largestHeight;
+    if (!forced && form == GraphicsForm::Sixel && largestWidth_ == 0) {
+      // A sixel terminal that does not say (xterm 379 does not answer the
+      // question) is held to xterm's own default, the smallest in use: a
+      // larger picture would be dropped whole.
+      largestWidth_ = kUnsaidLargestPicture;
+      largestHeight_ = kUnsaidLargestPicture;
+    }
     // A pixel form asked for by name is shown even where the terminal does
     // not tell its cell size: a usual one is taken.
     if (forced && form != GraphicsForm::Blocks && cellWidth_ == 0 && size.cellWidth == 0) {
