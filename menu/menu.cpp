@@ -19,7 +19,6 @@ namespace {
 
 constexpr int16_t ChoicePlay = 1;
 constexpr int16_t ChoiceQuit = 2;
-constexpr uint8_t EnterKey = 13;
 constexpr uint8_t LineFeed = 10;
 
 // Texts in code page 437: 0x86 is å, 0x94 is ö.

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint8_t EnterKey = 13;
-
 WaitTable MakeGameWaits() {
   WaitTable t;
   t.menu.hints = {{{{"1", '1'}, {"2", '2'}}, "change"}, {{{"Enter", EnterKey}}, "choose"}};

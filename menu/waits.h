@@ -3,6 +3,11 @@
 // to click. Given to the platform once, at start.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/waits.h"
+
+// The key that chooses at the menu and ends the wait after a game.
+inline constexpr uint8_t EnterKey = 13;
 
 const WaitTable& GameWaits();

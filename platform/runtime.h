@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "platform/driverfile.h"
+#include "platform/exitstatus.h"
 #include "platform/frontends/frontend.h"
 #include "platform/machine/machine.h"
 #include "platform/options.h"
 #include "platform/outputs.h"
-#include "platform/speaker.h"
+#include "platform/speaker/speaker.h"
 #include "platform/trace.h"
 #include "platform/waits.h"
 #include "platform/wav.h"
@@ -30,10 +31,6 @@ struct ProcessExit {
   int status;
   int signal = 0;
 };
-
-// The exit status of a run whose trace, screenshot or sound file could not be
-// written whole (as sysexits.h's EX_IOERR).
-inline constexpr int kOutputFailed = 74;
 
 struct GraphicsState {
   std::optional<GraphicsDriver> driver;  // loaded at the first InitGraph, kept

@@ -34,8 +34,6 @@ class Utf8Decoder {
     Cut,      // the character under way was cut short by this byte, which was not taken: feed it again
   };
   Step Feed(uint8_t byte, char32_t& c);
-  // A character is under way.
-  bool Midway() const { return left_ > 0; }
   void Reset() { left_ = 0; }
 
  private:

@@ -152,8 +152,6 @@ class ScreenRenderer {
   // graphics screen.
   std::optional<std::pair<int, int>> TextCellAt(int column, int row) const;
 
-  GraphicsForm Form() const { return form_; }
-
  private:
   // A colour of a cell: one of the 16 palette indices (shown as the
   // terminal's system colours unless in truecolour), an RGB value, or the

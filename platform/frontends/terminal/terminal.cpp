@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/frontends/terminal/alsa.h"
+#include "platform/speaker/alsa.h"
 #include "platform/frontends/terminal/keydecoder.h"
 #include "platform/frontends/terminal/renderer.h"
 #include "platform/clock.h"

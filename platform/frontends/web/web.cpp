@@ -10,7 +10,8 @@
 
 #include "platform/machine/cp437.h"
 #include "platform/options.h"
-#include "platform/speaker.h"
+#include "platform/speaker/speaker.h"
+#include "platform/speaker/web.h"
 #include "platform/waits.h"
 
 // The page's side (page.js, reached as Module.page). Every call goes from the
@@ -52,12 +53,6 @@ EM_JS(double, WebPageTimeOfDay, (), {
   return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
 });
 
-// Plays `count` samples (48 kHz) straight after the ones handed before, or,
-// when `fresh`, a short while from now.
-EM_JS(void, WebPageSound, (const int16_t* samples, int count, int fresh), {
-  Module.page.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + count), fresh != 0);
-});
-
 // Tells the page's test hook which key reached the machine.
 EM_JS(void, WebPageNoteKey, (int kind, int code), { Module.page.noteKey(kind, code); });
 
@@ -83,8 +78,8 @@ struct NamedKey {
   uint8_t code;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", kInputChar, 13},           {"Backspace", kInputChar, 8},       {"Tab", kInputChar, 9},
-    {"Escape", kInputChar, 27},          {"ArrowUp", kInputTwoCode, scan::kUp}, {"ArrowDown", kInputTwoCode, scan::kDown},
+    {"Enter", kInputChar, key::kEnter},  {"Backspace", kInputChar, key::kBackspace}, {"Tab", kInputChar, key::kTab},
+    {"Escape", kInputChar, key::kEscape},          {"ArrowUp", kInputTwoCode, scan::kUp}, {"ArrowDown", kInputTwoCode, scan::kDown},
     {"ArrowLeft", kInputTwoCode, scan::kLeft}, {"ArrowRight", kInputTwoCode, scan::kRight},
     {"Home", kInputTwoCode, scan::kHome}, {"End", kInputTwoCode, scan::kEnd},
     {"PageUp", kInputTwoCode, scan::kPageUp}, {"PageDown", kInputTwoCode, scan::kPageDown},
@@ -149,49 +144,11 @@ std::string DescribeWaitsForPage(const WaitTable& waits) {
   return j + "}}";
 }
 
-// The sound a moment is heard after it happened: time for the program to
-// wake from a delay and hand over the next tone before the page needs it.
-constexpr int kSoundLeadMs = 50;
 // How far ahead of now a delay's samples are rendered at once; longer
 // delays wake on the way.
 constexpr int64_t kRenderAheadMs = 1000;
 // How often a wait for a key wakes while a tone sounds, to render more.
 constexpr int64_t kSoundSliceMs = 20;
-
-// The speaker on the page: the square wave rendered here, played there.
-class PageSpeaker final : public Speaker::Output {
- public:
-  void Tone(int64_t momentMs, int hz) override {
-    // The feed keeps no silence while it is silent; neither does this.
-    if (hz != 0 || playing_) pending_ = true;
-    feed_.Tone(momentMs, hz);
-  }
-
-  // Renders the samples of the moments up to `untilMs` (none of which can
-  // change any more) and hands them to the page.
-  void Pump(int64_t nowMs, int64_t untilMs) {
-    if (!playing_) {
-      if (!pending_) return;
-      feed_.Start(nowMs);
-      playing_ = true;
-      fresh_ = true;
-    }
-    while (size_t n = feed_.RenderUntil(untilMs, samples_.data(), samples_.size())) {
-      WebPageSound(samples_.data(), static_cast<int>(n), fresh_ ? 1 : 0);
-      fresh_ = false;
-    }
-    if (feed_.Done()) playing_ = pending_ = false;
-  }
-
-  bool Playing() const { return playing_; }
-
- private:
-  DeviceFeed feed_{kSoundLeadMs};
-  std::vector<int16_t> samples_ = std::vector<int16_t>(16384);
-  bool pending_ = false;  // a tone waits to be started
-  bool playing_ = false;
-  bool fresh_ = false;    // the next samples start the sound anew
-};
 
 class WebFrontend final : public Frontend {
  public:

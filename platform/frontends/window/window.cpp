@@ -13,11 +13,11 @@
 #include "platform/frontends/window/keys.h"
 #include "platform/frontends/window/scaling.h"
 #include "platform/frontends/window/sdl.h"
-#include "platform/frontends/window/sound.h"
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/options.h"
 #include "platform/signals.h"
+#include "platform/speaker/sdl.h"
 
 namespace mvk {
 
@@ -128,7 +128,9 @@ class WindowFrontend final : public Frontend {
     sdl_.StartTextInput();
     blinkFrom_ = MonotonicMs();
     if (sound) {
-      sound_ = MakeSdlSound(sdl_, MonotonicMs);
+      sound_ = MakeSdlSound(SdlAudioApi{sdl_.InitSubSystem, sdl_.QuitSubSystem, sdl_.OpenAudioDevice,
+                                        sdl_.PauseAudioDevice, sdl_.CloseAudioDevice},
+                            MonotonicMs);
       speaker_.Attach(sound_.get());
     }
     return true;

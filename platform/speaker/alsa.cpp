@@ -1,12 +1,13 @@
-#include "platform/frontends/terminal/alsa.h"
+#include "platform/speaker/alsa.h"
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
+
+#include "platform/speaker/device.h"
 
 namespace mvk {
 
@@ -15,9 +16,6 @@ namespace {
 constexpr unsigned kLatencyUs = 120000;  // the device's buffer
 constexpr int kDelayMs = 60;             // a tone is heard this long after the game sets it
 constexpr size_t kBlock = 1024;
-
-// ALSA writes its complaints to standard error, which is the game's screen.
-extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 // The few functions of libasound this output uses, looked up at run time.
 struct Alsa {
@@ -29,7 +27,6 @@ struct Alsa {
   decltype(&snd_pcm_recover) recover = nullptr;
   decltype(&snd_pcm_drain) drain = nullptr;
   decltype(&snd_pcm_close) close = nullptr;
-  decltype(&snd_lib_error_set_handler) setErrorHandler = nullptr;
   decltype(&snd_config_update_free_global) freeConfig = nullptr;
 
   bool Load() {
@@ -41,47 +38,32 @@ struct Alsa {
     };
     return find(open, "snd_pcm_open") && find(setParams, "snd_pcm_set_params") && find(prepare, "snd_pcm_prepare") &&
            find(writei, "snd_pcm_writei") && find(recover, "snd_pcm_recover") && find(drain, "snd_pcm_drain") &&
-           find(close, "snd_pcm_close") && find(setErrorHandler, "snd_lib_error_set_handler") &&
-           find(freeConfig, "snd_config_update_free_global");
+           find(close, "snd_pcm_close") && find(freeConfig, "snd_config_update_free_global");
   }
   ~Alsa() {
     if (library) ::dlclose(library);
   }
 };
 
-class AlsaOutput final : public Speaker::Output {
+class AlsaOutput final : public DeviceThread {
  public:
-  explicit AlsaOutput(int64_t (*now)()) : now_(now), feed_(kDelayMs) {}
-
-  ~AlsaOutput() override {
-    feed_.Stop();
-    if (thread_.joinable()) thread_.join();
-  }
-
-  void Tone(int64_t momentMs, int hz) override {
-    if (failed_) return;
-    // The device is opened on its own thread at the first tone.
-    if (!thread_.joinable()) {
-      if (hz == 0) return;
-      thread_ = std::thread([this] { Run(); });
-    }
-    feed_.Tone(momentMs, hz);
-  }
+  explicit AlsaOutput(int64_t (*now)()) : DeviceThread(kDelayMs), now_(now) {}
+  ~AlsaOutput() override { StopThread(); }
 
  private:
-  void Run() {
+  void Run() override {
     Alsa alsa;
     snd_pcm_t* pcm = nullptr;
     if (!alsa.Load()) {
-      failed_ = true;
+      Fail();
       return;
     }
-    alsa.setErrorHandler(QuietAlsa);
+    SilenceAlsaMessages();
     if (alsa.open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0 ||
         alsa.setParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate, 1, kLatencyUs) < 0) {
       if (pcm) alsa.close(pcm);
       alsa.freeConfig();  // ALSA's parsed configuration, kept otherwise
-      failed_ = true;
+      Fail();
       return;
     }
     std::vector<int16_t> block(kBlock);
@@ -106,9 +88,6 @@ class AlsaOutput final : public Speaker::Output {
   }
 
   int64_t (*now_)();
-  DeviceFeed feed_;
-  std::atomic<bool> failed_{false};
-  std::thread thread_;
 };
 
 }  // namespace
