@@ -394,7 +394,7 @@ bool ScreenRenderer::Fits(const Machine& m, const TerminalSize& size) {
   return size.columns >= minColumns && size.rows >= minRows;
 }
 
-bool ScreenRenderer::ScreenChanged(const Machine& m) {
+bool ScreenRenderer::ScreenChanged(const Machine& m, const TerminalSize& size) {
   bool changed = std::exchange(besideChanged_, false) || m.mode != seenMode_;
   seenMode_ = m.mode;
   const TextScreen& t = m.text;
@@ -403,19 +403,22 @@ bool ScreenRenderer::ScreenChanged(const Machine& m) {
     seenText_ = t;
     changed = true;
   }
-  if (m.mode == VideoMode::Graphics &&
-      (seenPixels_ != m.pixels || seenPalette_ != m.palette || seenTexts_ != m.graphicsTexts)) {
-    seenPixels_ = m.pixels;
-    seenPalette_ = m.palette;
-    seenTexts_ = m.graphicsTexts;
-    changed = true;
+  if (m.mode == VideoMode::Graphics && !changed) {
+    // Against what each form last drew the picture from, which it keeps
+    // anyway (a picture not drawn, as in too small a terminal, counts as a
+    // change: that frame costs little).
+    if (form_ == GraphicsForm::Blocks || size.cellWidth <= 0 || size.cellHeight <= 0) {
+      changed = lastPixels_ != m.pixels || lastPalette_ != m.palette || lastTexts_ != m.graphicsTexts;
+    } else {
+      changed = sentPixels_ != m.pixels || sentPalette_ != m.palette;
+    }
   }
   return changed;
 }
 
 void ScreenRenderer::Render(const Machine& m, const TerminalSize& size, std::string& out) {
   // Nothing to do where nothing changed: no frame.
-  if (!ScreenChanged(m) && cleared_ && size == size_) return;
+  if (!ScreenChanged(m, size) && cleared_ && size == size_) return;
   const size_t start = out.size();
   // Synchronized output: a terminal that knows it shows the frame at once,
   // not half-drawn; others ignore it.

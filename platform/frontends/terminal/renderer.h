@@ -177,8 +177,8 @@ class ScreenRenderer {
   };
   TextPlace RenderText(const Machine& m, std::vector<Cell>& grid);
   // Whether the screen, or anything drawn beside it, changed since the last
-  // frame; notes it as the last.
-  bool ScreenChanged(const Machine& m);
+  // frame at `size`; notes the text screen as the last.
+  bool ScreenChanged(const Machine& m, const TerminalSize& size);
   void RenderBlocks(const Machine& m, const PictureLayout& at, std::vector<Cell>& grid);
   void RenderPixels(const Machine& m, const PictureLayout& at, const PixelPicture& picture, std::string& out);
   void RenderLine(const std::string& line, int row, bool dim, std::vector<Cell>& grid) const;
@@ -229,9 +229,6 @@ class ScreenRenderer {
   // The screen as last rendered, to tell whether a frame is due.
   VideoMode seenMode_ = VideoMode::Text;
   TextScreen seenText_{};
-  std::vector<uint8_t> seenPixels_;
-  std::array<Rgb, 16> seenPalette_{};
-  std::vector<GraphicsText> seenTexts_;
 };
 
 }  // namespace mvk
