@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct Alsa {
   decltype(&snd_pcm_drain) drain = nullptr;
   decltype(&snd_pcm_close) close = nullptr;
   decltype(&snd_config_update_free_global) freeConfig = nullptr;
+  decltype(&snd_strerror) error = nullptr;
 
   bool Load() {
     library = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
@@ -38,7 +40,8 @@ struct Alsa {
     };
     return find(open, "snd_pcm_open") && find(setParams, "snd_pcm_set_params") && find(prepare, "snd_pcm_prepare") &&
            find(writei, "snd_pcm_writei") && find(recover, "snd_pcm_recover") && find(drain, "snd_pcm_drain") &&
-           find(close, "snd_pcm_close") && find(freeConfig, "snd_config_update_free_global");
+           find(close, "snd_pcm_close") && find(freeConfig, "snd_config_update_free_global") &&
+           find(error, "snd_strerror");
   }
   ~Alsa() {
     if (library) ::dlclose(library);
@@ -47,7 +50,7 @@ struct Alsa {
 
 class AlsaOutput final : public DeviceThread {
  public:
-  explicit AlsaOutput(int64_t (*now)()) : DeviceThread(kDelayMs), now_(now) {}
+  AlsaOutput(int64_t (*now)(), SoundFailure failed) : DeviceThread(kDelayMs, std::move(failed)), now_(now) {}
   ~AlsaOutput() override { StopThread(); }
 
  private:
@@ -55,15 +58,19 @@ class AlsaOutput final : public DeviceThread {
     Alsa alsa;
     snd_pcm_t* pcm = nullptr;
     if (!alsa.Load()) {
-      Fail();
+      Fail("ALSA's library libasound.so.2 cannot be loaded");
       return;
     }
     SilenceAlsaMessages();
-    if (alsa.open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0 ||
-        alsa.setParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate, 1, kLatencyUs) < 0) {
+    int status = alsa.open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
+    if (status >= 0) {
+      status = alsa.setParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate, 1, kLatencyUs);
+    }
+    if (status < 0) {
+      const std::string why = std::string("ALSA's default device: ") + alsa.error(status);
       if (pcm) alsa.close(pcm);
       alsa.freeConfig();  // ALSA's parsed configuration, kept otherwise
-      Fail();
+      Fail(why);
       return;
     }
     std::vector<int16_t> block(kBlock);
@@ -92,6 +99,8 @@ class AlsaOutput final : public DeviceThread {
 
 }  // namespace
 
-std::unique_ptr<Speaker::Output> MakeAlsaOutput(int64_t (*now)()) { return std::make_unique<AlsaOutput>(now); }
+std::unique_ptr<Speaker::Output> MakeAlsaOutput(int64_t (*now)(), SoundFailure failed) {
+  return std::make_unique<AlsaOutput>(now, std::move(failed));
+}
 
 }  // namespace mvk

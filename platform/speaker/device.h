@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
 
 #include "platform/speaker/speaker.h"
@@ -15,7 +16,9 @@ namespace mvk {
 
 class DeviceThread : public Speaker::Output {
  public:
-  explicit DeviceThread(int delayMs) : feed_(delayMs) {}
+  // `failed`: told once, on the device's thread, why the device could not
+  // be had (for --sound=on's line); may be empty.
+  DeviceThread(int delayMs, SoundFailure failed) : feed_(delayMs), failedTold_(std::move(failed)) {}
   ~DeviceThread() override { StopThread(); }
   DeviceThread(const DeviceThread&) = delete;
   DeviceThread& operator=(const DeviceThread&) = delete;
@@ -30,7 +33,10 @@ class DeviceThread : public Speaker::Output {
   // Hands a tone to the feed; a device that must know of each tone too
   // (to keep itself open) adds that here.
   virtual void Queue(int64_t momentMs, int hz) { feed_.Tone(momentMs, hz); }
-  void Fail() { failed_ = true; }
+  void Fail(const std::string& why) {
+    failed_ = true;
+    if (failedTold_) failedTold_(why);
+  }
   // Ends the thread. A device's destructor calls it first, while what its
   // thread uses is still there.
   void StopThread();
@@ -38,6 +44,7 @@ class DeviceThread : public Speaker::Output {
   DeviceFeed feed_;
 
  private:
+  SoundFailure failedTold_;
   std::atomic<bool> failed_{false};
   std::thread thread_;
 };

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/speaker/device.h"
 
@@ -28,7 +29,8 @@ constexpr auto kKeepOpen = std::chrono::seconds(3);
 
 class SdlSound final : public DeviceThread {
  public:
-  SdlSound(const SdlAudioApi& sdl, int64_t (*now)()) : DeviceThread(kDelayMs), sdl_(sdl), now_(now) {}
+  SdlSound(const SdlAudioApi& sdl, int64_t (*now)(), SoundFailure failed)
+      : DeviceThread(kDelayMs, std::move(failed)), sdl_(sdl), now_(now) {}
 
   ~SdlSound() override {
     {
@@ -83,7 +85,10 @@ class SdlSound final : public DeviceThread {
     // ALSA, which SDL tries when no sound server answers, would write its
     // complaints (no card) where the game was started from.
     SilenceAlsaMessages();
-    if (sdl_.InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    if (sdl_.InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      why_ = std::string("SDL's audio: ") + sdl_.GetError();
+      return 0;
+    }
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_S16SYS;
@@ -94,7 +99,10 @@ class SdlSound final : public DeviceThread {
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the device plays.
     const SDL_AudioDeviceID device = sdl_.OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device == 0) sdl_.QuitSubSystem(SDL_INIT_AUDIO);
+    if (device == 0) {
+      why_ = std::string("SDL's audio device: ") + sdl_.GetError();
+      sdl_.QuitSubSystem(SDL_INIT_AUDIO);
+    }
     return device;
   }
 
@@ -108,7 +116,7 @@ class SdlSound final : public DeviceThread {
     while (feed_.WaitForSound()) {
       if (device == 0) device = Open();
       if (device == 0) {
-        Fail();  // from now on the tones go nowhere
+        Fail(why_);  // from now on the tones go nowhere
         return;
       }
       {
@@ -135,6 +143,7 @@ class SdlSound final : public DeviceThread {
 
   const SdlAudioApi sdl_;
   int64_t (*now_)();
+  std::string why_;  // why the device did not open (the device thread's)
   std::atomic<bool> sounding_{false};
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -146,8 +155,8 @@ class SdlSound final : public DeviceThread {
 
 }  // namespace
 
-std::unique_ptr<Speaker::Output> MakeSdlSound(const SdlAudioApi& sdl, int64_t (*now)()) {
-  return std::make_unique<SdlSound>(sdl, now);
+std::unique_ptr<Speaker::Output> MakeSdlSound(const SdlAudioApi& sdl, int64_t (*now)(), SoundFailure failed) {
+  return std::make_unique<SdlSound>(sdl, now, std::move(failed));
 }
 
 }  // namespace mvk

@@ -25,9 +25,11 @@ struct SdlAudioApi {
   decltype(&::SDL_OpenAudioDevice) OpenAudioDevice;
   decltype(&::SDL_PauseAudioDevice) PauseAudioDevice;
   decltype(&::SDL_CloseAudioDevice) CloseAudioDevice;
+  decltype(&::SDL_GetError) GetError;
 };
 
-// `now`: the run's clock, on which the tones' moments are given.
-std::unique_ptr<Speaker::Output> MakeSdlSound(const SdlAudioApi& sdl, int64_t (*now)());
+// `now`: the run's clock, on which the tones' moments are given. Where no
+// device opens, `failed` (if any) is told why, once.
+std::unique_ptr<Speaker::Output> MakeSdlSound(const SdlAudioApi& sdl, int64_t (*now)(), SoundFailure failed = {});
 
 }  // namespace mvk
