@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/frontends/headless/keyscript.h"
+#include "platform/keyscript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string script(reinterpret_cast<const char*>(data), size);

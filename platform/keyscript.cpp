@@ -1,4 +1,4 @@
-#include "platform/frontends/headless/keyscript.h"
+#include "platform/keyscript.h"
 
 #include "platform/machine/cp437.h"
 #include "platform/message.h"
@@ -6,10 +6,6 @@
 namespace mvk {
 
 namespace {
-
-// The longest wait a script may ask for: far beyond any real run, far below
-// any overflow of the virtual clock (or of an item's wait).
-constexpr int32_t kMaxWaitMs = 1'000'000'000;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';

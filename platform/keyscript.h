@@ -1,5 +1,5 @@
-// The key script of a headless run: the keys to press, in order, some of them
-// timed. See --help for the syntax.
+// The key script: the keys a headless run presses, in order, some of them
+// timed (see --help for the syntax), and the keys a recorded session wrote.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,10 @@
 #include "platform/machine/machine.h"
 
 namespace mvk {
+
+// The longest wait a script may ask for: far beyond any real run, far below
+// any overflow of the virtual clock (or of an item's wait).
+inline constexpr int32_t kMaxWaitMs = 1'000'000'000;
 
 struct KeyItem {
   KeyEvent key;                   // a character, a two-code key or Ctrl-Break
