@@ -92,6 +92,7 @@ void Recorder::Wait(Machine& m, std::optional<int64_t> deadline) {
   // and what comes is seen at least 1 ms after the read that found nothing.
   if (!Holding()) {
     Flush();
+    inner_->Recorded(Text());
     const Mark mark = MarkOf(m.keyboard);
     const int64_t before = inner_->Now();
     inner_->Wait(m, std::nullopt);
@@ -104,6 +105,11 @@ void Recorder::Wait(Machine& m, std::optional<int64_t> deadline) {
     clock_ = std::max(clock_, lastRead_ + 1);
     Release(m);
   }
+}
+
+void Recorder::Close(const Machine& m) {
+  inner_->Recorded(Text());
+  inner_->Close(m);
 }
 
 int64_t Recorder::TimeOfDay() { return (start_ + clock_) % kDayMs; }

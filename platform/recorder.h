@@ -59,7 +59,7 @@ class Recorder final : public Frontend {
   int64_t TimeOfDay() override;
   bool OutputBroken() const override { return inner_->OutputBroken(); }
   bool InputBroken() const override { return inner_->InputBroken(); }
-  void Close(const Machine& m) override { inner_->Close(m); }
+  void Close(const Machine& m) override;
   std::string EndNote() const override { return inner_->EndNote(); }
 
   // The program delays for `ms`: its clock moves on by exactly that.

@@ -105,7 +105,9 @@ try {
     return machine;
   }
 
-  await page.goto(server.url);
+  // Unrecorded: a recorded session takes its time of day from its own
+  // clock, not from the fixed one.
+  await page.goto(server.url + '?unrecorded');
   await waitFor('Menu');
   const firstMenu = await sameScreen('the menu');
   check(await page.evaluate(() => window.morvikanta.audio()) === 'none', 'no sound before the first key');

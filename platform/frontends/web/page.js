@@ -16,7 +16,7 @@
   const kMaxQueued = 256;
   // web.cpp's Waiting, by number.
   const kWaitNames = ['Nothing', 'Menu', 'Move', 'AfterGame'];
-  const kMenu = 1;
+  const kMenu = 1, kAfterGame = 3;
   // The keys that matter while the program waits for each, in words and as
   // buttons that press them (a phone has no keys; the board's columns take
   // a tap).
@@ -42,6 +42,13 @@
   const hintLine = document.getElementById('hint');
   const endedLine = document.getElementById('ended');
   const againButton = document.getElementById('again');
+  const saveButton = document.getElementById('save');
+  // The page's tests ask for the call trace with ?trace in the address, and
+  // for a session unrecorded (its time of day the browser's own) with
+  // ?unrecorded.
+  const asked = new URLSearchParams(location.search);
+  const tracing = asked.has('trace');
+  const recorded = !asked.has('unrecorded');
   const utf8 = new TextEncoder();
 
   let running = false;   // a run is under way and takes input
@@ -52,6 +59,9 @@
   let audioFailed = false;
   let nextSoundAt = 0;   // where the next samples go on the audio clock
   let compiled = null;   // the WebAssembly module, compiled once for every run
+  let program = null;    // the run's instance of the program
+  let recording = null;  // the run's recording as the program last handed it (UTF-8)
+  let recordedAt = null; // when its run started, for the file's name
 
   // What the test hook tells.
   const seen = { screen: null, frames: 0, lastShowMs: 0, wait: 'Nothing', keyWaits: 0, keys: [], ended: null, firstMenuMs: null,
@@ -83,6 +93,7 @@
       hintLine.replaceChildren(...(kHints[waiting] || []).map(part => (typeof part === 'string' ? part : keyButton(...part))));
       fit();  // a narrow window may wrap the bar's line
       seen.wait = kWaitNames[waiting] || 'Nothing';
+      showSave();
       if (waiting === kMenu && seen.firstMenuMs === null) {
         seen.firstMenuMs = -1;
         requestAnimationFrame(() => {
@@ -135,6 +146,13 @@
       }
     },
 
+    // The program's recording of the session (--record), at each wait for a
+    // key and at the end of the run.
+    recording(bytes) {
+      recording = bytes;
+      showSave();
+    },
+
     noteKey(kind, code) {
       seen.keys.push([kind, code]);
       if (seen.keys.length > 64) seen.keys.shift();
@@ -162,6 +180,34 @@
     });
     return button;
   }
+
+  // The session so far can be kept from the menu, after a game, and once
+  // the run has ended.
+  function showSave() {
+    const hidden = !(recording && (!running || seen.wait === kWaitNames[kMenu] || seen.wait === kWaitNames[kAfterGame]));
+    if (saveButton.hidden !== hidden) {
+      saveButton.hidden = hidden;
+      fit();
+    }
+  }
+
+  // The recording as a file, named by when its session started.
+  function saveRecording() {
+    if (!recording) return;
+    const two = n => String(n).padStart(2, '0');
+    const d = recordedAt;
+    const name = 'morvikanta-' + d.getFullYear() + two(d.getMonth() + 1) + two(d.getDate()) + '-' + two(d.getHours()) +
+                 two(d.getMinutes()) + two(d.getSeconds()) + '.txt';
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([recording], { type: 'text/plain' }));
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+  saveButton.addEventListener('pointerdown', e => e.preventDefault());
+  saveButton.addEventListener('click', saveRecording);
 
   function post(item) {
     if (queue.length < kMaxQueued) queue.push(item);
@@ -271,6 +317,7 @@
                                             : 'The game has ended with exit status ' + status + said + '.';
     hintLine.hidden = true;
     endedLine.hidden = againButton.hidden = false;
+    showSave();
     fit();
     againButton.focus();
   }
@@ -279,8 +326,10 @@
   // beside the page into its current folder (none fetched: the game says it
   // has no graphics, as it does without the file), main run to its end.
   function start() {
-    endedLine.hidden = againButton.hidden = true;
+    endedLine.hidden = againButton.hidden = saveButton.hidden = true;
     hintLine.hidden = false;
+    recording = null;
+    recordedAt = new Date();
     hintLine.replaceChildren();
     againButton.blur();
     queue = [];
@@ -307,14 +356,21 @@
           if (bytes) program.FS.writeFile('EGAVGA.BGI', new Uint8Array(bytes));
         }],
       }))
-      .then(program => {
-        const name = 'morvikanta';
-        const size = program.lengthBytesUTF8(name) + 1;
-        const argv = program._malloc(8 + size);
-        program.stringToUTF8(name, argv + 8, size);
-        program.HEAPU32[argv >> 2] = argv + 8;
-        program.HEAPU32[(argv >> 2) + 1] = 0;
-        return program.ccall('main', 'number', ['number', 'number'], [1, argv], { async: true });
+      .then(instance => {
+        program = instance;
+        // A session is recorded, for the page to offer as a file.
+        const args = ['morvikanta'].concat(recorded ? ['--record', '/dev/null'] : [],
+                                           tracing ? ['--trace', '/trace.txt'] : []);
+        const sizes = args.map(a => program.lengthBytesUTF8(a) + 1);
+        const argv = program._malloc(4 * (args.length + 1) + sizes.reduce((a, b) => a + b, 0));
+        let at = argv + 4 * (args.length + 1);
+        args.forEach((a, i) => {
+          program.stringToUTF8(a, at, sizes[i]);
+          program.HEAPU32[(argv >> 2) + i] = at;
+          at += sizes[i];
+        });
+        program.HEAPU32[(argv >> 2) + args.length] = 0;
+        return program.ccall('main', 'number', ['number', 'number'], [args.length, argv], { async: true });
       })
       .then(status => ended(status, lines), error => {
         compiled = null;
@@ -345,6 +401,8 @@
     ended: () => seen.ended,                // the last run's exit status, 'failed', or null while it runs
     firstMenuMs: () => (seen.firstMenuMs > 0 ? seen.firstMenuMs : null),  // the first menu painted, after navigation
     lastShowMs: () => seen.lastShowMs,      // when the last screen was put on the canvas (performance.now())
+    // With ?trace: the run's call trace so far (whole up to its last wait).
+    trace: () => (tracing && program ? new TextDecoder().decode(program.FS.readFile('/trace.txt')) : null),
   };
 
   fit();

@@ -52,6 +52,11 @@ EM_JS(void, WebPageSound, (const int16_t* samples, int count, int fresh), {
   Module.page.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + count), fresh != 0);
 });
 
+// The session's recording as it stands: `size` bytes of UTF-8 text.
+EM_JS(void, WebPageRecording, (const char* text, int size), {
+  Module.page.recording(HEAPU8.slice(text, text + size));
+});
+
 // Tells the page's test hook which key reached the machine.
 EM_JS(void, WebPageNoteKey, (int kind, int code), { Module.page.noteKey(kind, code); });
 
@@ -164,6 +169,10 @@ class WebFrontend final : public Frontend {
   int64_t TimeOfDay() override {
     constexpr int64_t kDayMs = 24LL * 60 * 60 * 1000;
     return std::clamp(static_cast<int64_t>(WebPageTimeOfDay()), int64_t{0}, kDayMs - 1);
+  }
+
+  void Recorded(const std::string& text) override {
+    WebPageRecording(text.data(), static_cast<int>(text.size()));
   }
 
   void Close(const Machine& m) override {
