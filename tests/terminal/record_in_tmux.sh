@@ -85,5 +85,19 @@ cmp -s "$work/live.trace" "$work/again.trace" ||
 cmp -s "$work/live.png" "$work/again.png" || fail "the replay's last screen differs"
 grep -q '{break}' "$work/rec" || fail "no Ctrl-Break in the recording"
 grep -q '^GetKey -> 68$' "$work/live.trace" || fail "the click on column D was no move there"
-echo "ok: $(grep -c '^GetKey' "$work/live.trace") keys read, traces the same"
+
+# A session ended by SIGTERM leaves its recording whole, up to the read
+# where the signal ended it; the replay ends there too.
+T send-keys -l "env -u DISPLAY sh -c 'echo \$\$ > $work/pid; exec \"$bin\" --sound=off --record $work/rec2 --trace $work/live2.trace'; echo EXIT=\$?"
+T send-keys Enter
+wait_until "the menu" on_screen 'MORVIKANTA'
+T send-keys -l 1
+wait_until "attack chosen" on_screen 'anfall\.'
+kill -TERM "$(cat "$work/pid")"
+wait_until "the end by SIGTERM" on_screen '^EXIT=143'
+[[ $(head -c 6 "$work/rec2") == "clock " && $(tail -n1 "$work/rec2") =~ ^end\ [0-9]+$ ]] ||
+  fail "the recording of a session ended by SIGTERM is not whole: $(cat "$work/rec2")"
+"$bin" --replay "$work/rec2" --trace "$work/again2.trace" >/dev/null 2>&1 || true
+cmp -s "$work/live2.trace" "$work/again2.trace" || fail "the replay of the session ended by SIGTERM differs"
+echo "ok: $(grep -c '^GetKey' "$work/live.trace") keys read, traces the same; SIGTERM left a whole recording"
 if [[ -n ${KEEP_RECORDING:-} ]]; then cp "$work/rec" "$work/live.png" "$KEEP_RECORDING"; fi
