@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Every figure the benchmarks measure, in one table:   bench/report.sh
 #
+#                                       bench/report.sh --before REV
+#
 # Builds with optimisation (build-gcc, and the web page in build-web), sets up
 # what the measuring needs (./setup.sh bench: Xvfb's tools, the X
 # extensions' headers, Chromium, and the four-in-a-row games Debian ships for
@@ -8,9 +10,24 @@
 # with the date, the machine and its load (as the report starts and as it
 # ends). Takes a few minutes; figures from a loaded machine are noisy, so
 # compare runs made on the same machine at the same load.
+#
+# Figures marked "(before; after)" are measured in this one run for the
+# program as it was at REV (default 88c6d48) and as it is now, in turns, so
+# that the machine's load weighs on both alike. REV is built once, with
+# optimisation and without tests or benchmarks, into build-before/ and kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+before_rev=88c6d48
+while [ $# -gt 0 ]; do
+  case $1 in
+    --before) [ $# -ge 2 ] || { echo "report.sh: --before needs a revision" >&2; exit 2; }; before_rev=$2; shift 2 ;;
+    --before=*) before_rev=${1#--before=}; shift ;;
+    *) echo "usage: bench/report.sh [--before REV]" >&2; exit 2 ;;
+  esac
+done
+git rev-parse --verify --quiet "$before_rev^{commit}" >/dev/null ||
+  { echo "report.sh: no such revision: $before_rev" >&2; exit 2; }
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 ./setup.sh tests bench >&2
 
@@ -26,6 +43,55 @@ trap 'rm -rf "$log"' EXIT
 rows=()
 row() { rows+=("| $1 | $2 |"); }
 say() { echo "report: $*" >&2; }
+
+# --- before and after -----------------------------------------------------------
+# build_before REV: the build folder of the program as it was at REV (its
+# files taken from git, built with optimisation, no tests, no benchmarks),
+# made on the first call and reused by every later report.
+build_before() {
+  local rev dir
+  rev=$(git -C "$root" rev-parse --short=12 "$1^{commit}")
+  dir=$root/build-before/$rev
+  if [ ! -x "$dir/build/morvikanta" ]; then
+    say "building $rev, the program before, into ${dir#"$root"/}"
+    rm -rf "$dir/src"
+    mkdir -p "$dir/src"
+    git -C "$root" archive "$rev" | tar -x -C "$dir/src"
+    cmake -S "$dir/src" -B "$dir/build" -G Ninja "${launcher[@]}" -DCMAKE_CXX_COMPILER=g++ \
+      -DCMAKE_BUILD_TYPE=Release -DMORVIKANTA_TESTS=OFF -DMORVIKANTA_BENCHMARKS=OFF >/dev/null
+    cmake --build "$dir/build" --target morvikanta graphics_driver -j "$(nproc)" >/dev/null
+  fi
+  echo "$dir/build"
+}
+# stats_both RUNS ARG...: runstats of `morvikanta ARG...` before (from the
+# folder $before) and after (from $build), three rounds in turns; each of the
+# two lines it leaves, $stats_before and $stats_after, holds the middle of
+# the three rounds, field by field.
+stats_both() {
+  local runs=$1 round b=() a=()
+  shift
+  for round in 1 2 3; do
+    b+=("$(cd "$before" && "$build/runstats" "$runs" ./morvikanta "$@")")
+    a+=("$(cd "$build" && ./runstats "$runs" ./morvikanta "$@")")
+  done
+  stats_before=$(middle "${b[@]}")
+  stats_after=$(middle "${a[@]}")
+}
+middle() {  # LINE... ("wall_ms=... cpu_ms=... max_rss_kb=..."): the median of each field
+  printf '%s\n' "$@" | awk '
+    { for (i = 1; i <= NF; i++) { split($i, kv, "="); key[i] = kv[1]; v[i, NR] = kv[2] } }
+    END {
+      for (i = 1; i <= length(key); i++) {
+        n = 0
+        for (r = 1; r <= NR; r++) s[++n] = v[i, r] + 0
+        for (p = 1; p <= n; p++) for (q = p + 1; q <= n; q++) if (s[q] < s[p]) { t = s[p]; s[p] = s[q]; s[q] = t }
+        printf "%s%s=%s", (i > 1 ? " " : ""), key[i], s[int((n + 1) / 2)]
+      }
+      print ""
+    }'
+}
+# before_after FORMAT BEFORE AFTER: the two figures as the table shows them.
+before_after() { awk -v f="$1" -v b="$2" -v a="$3" 'BEGIN { printf f "; " f, b, a }'; }
 
 # --- the game's own code, in one process (Google Benchmark) -----------------
 cd "$build"
@@ -46,22 +112,40 @@ row "FloodFill of the whole screen (640x480)" "$(calc '%.0f µs' "$(field 4 "$li
 # Five games an iteration; the times are in milliseconds.
 line=$(./benchmarks --benchmark_filter='^BM_WholeGames$' --benchmark_format=csv --benchmark_min_time=2 2>/dev/null |
        grep '^"BM_WholeGames"')
-row "Headless whole games per second, one process, every picture drawn (per second of processor time; of wall time)" \
+row "Headless whole games per second, one process, every picture drawn, five games a round (Google Benchmark; after only; per second of processor time; of wall time)" \
   "$(calc '%.0f' "5000 / $(field 4 "$line")"); $(calc '%.0f' "5000 / $(field 3 "$line")")"
 
 # --- whole processes ----------------------------------------------------------
 say "whole processes"
+before=$(build_before "$before_rev")
 stats() { ./runstats "$@"; }
 value() { sed -E "s/.*$1=([0-9.]+).*/\\1/" <<<"$2"; }
-game=(./morvikanta --frontend=headless --clock 00:34:05.00 --keys '\rdfbdeg{wait 3000}\r2\r')
-line=$(stats 100 "${game[@]}")
-row "Headless whole games per second, one process per game (per second of processor time; of wall time)" \
-  "$(calc '%.0f' "1000 / $(value cpu_ms "$line")"); $(calc '%.0f' "1000 / $(value wall_ms "$line")")"
-row "Headless whole game: memory" "$(value max_rss_kb "$line") kB resident at most"
+# One process playing 200 whole games from one key script: the human drops
+# discs column by column (keys that find a full column are ignored), each
+# game ends with its tune and Enter, then the menu quits.
+keys=$log/200games.keys
+for ((g = 0; g < 200; g++)); do printf '%s' '\r' abcdefg abcdefg abcdefg abcdefg abcdefg abcdefg '\r'; done >"$keys"
+printf '%s' '2\r' >>"$keys"
+stats_both 10 --frontend=headless --clock 10:00:00.00 --keys-file "$keys"
+row "Headless, 200 whole games in one process from one key script: games per second of wall time (before; after)" \
+  "$(before_after '%.0f' "$(calc '%f' "200000 / $(value wall_ms "$stats_before")")" \
+                         "$(calc '%f' "200000 / $(value wall_ms "$stats_after")")")"
+row "Headless, 200 whole games in one process from one key script: games per second of processor time (before; after)" \
+  "$(before_after '%.0f' "$(calc '%f' "200000 / $(value cpu_ms "$stats_before")")" \
+                         "$(calc '%f' "200000 / $(value cpu_ms "$stats_after")")")"
+stats_both 35 --frontend=headless --clock 00:34:05.00 --keys '\rdfbdeg{wait 3000}\r2\r'
+row "Headless whole games per second, one process per game, per second of wall time (before; after)" \
+  "$(before_after '%.0f' "$(calc '%f' "1000 / $(value wall_ms "$stats_before")")" \
+                         "$(calc '%f' "1000 / $(value wall_ms "$stats_after")")")"
+row "Headless whole games per second, one process per game, per second of processor time (before; after)" \
+  "$(before_after '%.0f' "$(calc '%f' "1000 / $(value cpu_ms "$stats_before")")" \
+                         "$(calc '%f' "1000 / $(value cpu_ms "$stats_after")")")"
+row "Headless whole game: memory, kB resident at most (before; after)" \
+  "$(before_after '%d' "$(value max_rss_kb "$stats_before")" "$(value max_rss_kb "$stats_after")")"
 true_line=$(stats 300 /bin/true)
-version_line=$(stats 300 ./morvikanta --version)
-row "Start-up: \`morvikanta --version\` against \`/bin/true\`" \
-  "$(value wall_ms "$version_line") ms against $(value wall_ms "$true_line") ms ($(calc '%.2f' "$(value wall_ms "$version_line") / $(value wall_ms "$true_line")")x)"
+stats_both 100 --version
+row "Start-up: \`morvikanta --version\` against \`/bin/true\`, wall time (before; after)" \
+  "$(before_after '%.3f ms' "$(value wall_ms "$stats_before")" "$(value wall_ms "$stats_after")") against $(value wall_ms "$true_line") ms"
 
 # --- the terminal -------------------------------------------------------------
 say "the terminal"

@@ -1,5 +1,8 @@
 // Four in a row, looked for in the playing area only: columns, rows, rising
 // and falling diagonals, each scan run to its end.
+#include <array>
+#include <bit>
+
 #include "game/board.h"
 #include "game/state.h"
 
@@ -79,9 +82,53 @@ void ScanDiagonals(int16_t firstColumn, int16_t step) {
   }
 }
 
+// A quick look before the scans, which the move evaluation runs three times
+// per candidate square and which mostly find nothing: whether any line holds
+// what a scan needs to record a four. Each side's discs become one bit per
+// square, column by column, seven bits a column (rows 1 to 6 and a bit that
+// is always clear, so no line runs from one column into the next). A column
+// scan records a four only where the column holds four discs of one side, a
+// row scan only where four of one side stand side by side, and a diagonal
+// window only where all its squares hold one side's discs: where none of that
+// is found, the scans would find nothing either.
+constexpr int SquareBits = BoardRows + 1;
+
+// For each column's six bits: whether four or more are set.
+constexpr auto FourOrMore = [] {
+  std::array<bool, 64> fourOrMore{};
+  for (unsigned bits = 0; bits < 64; ++bits) fourOrMore[bits] = std::popcount(bits) >= 4;
+  return fourOrMore;
+}();
+
+bool MayHoldFour(uint64_t discs) {
+  for (int16_t column = 0; column < BoardColumns; ++column) {
+    if (FourOrMore[(discs >> (SquareBits * column)) & 0x3F]) return true;
+  }
+  const uint64_t inRows = discs & (discs >> SquareBits) & (discs >> 2 * SquareBits) & (discs >> 3 * SquareBits);
+  const uint64_t rising = discs & (discs >> (SquareBits + 1)) & (discs >> 2 * (SquareBits + 1)) &
+                          (discs >> 3 * (SquareBits + 1));
+  const uint64_t falling = discs & (discs << (SquareBits - 1)) & (discs << 2 * (SquareBits - 1)) &
+                           (discs << 3 * (SquareBits - 1));
+  return (inRows | rising | falling) != 0;
+}
+
+bool BoardMayHoldFour() {
+  uint64_t program = 0;
+  uint64_t player = 0;
+  for (int16_t column = 1; column <= BoardColumns; ++column) {
+    for (int16_t row = 1; row <= BoardRows; ++row) {
+      const int bit = SquareBits * (column - 1) + row - 1;
+      program |= static_cast<uint64_t>(HoldsProgramDisc(Board[column][row])) << bit;
+      player |= static_cast<uint64_t>(HoldsPlayerDisc(Board[column][row])) << bit;
+    }
+  }
+  return MayHoldFour(program) || MayHoldFour(player);
+}
+
 }  // namespace
 
 int16_t CheckWinner() {
+  if (!BoardMayHoldFour()) return StatusRunning;
   WinnerMark = 0;
   ScanColumns();
   ScanRows();

@@ -1,11 +1,13 @@
 # Writes the manual page of morvikanta (section 6, games) from the program's
 # own --help and --version, so that the page says what the program says.
-#   cmake -DPROGRAM=path/to/morvikanta -DOUT=morvikanta.6 -DDATA_DIR=/usr/share/morvikanta -P manpage.cmake
+#   cmake -DPROGRAM=path/to/morvikanta -DOUT=morvikanta.6 -DBIN_DIR=/usr/bin -DDATA_DIR=/usr/share/morvikanta -P manpage.cmake
 # The help's layout is what UsageText writes: the usage line, a paragraph,
 # the options (a front end's lines indented below --frontend, continuations
 # indented further), then paragraphs that each open with a heading and a
-# colon.
-foreach(var PROGRAM OUT DATA_DIR)
+# colon; under "Examples:" each command stands indented by two, what it does
+# beside it or on the lines below, indented further. The files, where this
+# build installs them, come before the examples.
+foreach(var PROGRAM OUT BIN_DIR DATA_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "manpage.cmake needs -D${var}=...")
   endif()
@@ -41,6 +43,13 @@ function(roff out text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# The files where this build puts them, before the examples (or last).
+roff(bin "${BIN_DIR}")
+roff(data "${DATA_DIR}")
+string(CONCAT files ".SH FILES\n.TP\n.I ${bin}/morvikanta\nThe game.\n.TP\n.I ${data}/EGAVGA.BGI\n"
+       "The graphics driver. Looked for in the current folder, then beside the program, then in\n"
+       ".IR ${data} .\nWithout it the game stops with a BGI error when a game starts.\n")
+
 hide(help "${help}")
 string(REGEX REPLACE "\n$" "" help "${help}")
 string(REPLACE "\n" ";" lines "${help}")
@@ -66,10 +75,19 @@ foreach(line IN LISTS lines)
     set(section paragraph)
     continue()
   endif()
-  if(line MATCHES "^  (-[^ ]+( [A-Z][^ ]*)?)  +(.*)$")
-    # An option and the start of what it does.
+  if(section STREQUAL examples AND line MATCHES "^  ([^ ].*[^ ])  +([^ ].*)$")
+    # A command and what it does.
+    roff(command "${CMAKE_MATCH_1}")
+    roff(what "${CMAKE_MATCH_2}")
+    string(APPEND page ".TP\n\\fB${command}\\fR\n${what}\n")
+  elseif(section STREQUAL examples AND line MATCHES "^  ([^ ].*)$")
+    # A command; what it does follows below.
+    roff(command "${CMAKE_MATCH_1}")
+    string(APPEND page ".TP\n\\fB${command}\\fR\n")
+  elseif(line MATCHES "^  (-[^ ]+(, -[^ ]+)?( [A-Z][^ ]*)?)  +(.*)$")
+    # An option (a short one and its long name) and the start of what it does.
     set(option "${CMAKE_MATCH_1}")
-    set(what "${CMAKE_MATCH_3}")
+    set(what "${CMAKE_MATCH_4}")
     if(in_parts)
       string(APPEND page ".RE\n")
       set(in_parts OFF)
@@ -96,8 +114,18 @@ foreach(line IN LISTS lines)
     # A paragraph that opens with its heading.
     string(TOUPPER "${CMAKE_MATCH_1}" heading)
     roff(what "${CMAKE_MATCH_2}")
-    string(APPEND page ".SH \"${heading}\"\n${what}\n")
+    if(heading STREQUAL "EXAMPLES")
+      string(APPEND page "${files}")
+      set(files "")
+    endif()
+    string(APPEND page ".SH \"${heading}\"\n")
+    if(NOT what STREQUAL "")
+      string(APPEND page "${what}\n")
+    endif()
     set(section text)
+    if(heading STREQUAL "EXAMPLES")
+      set(section examples)
+    endif()
   else()
     roff(what "${line}")
     if(section STREQUAL paragraph)
@@ -111,10 +139,7 @@ if(in_parts)
   string(APPEND page ".RE\n")
 endif()
 
-roff(data "${DATA_DIR}")
-string(APPEND page ".SH FILES\n.TP\n.B EGAVGA.BGI\n"
-       "The graphics driver. Looked for in the current folder, then beside the program, then in\n"
-       ".IR ${data} .\nWithout it the game stops with a BGI error when a game starts.\n")
+string(APPEND page "${files}")
 
 string(REPLACE "@SEMICOLON@" ";" page "${page}")
 string(REPLACE "@OPEN@" "[" page "${page}")

@@ -46,7 +46,8 @@ void OpenScreen() {
   Runtime& rt = Rt();
   GraphicsState& g = rt.graphics;
   rt.machine.mode = VideoMode::Graphics;
-  std::fill(rt.machine.pixels.begin(), rt.machine.pixels.end(), uint8_t{0});
+  if (!g.screenClear) std::fill(rt.machine.pixels.begin(), rt.machine.pixels.end(), uint8_t{0});
+  g.screenClear = true;
   rt.machine.graphicsTexts.clear();
   rt.machine.palette = g.driver->palette;
   g.colour = 15;
@@ -138,7 +139,27 @@ std::optional<int16_t> LoadDriver(const std::vector<std::string>& files) {
   return anyThere ? kInvalidDriver : kFileNotFound;
 }
 
+// Paints `count` pixels from `at` in `colour`, sixteen bytes a step. (The
+// compiler's own inlined memset starts slowly, and most spans are short.)
+void FillSpan(uint8_t* at, int count, uint8_t colour) {
+  const uint64_t word = 0x0101010101010101ull * colour;
+  uint8_t* const end = at + count;
+  if (count < 8) {
+    while (at < end) *at++ = colour;
+    return;
+  }
+  for (; end - at >= 32; at += 32) {
+    std::memcpy(at, &word, 8);
+    std::memcpy(at + 8, &word, 8);
+    std::memcpy(at + 16, &word, 8);
+    std::memcpy(at + 24, &word, 8);
+  }
+  for (; end - at >= 8; at += 8) std::memcpy(at, &word, 8);
+  std::memcpy(end - 8, &word, 8);  // the last few, over some already painted
+}
+
 void DrawLine(int x1, int y1, int x2, int y2, uint8_t colour) {
+  G().screenClear = false;
   const int dx = std::abs(x2 - x1);
   const int dy = -std::abs(y2 - y1);
   const int sx = x1 < x2 ? 1 : -1;
@@ -160,14 +181,23 @@ void DrawLine(int x1, int y1, int x2, int y2, uint8_t colour) {
 }
 
 void DrawCircle(int cx, int cy, int r, uint8_t colour) {
+  G().screenClear = false;
   if (r < 0) return;
   int x = r;
   int y = 0;
   int err = 1 - r;
+  // A circle wholly on the screen (every one the game draws) needs no
+  // clipping of its pixels.
+  const bool inside = cx - r >= 0 && cy - r >= 0 && cx + r < kScreenWidth && cy + r < kScreenHeight;
+  uint8_t* const centre = Rt().machine.pixels.data() + (inside ? static_cast<size_t>(cy * kScreenWidth + cx) : 0);
   while (x >= y) {
     const int px[8] = {x, y, -y, -x, -x, -y, y, x};
     const int py[8] = {y, x, x, y, -y, -x, -x, -y};
-    for (int i = 0; i < 8; ++i) Plot(cx + px[i], cy + py[i], colour);
+    if (inside) {
+      for (int i = 0; i < 8; ++i) centre[py[i] * kScreenWidth + px[i]] = colour;
+    } else {
+      for (int i = 0; i < 8; ++i) Plot(cx + px[i], cy + py[i], colour);
+    }
     ++y;
     if (err < 0) {
       err += 2 * y + 1;
@@ -210,25 +240,41 @@ void FillInBorderColour(int x, int y, uint8_t border) {
   uint8_t* pixels = Rt().machine.pixels.data();
   GraphicsState& g = G();
   g.seeds.clear();
-  g.seeds.emplace_back(x, y);
+  g.seeds.push_back({x, y});
   while (!g.seeds.empty()) {
-    const auto [sx, sy] = g.seeds.back();
+    const GraphicsState::Seed seed = g.seeds.back();
     g.seeds.pop_back();
-    uint8_t* row = pixels + static_cast<size_t>(sy) * kScreenWidth;
-    if (row[sx] == border) continue;
-    int left = sx;
+    uint8_t* row = pixels + static_cast<size_t>(seed.y) * kScreenWidth;
+    if (row[seed.x] == border) continue;
+    int left = seed.x;
     while (left > 0 && row[left - 1] != border) --left;
-    const int right = static_cast<int>(FirstIs(row + sx, row + kScreenWidth, border) - row);  // one past
-    std::fill(row + left, row + right, border);
-    for (int ny : {sy - 1, sy + 1}) {
-      if (ny < 0 || ny >= kScreenHeight) continue;
+    // One past the span's end: the pixels up to `openTo` are still open
+    // (a span is painted whole), and often the one there ends it.
+    int right = std::max(seed.openTo, seed.x + 1);
+    if (right < kScreenWidth && row[right] != border) {
+      right = static_cast<int>(FirstIs(row + right, row + kScreenWidth, border) - row);
+    }
+    FillSpan(row + left, right - left, border);
+    // A seed at the start of each run of open pixels over the span, in the
+    // rows above and below; of the row the fill came from, only what lies
+    // beside the span it painted there.
+    auto seedRuns = [&](int ny, int from, int to) {
       const uint8_t* next = pixels + static_cast<size_t>(ny) * kScreenWidth;
-      // A seed at the start of each run of open pixels over the span.
-      for (const uint8_t* p = next + left; p < next + right;) {
-        p = FirstNot(p, next + right, border);
-        if (p == next + right) break;
-        g.seeds.emplace_back(static_cast<int>(p - next), ny);
-        p = FirstIs(p, next + right, border);
+      for (const uint8_t* p = next + from; p < next + to;) {
+        p = FirstNot(p, next + to, border);
+        if (p == next + to) break;
+        const uint8_t* open = p;
+        p = FirstIs(p, next + to, border);
+        g.seeds.push_back({static_cast<int>(open - next), ny, static_cast<int>(p - next), seed.y, left, right});
+      }
+    };
+    for (int ny : {seed.y - 1, seed.y + 1}) {
+      if (ny < 0 || ny >= kScreenHeight) continue;
+      if (ny == seed.fromY) {
+        seedRuns(ny, left, std::min(right, seed.fromLeft));
+        seedRuns(ny, std::max(left, seed.fromRight), right);
+      } else {
+        seedRuns(ny, left, right);
       }
     }
   }
@@ -248,9 +294,10 @@ void FillMarked(int x, int y, uint8_t border, uint8_t colour) {
   const uint8_t number = g.fillNumber;
   g.seeds.clear();
   auto open = [&](size_t i) { return pixels[i] != border && painted[i] != number; };
-  g.seeds.emplace_back(x, y);
+  g.seeds.push_back({x, y});
   while (!g.seeds.empty()) {
-    const auto [sx, sy] = g.seeds.back();
+    const int sx = g.seeds.back().x;
+    const int sy = g.seeds.back().y;
     g.seeds.pop_back();
     const size_t row = static_cast<size_t>(sy) * kScreenWidth;
     if (!open(row + static_cast<size_t>(sx))) continue;
@@ -266,7 +313,7 @@ void FillMarked(int x, int y, uint8_t border, uint8_t colour) {
       bool inRun = false;
       for (int px = left; px <= right; ++px) {
         const bool o = open(next + static_cast<size_t>(px));
-        if (o && !inRun) g.seeds.emplace_back(px, ny);
+        if (o && !inRun) g.seeds.push_back({px, ny});
         inRun = o;
       }
     }
@@ -274,6 +321,7 @@ void FillMarked(int x, int y, uint8_t border, uint8_t colour) {
 }
 
 void Fill(int x, int y, uint8_t border, uint8_t colour) {
+  G().screenClear = false;
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight || Rt().machine.Pixel(x, y) == border) return;
   if (colour == border) {
     FillInBorderColour(x, y, border);
@@ -282,67 +330,74 @@ void Fill(int x, int y, uint8_t border, uint8_t colour) {
   }
 }
 
-// The runs of set pixels in a glyph row (bit 7 leftmost), for every row
-// value: at most four runs of [start, end) columns.
-struct RowRuns {
-  uint8_t count = 0;
-  std::array<std::pair<uint8_t, uint8_t>, 4> runs{};
-};
-const std::array<RowRuns, 256>& RunsOfRows() {
-  static const std::array<RowRuns, 256> table = [] {
-    std::array<RowRuns, 256> t{};
-    for (int bits = 0; bits < 256; ++bits) {
-      for (int col = 0; col < 8;) {
-        if (!(bits & (0x80 >> col))) {
-          ++col;
-          continue;
+// A glyph row (bit 7 leftmost) as it stands on the screen in text size
+// `size`: 8 x size bytes, 0xFF where the row's bit is set, as `size` words
+// (each word's first byte lowest). One table per size, made when first used.
+const uint64_t* GlyphRowMasks(int size, uint8_t bits) {
+  static std::array<std::vector<uint64_t>, 11> tables;
+  std::vector<uint64_t>& table = tables[static_cast<size_t>(size)];
+  if (table.empty()) {
+    table.assign(static_cast<size_t>(256 * size), 0);
+    for (int b = 0; b < 256; ++b) {
+      for (int px = 0; px < 8 * size; ++px) {
+        if (b & (0x80 >> (px / size))) {
+          table[static_cast<size_t>(b * size + px / 8)] |= uint64_t{0xFF} << (8 * (px % 8));
         }
-        int end = col;
-        while (end < 8 && (bits & (0x80 >> end))) ++end;
-        RowRuns& r = t[static_cast<size_t>(bits)];
-        r.runs[r.count++] = {static_cast<uint8_t>(col), static_cast<uint8_t>(end)};
-        col = end;
       }
     }
-    return t;
-  }();
-  return table;
+  }
+  return table.data() + static_cast<size_t>(bits) * static_cast<size_t>(size);
 }
 
 // A text in the driver's 8x8 font with its first cell's top-left corner at
 // (x, y), each set pixel a size x size block, clipped at the screen's edge.
-// Row by row across the whole text, runs of set pixels (across neighbouring
-// characters too: a row of full blocks is one run) are painted as spans.
+// A character wholly inside the screen's width is painted a word at a time
+// through its rows' masks; one cut by an edge pixel by pixel.
 void DrawText(std::string_view text, int x, int y, int size, uint8_t colour) {
+  G().screenClear = false;
   uint8_t* pixels = Rt().machine.pixels.data();
   const Font8x8& font = G().driver->font;
-  const auto& runsOf = RunsOfRows();
-  const int count = static_cast<int>(text.size());
-  for (int row = 0; row < 8; ++row) {
-    int runStart = -1, runEnd = -1;  // the run not yet painted, in font pixels from x
-    auto paint = [&] {
-      const int x0 = std::max(0, x + runStart * size), x1 = std::min(kScreenWidth, x + runEnd * size);
-      for (int dy = 0; dy < size && x0 < x1; ++dy) {
-        const int py = y + row * size + dy;
-        if (py >= 0 && py < kScreenHeight) std::fill(pixels + static_cast<size_t>(py) * kScreenWidth + x0,
-                                                     pixels + static_cast<size_t>(py) * kScreenWidth + x1, colour);
-      }
-    };
-    for (int i = 0; i < count; ++i) {
-      const RowRuns& r = runsOf[font[static_cast<uint8_t>(text[static_cast<size_t>(i)])][static_cast<size_t>(row)]];
-      for (int k = 0; k < r.count; ++k) {
-        const int start = i * 8 + r.runs[static_cast<size_t>(k)].first;
-        const int end = i * 8 + r.runs[static_cast<size_t>(k)].second;
-        if (start == runEnd) {
-          runEnd = end;  // goes on from the character before
-          continue;
+  // Only the characters whose cells reach onto the screen are looked at: a
+  // long eraser at the right-hand side mostly falls off it.
+  const int cell = 8 * size;
+  if (x >= kScreenWidth || y >= kScreenHeight || y + cell <= 0) return;
+  const int first = x >= 0 ? 0 : (-x) / cell;
+  const int count = std::min(static_cast<int>(text.size()), (kScreenWidth - x + cell - 1) / cell);
+  if (first >= count) return;
+  // A row of full blocks (an eraser) is one solid rectangle.
+  if (std::all_of(text.begin() + first, text.begin() + count, [](char c) { return static_cast<uint8_t>(c) == 219; }) &&
+      std::all_of(font[219].begin(), font[219].end(), [](uint8_t bits) { return bits == 0xFF; })) {
+    const int x0 = std::max(0, x + first * cell), x1 = std::min(kScreenWidth, x + count * cell);
+    for (int py = std::max(0, y); py < std::min(kScreenHeight, y + cell); ++py) {
+      FillSpan(pixels + static_cast<size_t>(py) * kScreenWidth + x0, x1 - x0, colour);
+    }
+    return;
+  }
+  const uint64_t colours = 0x0101010101010101ull * colour;
+  for (int i = first; i < count; ++i) {
+    const auto& glyph = font[static_cast<uint8_t>(text[static_cast<size_t>(i)])];
+    const int left = x + i * cell;
+    const bool whole = left >= 0 && left + cell <= kScreenWidth;
+    for (int row = 0; row < 8; ++row) {
+      const uint8_t bits = glyph[static_cast<size_t>(row)];
+      if (!bits) continue;
+      const uint64_t* masks = GlyphRowMasks(size, bits);
+      for (int py = std::max(0, y + row * size); py < std::min(kScreenHeight, y + (row + 1) * size); ++py) {
+        uint8_t* line = pixels + static_cast<size_t>(py) * kScreenWidth;
+        if (whole) {
+          for (int w = 0; w < size; ++w) {
+            uint64_t word;
+            std::memcpy(&word, line + left + 8 * w, 8);
+            word = (word & ~masks[w]) | (colours & masks[w]);
+            std::memcpy(line + left + 8 * w, &word, 8);
+          }
+        } else {
+          for (int px = std::max(0, left); px < std::min(kScreenWidth, left + cell); ++px) {
+            if (bits & (0x80 >> ((px - left) / size))) line[px] = colour;
+          }
         }
-        if (runStart >= 0) paint();
-        runStart = start;
-        runEnd = end;
       }
     }
-    if (runStart >= 0) paint();
   }
 }
 
@@ -422,5 +477,5 @@ void OutTextXY(int16_t x, int16_t y, std::string_view text) {
   mvk::Runtime& rt = Rt();
   const mvk::GraphicsState& g = rt.graphics;
   mvk::DrawText(text, x, y, g.textSize, g.colour);
-  mvk::NoteGraphicsText(rt.machine, x, y, g.textSize, g.colour, std::string(text));
+  mvk::NoteGraphicsText(rt.machine, x, y, g.textSize, g.colour, text);
 }

@@ -40,11 +40,12 @@ std::optional<int64_t> ParseClock(const std::string& text) {
 
 std::string UsageText(const std::string& frontends) {
   return "Usage: morvikanta [OPTION]...\n"
-         "Four in a row against the computer, in Swedish. On the menu 1 switches the\n"
-         "computer between defence (försvar) and attack (anfall), 2 between playing and\n"
-         "quitting (sluta), and Enter acts. In a game the letters A to G drop your disc;\n"
-         "after a game any key ends the tune and Enter brings the menu back. The\n"
-         "computer always moves first. Ctrl-C quits at any moment.\n"
+         "Four in a row against the computer, in Swedish: a port of an old MS-DOS game.\n"
+         "On a desktop it opens a window; elsewhere, or with --frontend=terminal, it\n"
+         "plays in the terminal. The computer always moves first. The menu's two\n"
+         "numbers are points since the program started, the computer's and yours: two\n"
+         "for a win, one each for a draw. While the computer thinks, the red figures\n"
+         "under the board are its best score so far and the column it belongs to.\n"
          "\n"
          "  --frontend=NAME      where to play (by default the first that can):\n" +
          frontends +
@@ -60,12 +61,27 @@ std::string UsageText(const std::string& frontends) {
          "  --replay FILE        play a recorded session again, headless: the very same\n"
          "                       run\n"
          "  --sound=auto|on|off  play the speaker on this machine's sound device (auto:\n"
-         "                       unless the session is remote, as over SSH)\n"
+         "                       unless the session is remote, as over SSH; on: also\n"
+         "                       there, and say so when no sound device opens)\n"
          "  --sound-file FILE    write what the speaker plays to FILE, a 16-bit WAV file\n"
          "                       of 96 kB a second of the run, waits too (a headless\n"
          "                       run's {wait 60000} is 5.8 MB of silence)\n"
-         "  --help               show this help and exit\n"
+         "  -h, --help           show this help and exit\n"
          "  --version            show the version and exit\n"
+         "\n"
+         "Keys: on the menu 1 switches the computer between defence and attack, 2\n"
+         "between playing and quitting, and Enter acts. In a game the letters A to G\n"
+         "(or a click on a column) drop your disc. After a game any key ends the tune\n"
+         "and Enter brings the menu back. Ctrl-C quits at any moment (in the window\n"
+         "Ctrl+Break too; on the web page Ctrl+Break or its Break button, as Ctrl+C\n"
+         "copies there).\n"
+         "\n"
+         "Swedish words: \"Programmet spelar på försvar/anfall\" = the computer plays\n"
+         "defence/attack; \"Jag vill spela/sluta MORVIKANTA\" = I want to play/quit\n"
+         "MORVIKANTA; \"PROGRAM <=> SPELARE\" = computer against player; \"Programmets\n"
+         "drag\" = the computer's move; \"Ditt drag\" = your move; \"Jag vann Hurra!\" = I\n"
+         "won, hooray!; \"Du vann, ren tur!!\" = you won, pure luck!!; \"HA! Ingen vann!\"\n"
+         "= ha! nobody won; \"Gjort av\" = made by.\n"
          "\n"
          "Key script items: a character; \\r \\e \\b \\t \\n \\\\ \\{ \\xHH; \\x00 and a key for a\n"
          "key of two codes; {break} for Ctrl-Break; {wait N} to press the next item N ms\n"
@@ -79,18 +95,39 @@ std::string UsageText(const std::string& frontends) {
          "\n"
          "FILE may be /dev/stdout (or another descriptor given to the program): it is\n"
          "written as it stands, appended to if it appends. The lines the screen shows\n"
-         "as the run ends (^C, an error) then go to standard error.\n";
+         "as the run ends (^C, an error) then go to standard error.\n"
+         "\n"
+         "Environment: DISPLAY or WAYLAND_DISPLAY names the desktop a window opens on;\n"
+         "without either the game plays in the terminal. MORVIKANTA_GRAPHICS=blocks,\n"
+         "sixel or kitty chooses how the terminal shows the board (by default the best\n"
+         "the terminal offers). SSH_CONNECTION, SSH_CLIENT or SSH_TTY make the session\n"
+         "a remote one, where --sound=auto stays silent. TERM names the terminal; a\n"
+         "dumb one (or none) is refused.\n"
+         "\n"
+         "Examples:\n"
+         "  morvikanta                      play: a window on a desktop, else here\n"
+         "  morvikanta --frontend=terminal  play in this terminal, also on a desktop\n"
+         "  MORVIKANTA_GRAPHICS=blocks morvikanta --sound=off\n"
+         "                                  play in block characters, silent\n"
+         "  morvikanta --frontend=headless --keys '\\rd' --screenshot s.png\n"
+         "                                  a game's first moves by script, their\n"
+         "                                  picture in s.png (status 255: the script\n"
+         "                                  ran out)\n";
 }
 
 bool PlaysSoundHere(SoundMode mode) {
   return mode == SoundMode::On || (mode == SoundMode::Auto && !RemoteSession());
 }
 
+std::string NoSoundLine(const std::string& why) {
+  return "--sound=on, but no sound device opens (" + Shown(why) + "): the game plays on silent";
+}
+
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
   Options o;
   bool frontendGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
-    std::string name = args[i];
+    std::string name = args[i] == "-h" ? "--help" : args[i];
     std::optional<std::string> value;
     if (name.rfind("--", 0) == 0) {
       const size_t eq = name.find('=');

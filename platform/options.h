@@ -50,4 +50,9 @@ std::string UsageText(const std::string& frontends);
 // session that is not remote (SSH), where the sound card is not the player's.
 bool PlaysSoundHere(SoundMode mode);
 
+// The one line (without the program's name) that says the sound device
+// --sound=on asks for could not be opened, and `why`: the game plays on,
+// silent.
+std::string NoSoundLine(const std::string& why);
+
 }  // namespace mvk

@@ -41,11 +41,25 @@ struct GraphicsState {
   int16_t fillPattern = 1;
   uint8_t fillColour = 15;
   int textSize = 1;
+  // Nothing has been drawn since the screen was last cleared: clearing it
+  // again (a new game clears it three times) has nothing to do.
+  bool screenClear = false;
   // Reused by every FloodFill: the fill that last painted each pixel (by
   // number), and the seeds still to do.
   std::vector<uint8_t> paintedBy;
   uint8_t fillNumber = 0;
-  std::vector<std::pair<int, int>> seeds;
+  // A seed is a pixel to fill from, how far right its row is known to be
+  // open (`openTo`, one past), and the row and span [fromLeft, fromRight)
+  // that the fill came from, already painted (none for the first).
+  struct Seed {
+    int x = 0;
+    int y = 0;
+    int openTo = 0;
+    int fromY = -1;
+    int fromLeft = 0;
+    int fromRight = 0;
+  };
+  std::vector<Seed> seeds;
 };
 
 class Recorder;

@@ -12,12 +12,18 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace mvk {
 
 inline constexpr int kSampleRate = 48000;
+
+// Told once, on a sound device's own thread, that the device could not be
+// opened (from then on its tones go nowhere): why, in a few words.
+using SoundFailure = std::function<void(const std::string& why)>;
 inline constexpr int16_t kSpeakerAmplitude = 8000;
 
 // The sample of a moment, `originMs` being sample 0.

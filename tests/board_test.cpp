@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,6 +109,64 @@ TEST(WinnerCheck, FullBoardWithoutFourIsStillRunning) {
   // Any single changed disc that makes a four is found on the full board.
   Board[1][6] = PlayerDisc;  // A6 joins A5, A4, A3
   EXPECT_EQ(CheckWinner(), StatusPlayerWon);
+}
+
+// The side that holds some line of four squares on the playing area (in a
+// column, a row or a diagonal), StatusRunning when neither does.
+int16_t SideWithALineOfFour() {
+  const int steps[4][2] = {{0, 1}, {1, 0}, {1, 1}, {1, -1}};
+  for (int column = 1; column <= BoardColumns; ++column) {
+    for (int row = 1; row <= BoardRows; ++row) {
+      for (const auto& step : steps) {
+        const int lastColumn = column + 3 * step[0], lastRow = row + 3 * step[1];
+        if (lastColumn > BoardColumns || lastRow < 1 || lastRow > BoardRows) continue;
+        const Cell first = Board[column][row];
+        bool four = first != EmptyCell;
+        for (int k = 1; k < 4 && four; ++k) four = Board[column + k * step[0]][row + k * step[1]] == first;
+        if (four) return first == ProgramDisc ? StatusProgramWon : StatusPlayerWon;
+      }
+    }
+  }
+  return StatusRunning;
+}
+
+// Random games, the discs dropped into random columns: on every board a game
+// reaches, and with each trial disc the move evaluation puts on top of it
+// (either side's disc on a landing square, and a human's disc above the
+// program's), the winner check names the side holding a line of four, and
+// nothing on boards without one. Thousands of boards, most of them without a
+// four, a good many with one somewhere.
+TEST(WinnerCheck, FindsTheFourOnEveryBoardAGameReaches) {
+  std::mt19937 random(22);
+  int withFour = 0, checked = 0;
+  for (int game = 0; game < 2000; ++game) {
+    ClearBoard();
+    Cell mover = game % 2 ? ProgramDisc : PlayerDisc;
+    for (int move = 0; move < 42; ++move) {
+      int column = 0;
+      do column = 1 + static_cast<int>(random() % BoardColumns);
+      while (CountFilled(static_cast<int16_t>(column)) == BoardRows);
+      const int row = CountFilled(static_cast<int16_t>(column)) + 1;
+      for (Cell trial : {ProgramDisc, PlayerDisc}) {
+        Board[column][row] = trial;
+        const int16_t expected = SideWithALineOfFour();
+        ASSERT_EQ(CheckWinner(), expected) << "game " << game << ", move " << move;
+        ++checked;
+        if (trial == ProgramDisc && expected == StatusRunning) {  // row 7 above row 6 too
+          Board[column][row + 1] = PlayerDisc;
+          ASSERT_EQ(CheckWinner(), SideWithALineOfFour()) << "game " << game << ", move " << move << ", above";
+          Board[column][row + 1] = EmptyCell;
+        }
+      }
+      Board[column][row] = mover;
+      const int16_t expected = SideWithALineOfFour();
+      ASSERT_EQ(CheckWinner(), expected) << "game " << game << ", move " << move;
+      withFour += expected != StatusRunning;
+      if (expected != StatusRunning) break;
+      mover = mover == ProgramDisc ? PlayerDisc : ProgramDisc;
+    }
+  }
+  EXPECT_GT(withFour, 1000) << "of " << checked;  // the games did end in fours
 }
 
 TEST(WinnerCheck, LeavesTheBoardUnchanged) {

@@ -16,6 +16,21 @@ for f in bin/morvikanta share/morvikanta/EGAVGA.BGI share/man/man6/morvikanta.6;
 done
 grep -q '^\.TH MORVIKANTA 6' "$work/usr/share/man/man6/morvikanta.6" || fail "the manual page has no title line"
 grep -q 'frontend=NAME' "$work/usr/share/man/man6/morvikanta.6" || fail "the manual page names no option"
+# Its sections, the files where this build installs them (as roff writes a
+# minus), and a page that groff reads without a complaint.
+page=$work/usr/share/man/man6/morvikanta.6
+for section in OPTIONS KEYS 'SWEDISH WORDS' 'EXIT STATUS' ENVIRONMENT FILES EXAMPLES; do
+  grep -qE "^\.SH \"?$section\"?\$" "$page" || fail "the manual page has no $section"
+done
+setting() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+prefix=$(setting CMAKE_INSTALL_PREFIX) bindir=$(setting CMAKE_INSTALL_BINDIR) datadir=$(setting CMAKE_INSTALL_DATADIR)
+for file in "$prefix/${bindir:-bin}/morvikanta" "$prefix/${datadir:-share}/morvikanta/EGAVGA.BGI"; do
+  grep -qxF ".I ${file//-/\\-}" "$page" || fail "the manual page's FILES do not name $file"
+done
+if command -v groff >/dev/null; then
+  complaints=$(groff -man -ww -z "$page" 2>&1)
+  [[ -z $complaints ]] || fail "groff reads the manual page with complaints: $complaints"
+fi
 
 # A whole game (the human wins) and back to the menu, where the script ends.
 mkdir "$work/elsewhere"

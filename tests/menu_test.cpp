@@ -172,6 +172,18 @@ TEST(Run, HelpAndVersionSucceed) {
   const ProcessRun help = RunProgramBinary({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--frontend"), std::string::npos);
+  // -h is --help, wherever it stands; it is no prefix of anything else.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-h"}, {"--frontend=headless", "-h"}, {"-h", "--sound=off"}}) {
+    const ProcessRun shortHelp = RunProgramBinary(args);
+    EXPECT_EQ(shortHelp.status, 0) << args[0];
+    EXPECT_EQ(shortHelp.out, help.out) << args[0];
+  }
+  for (const char* bad : {"-hh", "-H", "-h=1"}) {
+    const ProcessRun run = RunProgramBinary({bad});
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_EQ(run.out, "") << bad;
+  }
   const ProcessRun version = RunProgramBinary({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("morvikanta ", 0), 0u);

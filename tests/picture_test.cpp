@@ -121,6 +121,109 @@ TEST_F(Graphics, TextIsScaledGlyphsClippedAtTheEdge) {
   EXPECT_EQ(At(8, 8), White);
 }
 
+// Each text against its glyphs set pixel by pixel, on a screen that is not
+// black (a glyph's clear pixels leave it), wherever the text stands: inside,
+// cut by each edge, wholly off, and long runs of full blocks.
+TEST_F(Graphics, TextMatchesItsGlyphsWhereverItStands) {
+  struct Case {
+    int x, y, size;
+    std::string text;
+  };
+  const Case cases[] = {
+      {100, 100, 1, "Ditt drag..."},
+      {420, 420, 2, "-2"},
+      {540, 420, 2, "@"},
+      {52, 360, 3, "A"},
+      {-13, 30, 2, "\xDBx\xDB"},          // the left edge cuts a character
+      {-1000, 30, 2, "gone"},             // wholly left of the screen
+      {630, 200, 3, "W\x81"},             // the right edge cuts the first character
+      {420, 420, 2, std::string(38, '\xDB')},
+      {-20, 300, 2, std::string(5, '\xDB') + "a" + std::string(30, '\xDB')},
+      {200, -5, 2, "top\x94"},            // the top edge cuts every character
+      {200, 474, 1, "bottom"},            // the bottom edge too
+      {300, -24, 3, "off"},               // wholly above
+      {639, 479, 10, "\xDB"},             // one pixel of it shows
+      {640, 0, 1, "A"},
+  };
+  const Font8x8& font = Rt().graphics.driver->font;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+    SetGraphMode(VGAHi);
+    SetFillStyle(SolidFill, Blue);
+    FloodFill(320, 240, White);
+    std::vector<uint8_t> expected = TheMachine().pixels;
+    for (size_t i = 0; i < c.text.size(); ++i) {
+      for (int row = 0; row < 8; ++row) {
+        for (int col = 0; col < 8; ++col) {
+          if (!(font[static_cast<uint8_t>(c.text[i])][static_cast<size_t>(row)] & (0x80 >> col))) continue;
+          for (int dy = 0; dy < c.size; ++dy) {
+            for (int dx = 0; dx < c.size; ++dx) {
+              const int px = c.x + (static_cast<int>(i) * 8 + col) * c.size + dx, py = c.y + row * c.size + dy;
+              if (px >= 0 && px < 640 && py >= 0 && py < 480) expected[static_cast<size_t>(py * 640 + px)] = Red;
+            }
+          }
+        }
+      }
+    }
+    SetTextStyle(DefaultFont, HorizDir, static_cast<int16_t>(c.size));
+    SetColor(Red);
+    OutTextXY(static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), c.text);
+    EXPECT_EQ(TheMachine().pixels, expected);
+  }
+}
+
+// What the machine remembers of the drawn texts: a text drawn over others
+// takes away the characters it covers, the rest of each stays in its place,
+// and an eraser (full blocks in Black) is not itself kept.
+TEST_F(Graphics, TheTextsRecordKeepsWhatIsNotCovered) {
+  SetTextStyle(DefaultFont, HorizDir, 2);
+  SetColor(LightMagenta);
+  OutTextXY(0, 0, "ABCDEF");
+  OutTextXY(420, 420, "-2");
+  OutTextXY(540, 420, "@");
+  OutTextXY(0, 100, "kept");
+  SetColor(Black);
+  OutTextXY(32, 0, "\xDB\xDB");                 // takes C and D out of the middle
+  OutTextXY(420, 420, std::string(38, '\xDB'));  // the read-out, whole
+  SetColor(Red);
+  OutTextXY(80, 0, "xy");                       // over F, kept itself
+  const std::vector<GraphicsText> expected = {
+      {0, 0, 2, LightMagenta, "AB"}, {64, 0, 2, LightMagenta, "E"}, {0, 100, 2, LightMagenta, "kept"},
+      {80, 0, 2, Red, "xy"}};
+  EXPECT_EQ(TheMachine().graphicsTexts, expected);
+  SetGraphMode(VGAHi);
+  EXPECT_TRUE(TheMachine().graphicsTexts.empty());
+}
+
+// Whatever was drawn, the next SetGraphMode or InitGraph clears the whole
+// screen; also after a clear with nothing drawn since.
+TEST_F(Graphics, EveryDrawingIsClearedByTheNextModeSet) {
+  const std::pair<const char*, void (*)()> drawings[] = {
+      {"line", [] { Line(0, 0, 639, 479); }},
+      {"circle", [] { Circle(320, 240, 25); }},
+      {"fill", [] { FloodFill(10, 10, Red); }},
+      {"text", [] { OutTextXY(600, 470, "Hej"); }},
+      {"nothing", [] {}},
+  };
+  const std::vector<uint8_t> black(640 * 480, Black);
+  for (const auto& [name, draw] : drawings) {
+    for (bool byInitGraph : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (byInitGraph ? ", InitGraph" : ", SetGraphMode"));
+      SetGraphMode(VGAHi);
+      SetGraphMode(VGAHi);
+      draw();
+      EXPECT_NE(TheMachine().pixels == black, std::string(name) != "nothing");
+      if (byInitGraph) {
+        int16_t driver = Detect, mode = 0;
+        InitGraph(driver, mode, "");
+      } else {
+        SetGraphMode(VGAHi);
+      }
+      EXPECT_EQ(TheMachine().pixels, black);
+    }
+  }
+}
+
 TEST(GraphicsDriver, IsReadOnceAndKeptForLaterGames) {
   namespace fs = std::filesystem;
   const fs::path home = fs::current_path();

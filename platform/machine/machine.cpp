@@ -6,7 +6,7 @@ namespace mvk {
 
 namespace {
 
-bool IsEraser(uint8_t colour, const std::string& text) {
+bool IsEraser(uint8_t colour, std::string_view text) {
   return colour == 0 && !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) == 219; });
 }
@@ -17,37 +17,38 @@ bool Overlaps(int ax0, int ay0, int ax1, int ay1, int bx0, int by0, int bx1, int
 
 }  // namespace
 
-void NoteGraphicsText(Machine& m, int x, int y, int size, uint8_t colour, const std::string& text) {
+void NoteGraphicsText(Machine& m, int x, int y, int size, uint8_t colour, std::string_view text) {
   if (text.empty()) return;
   const int cell = 8 * size;
   const int x1 = x + cell * static_cast<int>(text.size());
   const int y1 = y + cell;
-  const bool covers = std::any_of(m.graphicsTexts.begin(), m.graphicsTexts.end(), [&](const GraphicsText& old) {
+  // Each earlier text keeps its place in the list; one that the new text
+  // covers in part gives way to the pieces left of it (in order), and one
+  // it covers whole is taken out.
+  std::vector<GraphicsText>& texts = m.graphicsTexts;
+  for (size_t at = 0; at < texts.size();) {
+    GraphicsText& old = texts[at];
     const int oldCell = 8 * old.size;
-    return Overlaps(old.x, old.y, old.x + oldCell * static_cast<int>(old.text.size()), old.y + oldCell, x, y, x1, y1);
-  });
-  if (!covers) {
-    // Most texts stand on their own: nothing to cut.
-    if (!IsEraser(colour, text)) m.graphicsTexts.push_back(GraphicsText{x, y, size, colour, text});
-    return;
-  }
-  std::vector<GraphicsText> kept;
-  for (const GraphicsText& old : m.graphicsTexts) {
-    const int oldCell = 8 * old.size;
-    GraphicsText piece{old.x, old.y, old.size, old.colour, {}};
-    for (size_t i = 0; i < old.text.size(); ++i) {
-      const int cx = old.x + oldCell * static_cast<int>(i);
-      if (Overlaps(cx, old.y, cx + oldCell, old.y + oldCell, x, y, x1, y1)) {
-        if (!piece.text.empty()) kept.push_back(piece);
-        piece = GraphicsText{cx + oldCell, old.y, old.size, old.colour, {}};
-      } else {
-        piece.text.push_back(old.text[i]);
-      }
+    if (!Overlaps(old.x, old.y, old.x + oldCell * static_cast<int>(old.text.size()), old.y + oldCell, x, y, x1, y1)) {
+      ++at;
+      continue;
     }
-    if (!piece.text.empty()) kept.push_back(piece);
+    std::vector<GraphicsText> pieces;
+    size_t from = 0;  // the first character of the piece being gathered
+    for (size_t i = 0; i <= old.text.size(); ++i) {
+      const int cx = old.x + oldCell * static_cast<int>(i);
+      if (i < old.text.size() && !Overlaps(cx, old.y, cx + oldCell, old.y + oldCell, x, y, x1, y1)) continue;
+      if (i > from) {
+        pieces.push_back(GraphicsText{old.x + oldCell * static_cast<int>(from), old.y, old.size, old.colour,
+                                      old.text.substr(from, i - from)});
+      }
+      from = i + 1;
+    }
+    texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(at));
+    texts.insert(texts.begin() + static_cast<std::ptrdiff_t>(at), pieces.begin(), pieces.end());
+    at += pieces.size();
   }
-  if (!IsEraser(colour, text)) kept.push_back(GraphicsText{x, y, size, colour, text});
-  m.graphicsTexts = std::move(kept);
+  if (!IsEraser(colour, text)) texts.push_back(GraphicsText{x, y, size, colour, std::string(text)});
 }
 
 RgbImage RenderScreen(const Machine& m) {

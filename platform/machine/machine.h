@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mvk {
@@ -142,7 +143,7 @@ struct Machine {
 // Records a text drawn at (x, y) in `size`: characters of earlier texts under
 // it are taken away, and the new text is kept unless it is an eraser (a run
 // of full blocks in Black).
-void NoteGraphicsText(Machine& m, int x, int y, int size, uint8_t colour, const std::string& text);
+void NoteGraphicsText(Machine& m, int x, int y, int size, uint8_t colour, std::string_view text);
 
 // Renders the screen as it stands into RGB pixels: the graphics screen as its
 // 640x480 pixels, a text screen as 640x400 with the ROM font's 8x16 cells in

@@ -162,6 +162,7 @@ class PtyRun {
 
   pid_t pid() const { return pid_; }
   int master() const { return master_; }
+  const std::string& Output() const { return out_; }
 
  private:
   pid_t pid_ = -1;
@@ -373,6 +374,40 @@ TEST(TerminalSound, TheClickComesOutWhole) {
   std::string heard;
   for (const auto& [hz, ms] : tones) heard += std::to_string(hz) + " Hz " + std::to_string(ms) + " ms\n";
   EXPECT_TRUE(heardTheClick(tones)) << heard;
+  std::filesystem::remove_all(home);
+}
+
+// --sound=on where no sound device opens (ALSA's default is a card that is
+// not there): the game plays on silent, and once the terminal is given back
+// one line says so, however many tones went nowhere. Without --sound=on
+// nothing is said.
+TEST(TerminalSound, ADeviceThatDoesNotOpenIsSaidOnceWhenAskedFor) {
+  const std::string home = Temp("nocard");
+  std::filesystem::create_directories(home);
+  {
+    std::ofstream rc(home + "/.asoundrc");
+    rc << "pcm.!default { type hw; card 99 }\n";
+  }
+  for (const auto& [sound, lines] : {std::pair{"--sound=on", 1}, {"--sound=auto", 0}}) {
+    SCOPED_TRACE(sound);
+    PtyRun run({sound}, winsize{25, 80, 0, 0}, {"HOME=" + home, "MORVIKANTA_GRAPHICS=blocks"});
+    ASSERT_TRUE(run.ReadUntil("MORVIKANTA"));
+    run.Type("\r");
+    ASSERT_TRUE(run.ReadUntil("Ditt drag..."));  // after the computer's move and its click
+    run.Type("d");
+    ASSERT_TRUE(run.ReadUntilWaiting());  // two clicks more
+    run.Type("\x03");
+    ASSERT_TRUE(WIFEXITED(run.WaitForEnd()));
+    run.ReadUntil("\x01");  // all the rest, to the terminal's close
+    const std::string& out = run.Output();
+    const std::string line = "morvikanta: --sound=on, but no sound device opens (ALSA's default device: ";
+    size_t count = 0;
+    for (size_t at = out.find(line); at != std::string::npos; at = out.find(line, at + 1)) ++count;
+    EXPECT_EQ(count, static_cast<size_t>(lines)) << ShownTail(out);
+    if (lines) {
+      EXPECT_GT(out.find(line), out.rfind("^C")) << "said on the terminal given back";
+    }
+  }
   std::filesystem::remove_all(home);
 }
 

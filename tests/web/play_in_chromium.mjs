@@ -6,8 +6,11 @@
 // The time of day is fixed at 00:34:05.00, so the computer plays the game
 // the headless tests know: the human wins with d f b d e g (the g a click).
 // Then: back to the menu (the Enter button under the screen), quitting
-// (status 1, the 80x25 screen and the end line), a new run from the button,
-// and Ctrl-C (status 255, "^C").
+// (status 1: the last menu dimmed under the end line), a new run from the
+// button, Ctrl-C left to the browser, and each way to break (status 255,
+// "^C"). Last, a phone's screen (390x844, touch): the page while it loads,
+// the buttons' size and place, a tap on a column, the question before
+// leaving a game, the Break button.
 import fs from 'node:fs';
 import path from 'node:path';
 import { launchChromium, readPng, servePage } from './browser.mjs';
@@ -41,7 +44,7 @@ let status = 1;
 try {
   // A window whose canvas is scaled by 1.5625: every source pixel covers one
   // or two screen pixels, the hardest case for pixels to stay exact.
-  const page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
+  let page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
   const problems = [];
   page.on('pageerror', error => problems.push(String(error)));
   await page.addInitScript(() => {
@@ -105,11 +108,41 @@ try {
     return machine;
   }
 
+  // Whether leaving the page now makes the browser ask first.
+  const armed = () => page.evaluate(() => {
+    const e = new Event('beforeunload', { cancelable: true });
+    window.dispatchEvent(e);
+    return e.defaultPrevented;
+  });
+  const snap = async what => {
+    if (shotFolder) await page.screenshot({ path: path.join(shotFolder, `${String(++shot).padStart(2, '0')}-${what.replace(/\W+/g, '-')}.png`) });
+  };
+  // The canvas's own pixels (RGB), as the page last put them there.
+  const canvasPixels = () => page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let text = '';
+    for (let i = 0; i < d.length; i += 4) text += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+    return btoa(text);
+  }).then(b => Buffer.from(b, 'base64'));
+  const said = () => page.evaluate(() => window.morvikanta.said());
+
   // Unrecorded: a recorded session takes its time of day from its own
   // clock, not from the fixed one.
   await page.goto(server.url + '?unrecorded');
   await waitFor('Menu');
   const firstMenu = await sameScreen('the menu');
+  check(!await armed(), 'on the menu, leaving the page asks nothing');
+  // The tab's icon and the canvas's words for those who cannot see it.
+  const icons = await page.evaluate(() => Promise.all([...document.querySelectorAll('link[rel~="icon"]')].map(
+    link => fetch(link.href).then(async r => [link.getAttribute('href'), r.ok, r.headers.get('Content-Type'), (await r.text()).slice(0, 5)]))));
+  check(icons.length === 2 && icons.every(([, ok, type, start]) => ok && type.startsWith('image/') && /<svg|<\?xml|PNG/.test(start)),
+        `the page's icons are there: ${JSON.stringify(icons.map(i => i.slice(0, 3)))}`);
+  check(await page.evaluate(() => {
+    const c = document.getElementById('screen'), live = document.getElementById('said');
+    return c.getAttribute('role') === 'img' && c.getAttribute('aria-label').length > 20 && c.lang === 'sv' && live.lang === 'sv' &&
+           live.getAttribute('aria-live') === 'polite';
+  }), 'the canvas has words of its own, and the status row is read out in Swedish');
   check(await page.evaluate(() => window.morvikanta.audio()) === 'none', 'no sound before the first key');
   check((await page.textContent('#hint')).includes('Enter'), 'the menu\'s keys are shown beside the screen');
 
@@ -166,6 +199,12 @@ try {
     await sameScreen(`after ${letter}`);
   }
   check((await page.textContent('#hint')).includes('A-G'), 'the move\'s keys are shown beside the screen');
+  check(await armed(), 'in a game, leaving the page asks first');
+  // The status row's words reach the live region as the program draws them,
+  // the computer's figures while it thinks not among them.
+  const words = await said();
+  check(words.includes('Programmets drag.') && words.includes('Ditt drag...') && words.every(w => !/\d/.test(w)) &&
+        await page.textContent('#said') === 'Ditt drag...', `the status row is read out: ${JSON.stringify(words.slice(-4))}`);
   // Each move's click sounds at least 160 ms (its four tones' delays): at 48 kHz,
   // 7680 samples of the square wave. Six clicks of each side have sounded.
   const sound = await page.evaluate(() => window.morvikanta.sound());
@@ -178,6 +217,8 @@ try {
   await waitFor('AfterGame', w);
   await sameScreen('the human won');
   check((await page.evaluate(() => window.morvikanta.keys())).at(-1).join() === `${kCharacter},71`, 'the click on column G is the key G');
+  check(await page.textContent('#said') === 'Du vann, ren tur!!', 'the result is read out');
+  check(await armed(), 'after the game, before the menu, leaving the page asks first');
 
   // Back to the menu with the Enter button under the screen (as on a phone),
   // then quitting.
@@ -186,27 +227,131 @@ try {
   await waitFor('Menu', w);
   check((await page.evaluate(() => window.morvikanta.keys())).at(-1).join() === `${kCharacter},13`, 'the Enter button is the key Enter');
   await sameScreen('the menu after the game');
+  check(!await armed() && await page.textContent('#said') === '', 'back on the menu, leaving asks nothing and nothing is read out');
   w = await waits();
   await page.keyboard.press('2');
   await waitFor('Menu', w);
+  const lastMenu = await sameScreen('the menu, quitting');
   await page.keyboard.press('Enter');
   await until(() => window.morvikanta.ended() !== null);
   check(await page.evaluate(() => window.morvikanta.ended()) === 1, 'quitting ends the run with status 1');
-  const quitScreen = await sameScreen('the end after quitting');
-  check((await hook()).width === 640 && (await hook()).height === 400 && quitScreen && quitScreen.every(v => v === 0),
-        'the 80x25 screen is shown, black');
-  check((await page.textContent('#ended')).includes('exit status 1') && await page.isVisible('#again'),
-        'the end line tells the status, beside a button to play again');
+  const quitScreen = Buffer.from((await hook()).rgb, 'base64');
+  check((await hook()).width === 640 && (await hook()).height === 400 && quitScreen.every(v => v === 0),
+        'the machine ends on the 80x25 screen, black');
+  // No black rectangle: the last menu stays, dimmed under the end's line.
+  check(lastMenu && (await canvasPixels()).equals(lastMenu), 'the canvas keeps the last menu');
+  const [canvasBox, endBox] = [await page.locator('#screen').boundingBox(), await page.locator('#end').boundingBox()];
+  check(JSON.stringify(canvasBox) === JSON.stringify(endBox), 'the end lies over the canvas');
+  const dimmed = readPng(await page.screenshot({ clip: canvasBox }));
+  const [, , blue] = dimmed.pixel(2, 2);
+  check(blue > 20 && blue < lastMenu[2] / 2, `the last menu is dimmed, not hidden (its blue shown as ${blue} of ${lastMenu[2]})`);
+  check(/^The game has ended\./.test(await page.textContent('#ended')) && (await page.textContent('#ended')).includes('exit status 1') &&
+        await page.isVisible('#again') && !await page.isVisible('#hint') && !await page.isVisible('#break'),
+        'the end line says the game has ended, with the status, beside a button to play again');
+  check(!await armed(), 'after the end, leaving the page asks nothing');
+  await snap('the end after quitting');
 
-  // A new run from the button: the first menu again, fresh; Ctrl-C ends it.
+  // A new run from the button: the first menu again, fresh. Ctrl-C is the
+  // browser's (copy): the key after it still reaches the menu.
   await page.click('#again');
   await until(() => window.morvikanta.ended() === null && window.morvikanta.state().wait === 'Menu');
   const again = await sameScreen('the menu of a new run');
   check(again && firstMenu && again.equals(firstMenu), 'a new run starts from the first menu, the scores at 0');
+  w = await waits();
   await page.keyboard.press('Control+c');
+  await page.keyboard.press('Space');
+  await waitFor('Menu', w);
+  const keysAfter = await page.evaluate(() => window.morvikanta.keys());
+  check(await page.evaluate(() => window.morvikanta.ended()) === null && keysAfter.at(-1).join() === `${kCharacter},32` &&
+        keysAfter.every(([kind]) => kind !== kBreak), 'Ctrl-C is left to the browser: the run goes on');
+
+  // Every way to break ends the run with status 255 and its ^C.
+  const breaks = [
+    ['Ctrl+Pause', () => page.keyboard.press('Control+Pause')],
+    ['Ctrl+Break as Cancel', async () => {
+      await cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Cancel', code: 'Pause', modifiers: 2, windowsVirtualKeyCode: 3 });
+      await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Cancel', code: 'Pause', modifiers: 2, windowsVirtualKeyCode: 3 });
+    }],
+    ['the Break button', () => page.click('#break')],
+  ];
+  for (const [i, [how, press]] of breaks.entries()) {
+    if (i > 0) {
+      await page.click('#again');
+      await waitFor('Menu');
+      await until(() => window.morvikanta.ended() === null);
+    }
+    await press();
+    await until(() => window.morvikanta.ended() !== null);
+    const line = await page.textContent('#ended');
+    check(await page.evaluate(() => window.morvikanta.ended()) === 255 && line.startsWith('The game was interrupted.') && line.includes('^C'),
+          `${how} ends the run with status 255: ${line}`);
+  }
+  await snap('the end after a break');
+  check(problems.length === 0, `no errors on the page${problems.length ? ': ' + problems.join('; ') : ''}`);
+  await page.close();
+
+  // A phone, upright: 390x844 CSS pixels of three device pixels each, touch.
+  const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  page = await phone.newPage();
+  page.on('pageerror', error => problems.push(String(error)));
+  // The program held back: the page says it loads until the first picture.
+  let release;
+  const held = new Promise(resolve => { release = resolve; });
+  await page.route('**/morvikanta.wasm', async route => {
+    await held;
+    await route.continue();
+  });
+  await page.goto(server.url);
+  await page.waitForSelector('#loading', { state: 'visible', timeout: kTimeoutMs });
+  check((await page.textContent('#loading')).startsWith('Loading') && (await page.evaluate(() => window.morvikanta.state().frames)) === 0 &&
+        !await page.isVisible('#break'), 'until its first picture the page says it is loading, and offers no break yet');
+  await snap('a phone, loading');
+  release();
+  await waitFor('Menu');
+  check(!await page.isVisible('#loading'), 'the loading line goes with the first picture');
+  check(!/user-scalable\s*=\s*no|maximum-scale/.test(await page.getAttribute('meta[name="viewport"]', 'content')),
+        'a pinch may zoom the page');
+  const screenBox = await page.locator('#screen').boundingBox();
+  check(screenBox.width >= 388 && screenBox.width <= 390, `the screen takes the phone's width (${screenBox.width.toFixed(1)} of 390)`);
+  // Every button shown is large enough for a finger and in view; those of
+  // the bar under the screen.
+  const layout = async (what, under = true) => {
+    const boxes = await page.$$eval('button', all => all.filter(b => b.offsetParent).map(b => {
+      const r = b.getBoundingClientRect();
+      return [b.textContent, r.left, r.top, r.width, r.height];
+    }));
+    const box = await page.locator('#screen').boundingBox();
+    const small = boxes.filter(([, , , width, height]) => width < 44 || height < 44);
+    const away = boxes.filter(([, left, top, width, height]) =>
+      (under && top < box.y + box.height) || top + height > 844 || left < 0 || left + width > 390);
+    check(boxes.length > 0 && !small.length && !away.length,
+          `${what}: ${boxes.length} buttons, each at least 44x44${under ? ' and under the screen' : ''}, in view${small.length || away.length
+            ? ': ' + JSON.stringify([...small, ...away]) : ''}`);
+  };
+  await layout('the menu');
+  await snap('a phone, the menu');
+  // A tap on the Enter button, then a tap on column D.
+  w = await waits();
+  await page.tap('#hint button:text-is("Enter")');
+  await waitFor('Move', w);
+  await layout('a move');
+  const board = await page.locator('#screen').boundingBox();
+  w = await waits();
+  await page.touchscreen.tap(board.x + (314.5 * board.width) / 640, board.y + (200.5 * board.height) / 480);
+  await waitFor('Move', w);
+  check((await page.evaluate(() => window.morvikanta.keys())).at(-1).join() === `${kCharacter},68`, 'a tap on column D is the key D');
+  await snap('a phone, a game');
+  // Leaving in a game: the browser asks (and stays, when told to).
+  const asked = page.waitForEvent('dialog', { timeout: kTimeoutMs });
+  page.close({ runBeforeUnload: true }).catch(() => {});
+  const dialog = await asked;
+  check(dialog.type() === 'beforeunload', 'closing the page in a game, the browser asks first');
+  await dialog.dismiss();
+  await page.tap('#break');
   await until(() => window.morvikanta.ended() !== null);
-  check(await page.evaluate(() => window.morvikanta.ended()) === 255, 'Ctrl-C ends the run with status 255');
-  check((await page.textContent('#ended')).includes('^C'), 'the end line shows the ^C');
+  check(await page.evaluate(() => window.morvikanta.ended()) === 255, 'the Break button ends the run with status 255');
+  await layout('the end', false);
+  await snap('a phone, the end');
   check(problems.length === 0, `no errors on the page${problems.length ? ': ' + problems.join('; ') : ''}`);
   status = failed ? 1 : 0;
 } catch (error) {

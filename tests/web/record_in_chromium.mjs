@@ -3,7 +3,7 @@
 // headless by the desktop build: the same call trace (the page's, from
 // ?trace) and the same last screen. The session: attack chosen, a game with
 // a click and keys in quick runs, a key during the tune, the menu again,
-// the download, Ctrl-C.
+// the download, Ctrl-Break.
 //   node record_in_chromium.mjs PAGE_FOLDER MORVIKANTA
 // MORVIKANTA is a desktop build of the program, beside its EGAVGA.BGI; none
 // there: the test is skipped (status 77).
@@ -86,11 +86,11 @@ try {
   const file = path.join(work, 'recording.txt');
   await download.saveAs(file);
   check(/^morvikanta-\d{8}-\d{6}\.txt$/.test(download.suggestedFilename()), `the file's name: ${download.suggestedFilename()}`);
-  // Ctrl-C at the menu where the recording ends: the replay ends there by
-  // the end of its input, as Ctrl-C does ("^C" on the screen).
-  await page.keyboard.press('Control+C');
+  // The Break button at the menu where the recording ends: the replay ends
+  // there by the end of its input, as Ctrl-Break does ("^C" on the screen).
+  await page.click('#break');
   await page.waitForFunction(() => window.morvikanta.ended() !== null, null, { timeout: kTimeoutMs });
-  check(await page.evaluate(() => window.morvikanta.ended()) === 255, 'Ctrl-C ended the run');
+  check(await page.evaluate(() => window.morvikanta.ended()) === 255, 'Ctrl-Break ended the run');
   const live = await page.evaluate(() => window.morvikanta.trace());
   const screen = await page.evaluate(() => window.morvikanta.screen());
 

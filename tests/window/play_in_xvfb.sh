@@ -8,7 +8,8 @@
 # Run from the folder that holds EGAVGA.BGI. Each run of the program ends
 # right after its capture, so that its --screenshot shows that moment:
 #   menu    keys 1, 2, 2 and ä on the menu; SIGTERM ends the run, the trace whole
-#   board   the first wait on the board; closing the window ends the run
+#   board   the first wait on the board; closing the window ends the run;
+#           --sound=on where SDL has no audio: one line says so, at once
 #   moves   a click on a column and a key, at twice the size, with the sound
 #           recorded: each click's four tones as the program meant them
 #   result  a whole game to its result
@@ -190,14 +191,19 @@ fi
 echo "menu: keys and screen as expected, the cursor blinks, SIGTERM ended the run"
 
 # --- board ------------------------------------------------------------------
-start board
+SDL_AUDIODRIVER=none-such start board --sound=on
 wait_title "1/2: change"
 xdotool key Return
 wait_title "A-G: your move"
+# The computer's click found no sound device: said while the game goes on.
+no_sound='^morvikanta: --sound=on, but no sound device opens (SDL.*): the game plays on silent$'
+wait_until "the line that says there is no sound" grep -q "$no_sound" "$work/board.err"
 capture "$work/board.capture.ppm"
 close_window
 compare
-echo "board: the first wait on the board as expected"
+[ "$(grep -c "$no_sound" "$work/board.err")" = 1 ] && [ "$(wc -l <"$work/board.err")" = 1 ] ||
+  fail "not one line on standard error for the missing sound device"
+echo "board: the first wait on the board as expected; the missing sound said once"
 
 # --- moves ------------------------------------------------------------------
 rm -f "$work/sound.raw"

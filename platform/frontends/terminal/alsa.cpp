@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct Alsa {
   decltype(&snd_pcm_close) close = nullptr;
   decltype(&snd_lib_error_set_handler) setErrorHandler = nullptr;
   decltype(&snd_config_update_free_global) freeConfig = nullptr;
+  decltype(&snd_strerror) error = nullptr;
 
   bool Load() {
     library = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
@@ -42,7 +44,7 @@ struct Alsa {
     return find(open, "snd_pcm_open") && find(setParams, "snd_pcm_set_params") && find(prepare, "snd_pcm_prepare") &&
            find(writei, "snd_pcm_writei") && find(recover, "snd_pcm_recover") && find(drain, "snd_pcm_drain") &&
            find(close, "snd_pcm_close") && find(setErrorHandler, "snd_lib_error_set_handler") &&
-           find(freeConfig, "snd_config_update_free_global");
+           find(freeConfig, "snd_config_update_free_global") && find(error, "snd_strerror");
   }
   ~Alsa() {
     if (library) ::dlclose(library);
@@ -51,7 +53,7 @@ struct Alsa {
 
 class AlsaOutput final : public Speaker::Output {
  public:
-  explicit AlsaOutput(int64_t (*now)()) : now_(now), feed_(kDelayMs) {}
+  AlsaOutput(int64_t (*now)(), SoundFailure failed) : now_(now), failedTold_(std::move(failed)), feed_(kDelayMs) {}
 
   ~AlsaOutput() override {
     feed_.Stop();
@@ -73,15 +75,19 @@ class AlsaOutput final : public Speaker::Output {
     Alsa alsa;
     snd_pcm_t* pcm = nullptr;
     if (!alsa.Load()) {
-      failed_ = true;
+      Fail("ALSA's library libasound.so.2 cannot be loaded");
       return;
     }
     alsa.setErrorHandler(QuietAlsa);
-    if (alsa.open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0 ||
-        alsa.setParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate, 1, kLatencyUs) < 0) {
+    int status = alsa.open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
+    if (status >= 0) {
+      status = alsa.setParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate, 1, kLatencyUs);
+    }
+    if (status < 0) {
+      const std::string why = std::string("ALSA's default device: ") + alsa.error(status);
       if (pcm) alsa.close(pcm);
       alsa.freeConfig();  // ALSA's parsed configuration, kept otherwise
-      failed_ = true;
+      Fail(why);
       return;
     }
     std::vector<int16_t> block(kBlock);
@@ -105,7 +111,13 @@ class AlsaOutput final : public Speaker::Output {
     alsa.freeConfig();
   }
 
+  void Fail(const std::string& why) {
+    failed_ = true;
+    if (failedTold_) failedTold_(why);
+  }
+
   int64_t (*now_)();
+  SoundFailure failedTold_;
   DeviceFeed feed_;
   std::atomic<bool> failed_{false};
   std::thread thread_;
@@ -113,6 +125,8 @@ class AlsaOutput final : public Speaker::Output {
 
 }  // namespace
 
-std::unique_ptr<Speaker::Output> MakeAlsaOutput(int64_t (*now)()) { return std::make_unique<AlsaOutput>(now); }
+std::unique_ptr<Speaker::Output> MakeAlsaOutput(int64_t (*now)(), SoundFailure failed) {
+  return std::make_unique<AlsaOutput>(now, std::move(failed));
+}
 
 }  // namespace mvk

@@ -11,7 +11,8 @@
 namespace mvk {
 
 // An output of the speaker that plays it on the default ALSA device, timed on
-// `now` (the run's clock, milliseconds). Attach it to the speaker.
-std::unique_ptr<Speaker::Output> MakeAlsaOutput(int64_t (*now)());
+// `now` (the run's clock, milliseconds). Attach it to the speaker. Where
+// the device cannot be opened, `failed` (if any) is told why, once.
+std::unique_ptr<Speaker::Output> MakeAlsaOutput(int64_t (*now)(), SoundFailure failed = {});
 
 }  // namespace mvk

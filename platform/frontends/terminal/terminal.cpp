@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -184,7 +185,8 @@ class TerminalFrontend final : public Frontend {
   TerminalFrontend(const TerminalFrontend&) = delete;
   TerminalFrontend& operator=(const TerminalFrontend&) = delete;
 
-  bool Start(std::optional<GraphicsForm> forced, bool sound, std::string& error) {
+  // `soundAsked`: --sound=on, so a sound device that does not open is told.
+  bool Start(std::optional<GraphicsForm> forced, bool sound, bool soundAsked, std::string& error) {
     if (tcgetattr(kIn, &gHandler.saved) != 0) {
       error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
       return false;
@@ -238,7 +240,16 @@ class TerminalFrontend final : public Frontend {
     SetLeave(form == GraphicsForm::Kitty);
     renderer_ = std::make_unique<ScreenRenderer>(form, truecolour);
     if (sound) {
-      sound_ = MakeAlsaOutput(MonotonicMs);
+      // The terminal is the game's screen: the line waits for the end of
+      // the run, when the terminal is given back.
+      SoundFailure failed;
+      if (soundAsked) {
+        failed = [this](const std::string& why) {
+          std::lock_guard lock(soundNoteMutex_);
+          soundNote_ = NoSoundLine(why);
+        };
+      }
+      sound_ = MakeAlsaOutput(MonotonicMs, std::move(failed));
       speaker_.Attach(sound_.get());
     }
     return true;
@@ -314,6 +325,11 @@ class TerminalFrontend final : public Frontend {
   void Close(const Machine&) override {
     DetachSound();
     if (gTerminalTaken) GiveBack();
+  }
+
+  std::string EndNote() const override {
+    std::lock_guard lock(soundNoteMutex_);
+    return soundNote_;
   }
 
  private:
@@ -599,6 +615,8 @@ class TerminalFrontend final : public Frontend {
 
   Speaker& speaker_;
   std::unique_ptr<Speaker::Output> sound_;
+  mutable std::mutex soundNoteMutex_;
+  std::string soundNote_;  // the sound device asked for did not open
   bool broken_ = false;
   bool inputBroken_ = false;
   bool inputEnded_ = false;
@@ -652,7 +670,7 @@ std::unique_ptr<Frontend> Make(const FrontendSettings& settings, std::string& er
   }
   const bool playSound = PlaysSoundHere(settings.options.sound);
   auto frontend = std::make_unique<TerminalFrontend>(settings.speaker);
-  if (!frontend->Start(forced, playSound, error)) return nullptr;
+  if (!frontend->Start(forced, playSound, settings.options.sound == SoundMode::On, error)) return nullptr;
   return frontend;
 }
 

@@ -1,6 +1,7 @@
 // The page around the game (web.cpp is the program's side of it): the canvas,
-// keys and taps, the sound, the end of a run and the start of a new one, and
-// a small hook for the page's test (window.morvikanta).
+// keys and taps, the sound, the status row read out to screen readers, the
+// end of a run and the start of a new one, and a small hook for the page's
+// test (window.morvikanta).
 //
 // The program calls the page (Module.page) while it runs; the page never
 // calls into the program. Its event handlers only queue what happened and
@@ -16,7 +17,7 @@
   const kMaxQueued = 256;
   // web.cpp's Waiting, by number.
   const kWaitNames = ['Nothing', 'Menu', 'Move', 'AfterGame'];
-  const kMenu = 1, kAfterGame = 3;
+  const kMenu = 1, kMove = 2, kAfterGame = 3;
   // The keys that matter while the program waits for each, in words and as
   // buttons that press them (a phone has no keys; the board's columns take
   // a tap).
@@ -40,8 +41,12 @@
   const context = canvas.getContext('2d', { alpha: false });
   const bar = document.getElementById('bar');
   const hintLine = document.getElementById('hint');
+  const breakButton = document.getElementById('break');
+  const loadingLine = document.getElementById('loading');
+  const endBox = document.getElementById('end');
   const endedLine = document.getElementById('ended');
   const againButton = document.getElementById('again');
+  const saidLine = document.getElementById('said');
   const saveButton = document.getElementById('save');
   // The page's tests ask for the call trace with ?trace in the address, and
   // for a session unrecorded (its time of day the browser's own) with
@@ -59,17 +64,30 @@
   let audioFailed = false;
   let nextSoundAt = 0;   // where the next samples go on the audio clock
   let compiled = null;   // the WebAssembly module, compiled once for every run
+  let inGame = false;    // a game is under way: leaving the page loses it
+  let blank = false;     // the canvas shows a screen of one colour
+  let lastPicture = null;  // the last screen that was not, kept while it is
   let program = null;    // the run's instance of the program
   let recording = null;  // the run's recording as the program last handed it (UTF-8)
   let recordedAt = null; // when its run started, for the file's name
 
   // What the test hook tells.
   const seen = { screen: null, frames: 0, lastShowMs: 0, wait: 'Nothing', keyWaits: 0, keys: [], ended: null, firstMenuMs: null,
-                 sound: { samples: 0, sounding: 0 } };
+                 sound: { samples: 0, sounding: 0 }, said: [] };
 
   // The program's side calls these (web.cpp).
   const page = {
     show(rgb, width, height) {
+      // A screen of one colour (the black one the run ends on after
+      // quitting) hides the last picture: kept for the end of the run.
+      let uniform = true;
+      for (let i = 3; i < rgb.length && uniform; i += 3) {
+        uniform = rgb[i] === rgb[0] && rgb[i + 1] === rgb[1] && rgb[i + 2] === rgb[2];
+      }
+      if (uniform && image && !blank) lastPicture = new ImageData(new Uint8ClampedArray(image.data), image.width, image.height);
+      blank = uniform;
+      loadingLine.hidden = true;
+      breakButton.hidden = !running;
       if (!image || canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
         canvas.height = height;
@@ -93,6 +111,7 @@
       hintLine.replaceChildren(...(kHints[waiting] || []).map(part => (typeof part === 'string' ? part : keyButton(...part))));
       fit();  // a narrow window may wrap the bar's line
       seen.wait = kWaitNames[waiting] || 'Nothing';
+      noteWait(waiting);
       showSave();
       if (waiting === kMenu && seen.firstMenuMs === null) {
         seen.firstMenuMs = -1;
@@ -101,6 +120,13 @@
           keepForOffline();
         });
       }
+    },
+
+    // The words of the status row, for screen readers.
+    status(words) {
+      saidLine.textContent = words;
+      seen.said.push(words);
+      if (seen.said.length > 64) seen.said.shift();
     },
 
     takeInput(capacity) { return queue.splice(0, capacity); },
@@ -214,6 +240,25 @@
     if (wake) wake();
   }
 
+  // Ctrl-Break, from the button as from the keys.
+  breakButton.addEventListener('pointerdown', e => e.preventDefault());
+  breakButton.addEventListener('click', () => {
+    if (running) post([kBreak, 0, 0]);
+  });
+
+  // A game runs from its first move until the menu is back: leaving the
+  // page then loses it, and the browser asks first. Not on the menu, and
+  // not once the run has ended.
+  function noteWait(waiting) {
+    if (waiting === kMove || waiting === kAfterGame) inGame = true;
+    else if (waiting === kMenu || waiting < 0) inGame = false;
+  }
+  window.addEventListener('beforeunload', e => {
+    if (!running || !inGame) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
+
   // Browsers start sound only on a person's key or touch.
   function startSound() {
     if (audioFailed) return;
@@ -243,7 +288,9 @@
     if (!running) return;
     const altGr = e.getModifierState && e.getModifierState('AltGraph');
     let items;
-    if (e.key === 'Cancel' || (e.ctrlKey && !e.altKey && !e.metaKey && (e.key === 'c' || e.key === 'C' || e.code === 'KeyC'))) {
+    // Ctrl+Break (Ctrl+Pause; some browsers call it Cancel) is the machine's
+    // Ctrl-Break. Ctrl+C stays the browser's: copy.
+    if (e.key === 'Cancel' || (e.ctrlKey && !e.altKey && !e.metaKey && (e.code === 'Pause' || e.key === 'Pause'))) {
       items = [[kBreak, 0, 0]];
     } else if ((e.ctrlKey || e.altKey || e.metaKey) && !altGr) {
       return;  // the browser's own shortcuts
@@ -264,13 +311,23 @@
   window.addEventListener('pointerdown', startSound);
   window.addEventListener('pointerup', startSound);
 
+  // A click, or a tap of one finger, is a point on the screen when it ends
+  // where it began; a second finger (a pinch that zooms) or the browser
+  // taking the touch over makes it none.
+  let pointer = null;  // the pointer of the click under way; -1: none counts
   canvas.addEventListener('pointerdown', e => {
-    if (!running) return;
-    e.preventDefault();
+    pointer = e.isPrimary ? e.pointerId : -1;
+    if (e.pointerType === 'mouse') e.preventDefault();
+  });
+  canvas.addEventListener('pointercancel', () => { pointer = -1; });
+  canvas.addEventListener('pointerup', e => {
+    const mine = pointer === e.pointerId;
+    pointer = null;
+    if (!mine || !running) return;
     const r = canvas.getBoundingClientRect();
     const x = Math.floor((e.clientX - r.left) * canvas.width / r.width);
     const y = Math.floor((e.clientY - r.top) * canvas.height / r.height);
-    post([kPoint, x, y]);
+    if (x >= 0 && y >= 0 && x < canvas.width && y < canvas.height) post([kPoint, x, y]);
   });
 
   // The canvas as large as the window lets it be, its proportions exact and
@@ -282,16 +339,20 @@
     const g = gcd(w, h);
     const ratio = window.devicePixelRatio || 1;
     const barHeight = Math.ceil(bar.offsetHeight * ratio);
-    const roomW = Math.floor(window.innerWidth * ratio);
-    const roomH = Math.floor(window.innerHeight * ratio) - barHeight;
+    // The layout's viewport, which a pinch's zoom leaves as it is.
+    const view = document.documentElement;
+    const roomW = Math.floor(view.clientWidth * ratio);
+    const roomH = Math.floor(view.clientHeight * ratio) - barHeight;
     const k = Math.max(1, Math.floor(Math.min(roomW / (w / g), roomH / (h / g))));
     const width = k * (w / g), height = k * (h / g);
     const left = Math.max(0, Math.floor((roomW - width) / 2));
     const top = Math.max(0, Math.floor((roomH - height) / 2));
-    canvas.style.width = width / ratio + 'px';
-    canvas.style.height = height / ratio + 'px';
-    canvas.style.left = left / ratio + 'px';
-    canvas.style.top = top / ratio + 'px';
+    for (const over of [canvas, loadingLine, endBox]) {
+      over.style.width = width / ratio + 'px';
+      over.style.height = height / ratio + 'px';
+      over.style.left = left / ratio + 'px';
+      over.style.top = top / ratio + 'px';
+    }
     bar.style.top = (top + height) / ratio + 'px';
   }
   window.addEventListener('resize', fit);
@@ -306,17 +367,31 @@
     return WebAssembly.compileStreaming(fetch('morvikanta.wasm')).catch(() => bytes().then(b => WebAssembly.compile(b)));
   }
 
+  // The run's end over its last picture, dimmed: what ended it in words (the
+  // exit status and the lines the program said as it ended in small), and
+  // the button to play again.
   function ended(status, lines) {
     running = false;
+    inGame = false;
     queue = [];
     wake = null;
     seen.ended = status === null ? 'failed' : status;
     seen.wait = 'Nothing';
-    const said = lines.length ? ' (' + lines.join(' ') + ')' : '';
-    endedLine.textContent = status === null ? 'The game could not run' + said + '.'
-                                            : 'The game has ended with exit status ' + status + said + '.';
-    hintLine.hidden = true;
-    endedLine.hidden = againButton.hidden = false;
+    if (blank && lastPicture) {
+      canvas.width = lastPicture.width;
+      canvas.height = lastPicture.height;
+      context.putImageData(lastPicture, 0, 0);
+      image = null;
+    }
+    const headline = status === null                  ? 'The game could not run.'
+                     : status === 1 && !lines.length  ? 'The game has ended.'
+                     : status === 255                 ? 'The game was interrupted.'
+                                                      : 'The game has stopped.';
+    const detail = document.createElement('small');
+    detail.textContent = [status === null ? '' : 'exit status ' + status, ...lines].filter(Boolean).join(' · ');
+    endedLine.replaceChildren(headline, detail);
+    hintLine.hidden = breakButton.hidden = loadingLine.hidden = true;
+    endBox.hidden = false;
     showSave();
     fit();
     againButton.focus();
@@ -326,11 +401,14 @@
   // beside the page into its current folder (none fetched: the game says it
   // has no graphics, as it does without the file), main run to its end.
   function start() {
-    endedLine.hidden = againButton.hidden = saveButton.hidden = true;
+    endBox.hidden = saveButton.hidden = true;
     hintLine.hidden = false;
     recording = null;
     recordedAt = new Date();
     hintLine.replaceChildren();
+    saidLine.textContent = '';
+    lastPicture = null;
+    inGame = false;
     againButton.blur();
     queue = [];
     seen.ended = null;
@@ -400,6 +478,7 @@
     sound: () => ({ ...seen.sound }),       // the samples given to the audio context, and how many of them not silent
     ended: () => seen.ended,                // the last run's exit status, 'failed', or null while it runs
     firstMenuMs: () => (seen.firstMenuMs > 0 ? seen.firstMenuMs : null),  // the first menu painted, after navigation
+    said: () => seen.said.slice(),          // the status row's words, as they were handed to the live region
     lastShowMs: () => seen.lastShowMs,      // when the last screen was put on the canvas (performance.now())
     // With ?trace: the run's call trace so far (whole up to its last wait).
     trace: () => (tracing && program ? new TextDecoder().decode(program.FS.readFile('/trace.txt')) : null),

@@ -8,6 +8,7 @@
 
 #include "platform/frontends/waiting.h"
 #include "platform/machine/cp437.h"
+#include "platform/machine/machine.h"
 #include "platform/options.h"
 #include "platform/speaker.h"
 
@@ -57,6 +58,10 @@ EM_JS(void, WebPageRecording, (const char* text, int size), {
   Module.page.recording(HEAPU8.slice(text, text + size));
 });
 
+// The words of the status row as they now stand (UTF-8; empty when none
+// stand there): the page reads them out to a screen reader.
+EM_JS(void, WebPageStatus, (const char* words), { Module.page.status(UTF8ToString(words)); });
+
 // Tells the page's test hook which key reached the machine.
 EM_JS(void, WebPageNoteKey, (int kind, int code), { Module.page.noteKey(kind, code); });
 
@@ -68,10 +73,29 @@ namespace {
 enum InputKind : int32_t {
   kInputChar = 1,      // a key with a code of its own (Enter, Backspace, Tab, Escape): a = the code
   kInputTwoCode = 2,   // a key without a character: a = its scan code
-  kInputBreak = 3,     // Ctrl-C
+  kInputBreak = 3,     // Ctrl-Break (or the page's break button)
   kInputTextByte = 4,  // a = one byte of a typed character's UTF-8
   kInputPoint = 5,     // a click or touch: a, b = the point on the screen image
 };
+
+// The words that stand in the status row under the board: the texts drawn in
+// its left half below the column letters (whose move it is, the result),
+// top to bottom, not the computer's figures on the right while it thinks.
+std::string StatusWords(const Machine& m) {
+  if (m.mode != VideoMode::Graphics) return {};
+  constexpr int kBelowLetters = 368;
+  std::vector<const GraphicsText*> texts;
+  for (const GraphicsText& t : m.graphicsTexts) {
+    if (t.y >= kBelowLetters && t.x < kScreenWidth / 2) texts.push_back(&t);
+  }
+  std::stable_sort(texts.begin(), texts.end(), [](const GraphicsText* a, const GraphicsText* b) { return a->y < b->y; });
+  std::string words;
+  for (const GraphicsText* t : texts) {
+    if (!words.empty()) words += ' ';
+    for (const char c : t->text) AppendUtf8(words, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  }
+  return words;
+}
 
 // The sound a moment is heard after it happened: time for the program to
 // wake from a delay and hand over the next tone before the page needs it.
@@ -124,6 +148,10 @@ class WebFrontend final : public Frontend {
   }
 
   void Present(const Machine& m) override {
+    if (std::string words = StatusWords(m); words != said_) {
+      said_ = std::move(words);
+      WebPageStatus(said_.c_str());
+    }
     RgbImage image = RenderScreen(m);
     if (image.width == shown_.width && image.height == shown_.height && image.pixels == shown_.pixels) return;
     shown_ = std::move(image);
@@ -217,6 +245,7 @@ class WebFrontend final : public Frontend {
   Speaker& speaker_;
   PageSpeaker sound_;
   RgbImage shown_;
+  std::string said_;  // the status row's words as the page last had them
   Waiting hinted_ = Waiting::Nothing;
   Utf8Decoder utf8_;
 };

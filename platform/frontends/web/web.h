@@ -7,12 +7,17 @@
 // keys as the desktop window takes them (characters such as å ä ö
 // through the one UTF-8 decoder and code page 437, Enter, Backspace, Tab,
 // Escape, the arrows, Home, End, PgUp, PgDn, Insert, Delete and F1-F10 as
-// two-code keys, Ctrl-C as Ctrl-Break), taken from the browser so that the
-// page neither scrolls nor loses them; a click or a touch on a column during
-// the human's move as that column's letter; the speaker core's square wave
-// through Web Audio, started on the first key or touch as browsers require;
-// at the run's end, the last screen with a line that tells the exit status
-// and a button that starts the game again (page.js).
+// two-code keys, Ctrl+Break (Ctrl+Pause) and a Break button as Ctrl-Break;
+// Ctrl+C stays the browser's copy), taken from the browser so that the page
+// neither scrolls nor loses them; a click or a tap of one finger on a column
+// during the human's move as that column's letter (a pinch zooms the page);
+// the words of the status row under the board (whose move, the result) read
+// out to screen readers through a live region; the speaker core's square
+// wave through Web Audio, started on the first key or touch as browsers
+// require; at the run's end, the last picture dimmed under a line that says
+// how it ended (quit, interrupted, an error, with the exit status) and a
+// button that starts the game again; a question before the page is left
+// during a game (page.js).
 //
 // How it waits: the game's loop blocks, and the page must not. Wait sleeps
 // through Emscripten's Asyncify (the program's stack is put aside and the
@@ -32,7 +37,7 @@
 //
 // Limits: a page hidden in a background tab has its timers slowed by the
 // browser (delays and sound then stretch); F11 and F12, and the browser's
-// own Ctrl and Alt shortcuts other than Ctrl-C, stay the browser's; the
+// own Ctrl and Alt shortcuts (Ctrl+C among them), stay the browser's; the
 // text cursor is not drawn.
 // Configuration: none; the page starts the program without options (a
 // program given --sound=off stays silent).

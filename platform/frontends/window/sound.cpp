@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace mvk {
@@ -46,7 +47,8 @@ void QuietenAlsa() {
 
 class SdlSound final : public Speaker::Output {
  public:
-  SdlSound(const SdlApi& sdl, int64_t (*now)()) : sdl_(sdl), now_(now), feed_(kDelayMs) {}
+  SdlSound(const SdlApi& sdl, int64_t (*now)(), SoundFailure failed)
+      : sdl_(sdl), now_(now), failedTold_(std::move(failed)), feed_(kDelayMs) {}
 
   ~SdlSound() override {
     {
@@ -107,7 +109,10 @@ class SdlSound final : public Speaker::Output {
 
   SDL_AudioDeviceID Open() {
     QuietenAlsa();
-    if (sdl_.InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+    if (sdl_.InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      why_ = std::string("SDL's audio: ") + sdl_.GetError();
+      return 0;
+    }
     SDL_AudioSpec want{};
     want.freq = kSampleRate;
     want.format = AUDIO_S16SYS;
@@ -118,7 +123,10 @@ class SdlSound final : public Speaker::Output {
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the device plays.
     const SDL_AudioDeviceID device = sdl_.OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device == 0) sdl_.QuitSubSystem(SDL_INIT_AUDIO);
+    if (device == 0) {
+      why_ = std::string("SDL's audio device: ") + sdl_.GetError();
+      sdl_.QuitSubSystem(SDL_INIT_AUDIO);
+    }
     return device;
   }
 
@@ -133,6 +141,7 @@ class SdlSound final : public Speaker::Output {
       if (device == 0) device = Open();
       if (device == 0) {
         failed_ = true;  // from now on the tones go nowhere
+        if (failedTold_) failedTold_(why_);
         return;
       }
       {
@@ -159,6 +168,8 @@ class SdlSound final : public Speaker::Output {
 
   const SdlApi& sdl_;
   int64_t (*now_)();
+  SoundFailure failedTold_;
+  std::string why_;  // why the device did not open (the device thread's)
   DeviceFeed feed_;
   std::thread thread_;
   std::atomic<bool> failed_{false};
@@ -173,8 +184,8 @@ class SdlSound final : public Speaker::Output {
 
 }  // namespace
 
-std::unique_ptr<Speaker::Output> MakeSdlSound(const SdlApi& sdl, int64_t (*now)()) {
-  return std::make_unique<SdlSound>(sdl, now);
+std::unique_ptr<Speaker::Output> MakeSdlSound(const SdlApi& sdl, int64_t (*now)(), SoundFailure failed) {
+  return std::make_unique<SdlSound>(sdl, now, std::move(failed));
 }
 
 }  // namespace mvk

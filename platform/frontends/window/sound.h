@@ -16,7 +16,8 @@
 
 namespace mvk {
 
-// `now`: the run's clock, on which the tones' moments are given.
-std::unique_ptr<Speaker::Output> MakeSdlSound(const SdlApi& sdl, int64_t (*now)());
+// `now`: the run's clock, on which the tones' moments are given. Where no
+// device opens, `failed` (if any) is told why, once.
+std::unique_ptr<Speaker::Output> MakeSdlSound(const SdlApi& sdl, int64_t (*now)(), SoundFailure failed = {});
 
 }  // namespace mvk

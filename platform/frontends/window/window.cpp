@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -92,7 +93,8 @@ class WindowFrontend final : public Frontend {
   WindowFrontend(const WindowFrontend&) = delete;
   WindowFrontend& operator=(const WindowFrontend&) = delete;
 
-  bool Start(const Displays& displays, bool sound, std::string& error) {
+  // `soundAsked`: --sound=on, so a sound device that does not open is told.
+  bool Start(const Displays& displays, bool sound, bool soundAsked, std::string& error) {
     // The platform notes the ending signals itself and ends the run its own
     // way (SDL's handlers would turn them into a quit event).
     sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -135,7 +137,13 @@ class WindowFrontend final : public Frontend {
     sdl_.StartTextInput();
     blinkFrom_ = MonotonicMs();
     if (sound) {
-      sound_ = MakeSdlSound(sdl_, MonotonicMs);
+      // Said at once on standard error, the terminal the game was started
+      // from, beside the window.
+      SoundFailure failed;
+      if (soundAsked) {
+        failed = [](const std::string& why) { std::fprintf(stderr, "morvikanta: %s\n", NoSoundLine(why).c_str()); };
+      }
+      sound_ = MakeSdlSound(sdl_, MonotonicMs, std::move(failed));
       speaker_.Attach(sound_.get());
     }
     return true;
@@ -476,7 +484,7 @@ std::unique_ptr<Frontend> Make(const FrontendSettings& settings, std::string& er
   if (!sdl) return nullptr;
   const bool playSound = PlaysSoundHere(settings.options.sound);
   auto frontend = std::make_unique<WindowFrontend>(*sdl, settings.speaker);
-  if (!frontend->Start(displays, playSound, error)) return nullptr;
+  if (!frontend->Start(displays, playSound, settings.options.sound == SoundMode::On, error)) return nullptr;
   return frontend;
 }
 
