@@ -252,7 +252,7 @@ void DelayMs(uint16_t ms) {
   mvk::Runtime& rt = Rt();
   const auto toneTime = rt.toneTime;
   TraceCall("DelayMs", ms);
-  if (rt.recorder) rt.recorder->Delayed(ms);
+  if (rt.recorder) rt.recorder->Delayed(rt.machine, ms);
   // The delay runs from the call (or from the tones' time): the time a frame
   // takes to show is part of it, so that a tone lasts what the delay says.
   const int64_t deadline = (toneTime ? *toneTime : rt.frontend->Now()) + ms;

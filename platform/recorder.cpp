@@ -78,6 +78,13 @@ void Recorder::Collect(Machine& m, KeyRead read) {
   lastRead_ = clock_;
 }
 
+void Recorder::Delayed(Machine& m, int64_t ms) {
+  clock_ += ms;
+  // Released here rather than in the delay's wait, which a machine that
+  // fell behind its tones may not make at all.
+  if (clock_ > lastRead_) Release(m);
+}
+
 void Recorder::Wait(Machine& m, std::optional<int64_t> deadline) {
   if (deadline) {
     // A delay: its length is on the clock already, and what comes during it

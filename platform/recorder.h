@@ -62,8 +62,9 @@ class Recorder final : public Frontend {
   void Close(const Machine& m) override;
   std::string EndNote() const override { return inner_->EndNote(); }
 
-  // The program delays for `ms`: its clock moves on by exactly that.
-  void Delayed(int64_t ms) { clock_ += ms; }
+  // The program delays for `ms`: its clock moves on by exactly that, and
+  // what was held back reaches the program, seen at the delay's end.
+  void Delayed(Machine& m, int64_t ms);
 
   // The program is about to wait for a person: what is written so far goes
   // to the file.

@@ -59,7 +59,7 @@ struct Session {
     return !machine.keyboard.codes.empty();
   }
   void Delay(int64_t ms) {
-    recorder.Delayed(ms);
+    recorder.Delayed(machine, ms);
     recorder.Wait(machine, device->now + ms);
   }
   // The script the recording holds so far.
@@ -157,11 +157,23 @@ TEST(Recorder, AKeyDuringADelayIsSeenAtItsEndEvenByAConsoleWrite) {
   s.recorder.Collect(s.machine, KeyRead::Poll);
   // A Ctrl-Break in a delay is noted at once (a console write acts on it),
   // stamped at the delay's end.
-  s.recorder.Delayed(300);
+  s.recorder.Delayed(s.machine, 300);
   s.device->arriving = {KeyEvent::CtrlBreak()};
   s.recorder.Wait(s.machine, s.device->now + 300);
   EXPECT_TRUE(s.machine.keyboard.breakNoted);
   EXPECT_EQ(s.Script(), "{wait 300}{break}");
+}
+
+TEST(Recorder, WhatWasHeldReachesTheProgramWithADelayThatNeverWaits) {
+  Session s;
+  s.recorder.Collect(s.machine, KeyRead::Poll);
+  s.device->arriving = {KeyEvent::CtrlBreak()};
+  s.recorder.Collect(s.machine, KeyRead::Poll);
+  EXPECT_FALSE(s.machine.keyboard.breakNoted);
+  // A delay whose time has passed already (a tone behind): no wait at all.
+  s.recorder.Delayed(s.machine, 25);
+  EXPECT_TRUE(s.machine.keyboard.breakNoted);
+  EXPECT_EQ(s.Script(), "{wait 25}{break}");
 }
 
 TEST(Recording, FilesReadBackOrAreRefusedWithAReason) {
