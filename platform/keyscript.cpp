@@ -57,10 +57,10 @@ std::optional<std::vector<KeyItem>> ParseKeyScript(std::string_view s, std::stri
       const char e = s[at + 1];
       at += 2;
       switch (e) {
-        case 'r': item.key = KeyEvent::Char(13); break;
-        case 'e': item.key = KeyEvent::Char(27); break;
-        case 'b': item.key = KeyEvent::Char(8); break;
-        case 't': item.key = KeyEvent::Char(9); break;
+        case 'r': item.key = KeyEvent::Char(key::kEnter); break;
+        case 'e': item.key = KeyEvent::Char(key::kEscape); break;
+        case 'b': item.key = KeyEvent::Char(key::kBackspace); break;
+        case 't': item.key = KeyEvent::Char(key::kTab); break;
         case 'n': item.key = KeyEvent::Char(10); break;
         case '\\': item.key = KeyEvent::Char(92); break;
         case '{': item.key = KeyEvent::Char(123); break;

@@ -30,7 +30,7 @@ static_assert(sizeof(KeyItem) <= 12);
 std::optional<std::vector<KeyItem>> ParseKeyScript(std::string_view script, std::string& error);
 
 // The script of `items` in its one canonical spelling, which reads back as
-// the same items.
+// the same items (a recording's keys).
 std::string FormatKeyScript(const std::vector<KeyItem>& items);
 
 }  // namespace mvk
