@@ -2,6 +2,7 @@
 // process services.
 #include <algorithm>
 
+#include "platform/recorder.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 
@@ -250,6 +251,7 @@ void DelayMs(uint16_t ms) {
   mvk::Runtime& rt = Rt();
   const auto toneTime = rt.toneTime;
   TraceCall("DelayMs", ms);
+  if (rt.recorder) rt.recorder->Delayed(rt.machine, ms);
   // The delay runs from the call (or from the tones' time): the time a frame
   // takes to show is part of it, so that a tone lasts what the delay says.
   const int64_t deadline = (toneTime ? *toneTime : rt.frontend->Now()) + ms;

@@ -54,6 +54,12 @@ std::string UsageText(const std::string& frontends) {
          "  --clock HH:MM:SS.hh  headless: the time of day the run starts at (00:00:00.00)\n"
          "  --trace FILE         write every call of the game to the platform to FILE\n"
          "  --screenshot FILE    write a PNG of the screen as the run ends to FILE\n"
+         "  --record FILE        write the keys of the session to FILE, each on the\n"
+         "                       program's own clock, to be played again with --replay.\n"
+         "                       A recorded session takes its time of day (the game's\n"
+         "                       random seed) from its start and its own clock\n"
+         "  --replay FILE        play a recorded session again, headless: the very same\n"
+         "                       run\n"
          "  --sound=auto|on|off  play the speaker on this machine's sound device (auto:\n"
          "                       unless the session is remote, as over SSH; on: also\n"
          "                       there, and say so when no sound device opens)\n"
@@ -83,8 +89,9 @@ std::string UsageText(const std::string& frontends) {
          "\n"
          "Exit status: 1 after quitting from the menu (the game's only normal end) or\n"
          "when graphics cannot be opened, 255 after Ctrl-Break or the end of input, 2\n"
-         "for a command line error, 74 when the trace, screenshot or sound file could\n"
-         "not be written whole; after a signal, the signal's own.\n"
+         "for a command line error or a malformed recording, 74 when the trace,\n"
+         "screenshot, sound file or recording could not be written whole; after a\n"
+         "signal, the signal's own.\n"
          "\n"
          "FILE may be /dev/stdout (or another descriptor given to the program): it is\n"
          "written as it stands, appended to if it appends. The lines the screen shows\n"
@@ -171,11 +178,13 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
     } else if (name == "--keys" || name == "--keys-file" || name == "--trace" || name == "--screenshot" ||
-               name == "--sound-file") {
+               name == "--sound-file" || name == "--record" || name == "--replay") {
       std::optional<std::string>& slot = name == "--keys"         ? o.keys
                                          : name == "--keys-file"  ? o.keysFile
                                          : name == "--trace"      ? o.tracePath
                                          : name == "--screenshot" ? o.screenshotPath
+                                         : name == "--record"     ? o.recordPath
+                                         : name == "--replay"     ? o.replayPath
                                                                   : o.soundFile;
       if (!once(slot.has_value())) return std::nullopt;
       const auto v = needValue();
@@ -202,6 +211,19 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
   }
   if (o.help || o.version) return o;
+  if (o.replayPath) {
+    // A recording carries its keys and its clock, and plays headless.
+    if (o.keys || o.keysFile || o.clockGiven) {
+      error = std::string("--replay and ") + (o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock") +
+              " cannot be given together (the recording holds its keys and clock)";
+      return std::nullopt;
+    }
+    if (!o.frontend.empty() && o.frontend != "headless") {
+      error = "--replay plays headless, not in the " + Shown(o.frontend) + " front end";
+      return std::nullopt;
+    }
+    o.frontend = "headless";
+  }
   if (o.keys && o.keysFile) {
     error = "--keys and --keys-file cannot be given together";
     return std::nullopt;

@@ -26,6 +26,8 @@ struct Options {
   bool clockGiven = false;
   std::optional<std::string> tracePath;
   std::optional<std::string> screenshotPath;
+  std::optional<std::string> recordPath;  // --record
+  std::optional<std::string> replayPath;  // --replay
   bool help = false;
   bool version = false;
 };

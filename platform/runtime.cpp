@@ -9,6 +9,7 @@
 
 #include "platform/message.h"
 #include "platform/png.h"
+#include "platform/recorder.h"
 #include "platform/signals.h"
 #include "platform/system.h"
 
@@ -77,7 +78,10 @@ void CheckOutputs(const Options& o) {
     const char* option;
     const std::optional<std::string>& path;
   };
-  const Named outputs[] = {{"--trace", o.tracePath}, {"--screenshot", o.screenshotPath}, {"--sound-file", o.soundFile}};
+  const Named outputs[] = {{"--trace", o.tracePath},
+                           {"--screenshot", o.screenshotPath},
+                           {"--sound-file", o.soundFile},
+                           {"--record", o.recordPath}};
   std::vector<FileIdentity> driverPlaces;
   for (const std::string& file : DriverFileCandidates()) {
     std::string unused;
@@ -110,11 +114,13 @@ void CheckOutputs(const Options& o) {
     }
     seen.emplace_back(out.option, *id);
   }
+  const std::optional<std::string>& input = o.keysFile ? o.keysFile : o.replayPath;
   struct stat keys{};
-  if (!o.keysFile || ::stat(o.keysFile->c_str(), &keys) != 0) return;
+  if (!input || ::stat(input->c_str(), &keys) != 0) return;
   for (const auto& [option, id] : seen) {
     if (id.exists && id.device == keys.st_dev && id.inode == keys.st_ino) {
-      StartupError(std::string(option) + " names the key script file '" + Shown(*o.keysFile) + "'");
+      StartupError(std::string(option) + " names the " + (o.keysFile ? "key script file" : "recording") + " '" +
+                   Shown(*input) + "'");
     }
   }
 }
@@ -158,6 +164,7 @@ int FinishRun(const ProcessExit& end) {
     rt.frontend->Close(rt.machine);
     note = rt.frontend->EndNote();
   }
+  if (rt.recorder && !rt.recorder->Finish(error)) failures.push_back(error);
   if (!rt.trace.Finish(error)) failures.push_back(error);
   ReleaseEndingSignals();
   // After every output is closed, so that a trace on standard output is
@@ -262,6 +269,7 @@ void InitRuntimeServices() {
   auto trace = mvk::OpenOutput(o.tracePath, "trace file", mvk::OutputFile::Mode::Stream);
   auto screenshot = mvk::OpenOutput(o.screenshotPath, "screenshot file", mvk::OutputFile::Mode::AtEnd);
   auto sound = mvk::OpenOutput(o.soundFile, "sound file", mvk::OutputFile::Mode::Stream);
+  auto record = mvk::OpenOutput(o.recordPath, "recording", mvk::OutputFile::Mode::Stream);
   // From here on an ending signal is noted, not acted on at once: a front
   // end taking the terminal over is never cut short with the terminal raw.
   mvk::CatchEndingSignals();
@@ -281,8 +289,13 @@ void InitRuntimeServices() {
     mvk::StartupError(reasons);
   }
 
-  for (auto* file : {trace.get(), screenshot.get(), sound.get()}) {
+  for (auto* file : {trace.get(), screenshot.get(), sound.get(), record.get()}) {
     if (file) file->Start();
+  }
+  if (record) {
+    auto recorder = std::make_unique<mvk::Recorder>(std::move(frontend), std::move(record));
+    rt.recorder = recorder.get();
+    frontend = std::move(recorder);
   }
   rt.trace.Attach(std::move(trace));
   rt.screenshot = std::move(screenshot);

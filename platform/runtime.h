@@ -60,11 +60,14 @@ struct GraphicsState {
   std::vector<Seed> seeds;
 };
 
+class Recorder;
+
 struct Runtime {
   Machine machine;
   std::optional<Options> options;  // the command line, once read
   Speaker speaker;                 // before the front end, which may attach to it
   std::unique_ptr<Frontend> frontend;
+  Recorder* recorder = nullptr;  // the front end, when the session is recorded
   Trace trace;
   std::unique_ptr<OutputFile> screenshot;
   std::unique_ptr<WavOutput> soundFile;

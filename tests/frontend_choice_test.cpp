@@ -8,7 +8,7 @@
 
 #include "menu/menu.h"
 #include "platform/frontends/headless/headless.h"
-#include "platform/frontends/headless/keyscript.h"
+#include "platform/keyscript.h"
 #include "platform/runtime.h"
 
 namespace mvk::test {

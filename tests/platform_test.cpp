@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "platform/frontends/headless/keyscript.h"
+#include "platform/keyscript.h"
 #include "platform/graphics.h"
 #include "platform/message.h"
 #include "platform/options.h"

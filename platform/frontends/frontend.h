@@ -79,6 +79,10 @@ class Frontend {
   // lines are written to standard output.
   virtual void Close(const Machine& m) = 0;
 
+  // The session's recording as it stands (--record), handed over each time
+  // the program is about to wait for a key: a page offers it as a download.
+  virtual void Recorded(const std::string& /*text*/) {}
+
   // Why the front end ended the input itself, where the person should be
   // told (the window's display went away): one line for standard error, or
   // nothing. Asked after Close.

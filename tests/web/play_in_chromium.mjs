@@ -131,7 +131,9 @@ try {
   }).then(b => Buffer.from(b, 'base64'));
   const said = () => page.evaluate(() => window.morvikanta.said());
 
-  await page.goto(server.url);
+  // Unrecorded: a recorded session takes its time of day from its own
+  // clock, not from the fixed one.
+  await page.goto(server.url + '?unrecorded');
   await waitFor('Menu');
   const firstMenu = await sameScreen('the menu');
   const menuBox = await page.locator('#screen').boundingBox();

@@ -8,6 +8,7 @@
 
 #include "platform/message.h"
 #include "platform/options.h"
+#include "platform/recorder.h"
 #include "platform/signals.h"
 
 namespace mvk {
@@ -18,8 +19,8 @@ constexpr int64_t kDayMs = 24LL * 60 * 60 * 1000;
 
 class HeadlessFrontend final : public Frontend {
  public:
-  HeadlessFrontend(std::vector<KeyItem> script, int64_t startTimeOfDayMs)
-      : items_(std::move(script)), startOfDay_(startTimeOfDayMs) {}
+  HeadlessFrontend(std::vector<KeyItem> script, int64_t startTimeOfDayMs, std::optional<int64_t> inputEndMs)
+      : items_(std::move(script)), startOfDay_(startTimeOfDayMs), inputEnd_(inputEndMs) {}
 
   void Present(const Machine&) override {}
 
@@ -46,6 +47,9 @@ class HeadlessFrontend final : public Frontend {
       const KeyItem& item = items_[next_];
       if (item.waitMs && lastPress_ + *item.waitMs > clock_) clock_ = lastPress_ + *item.waitMs;
       Press(m, clock_);
+    } else if (inputEnd_ && *inputEnd_ > clock_) {
+      // Every key pressed: the clock runs on to where the input ends.
+      clock_ = *inputEnd_;
     }
     NoteEnd(m);
   }
@@ -68,12 +72,13 @@ class HeadlessFrontend final : public Frontend {
   }
 
   void NoteEnd(Machine& m) const {
-    if (next_ == items_.size()) m.keyboard.Post(KeyEvent::End());
+    if (next_ == items_.size() && (!inputEnd_ || clock_ >= *inputEnd_)) m.keyboard.Post(KeyEvent::End());
   }
 
   std::vector<KeyItem> items_;
   size_t next_ = 0;
   int64_t startOfDay_;
+  std::optional<int64_t> inputEnd_;  // a recording's: not before this moment
   int64_t clock_ = 0;      // milliseconds since the run started
   int64_t lastPress_ = 0;  // when the item before the next one was pressed
 };
@@ -82,18 +87,17 @@ class HeadlessFrontend final : public Frontend {
 // plays games, whose items take a bounded memory (12 bytes a key at most).
 constexpr size_t kMaxScriptBytes = 16 << 20;
 
-// The script from --keys or --keys-file; a file's one final line end (LF or
-// CRLF) belongs to the file, not to the script. The file is read in pieces,
-// up to its limit; an ending signal stops the read (and so the run).
-std::optional<std::string> ReadScript(const Options& o, std::string& error) {
-  if (!o.keysFile) return o.keys.value_or("");
+// The whole of the file at `path` (`what` names it in messages). The file is
+// read in pieces, up to its limit; an ending signal stops the read (and so
+// the run).
+std::optional<std::string> ReadWhole(const std::string& path, const std::string& what, std::string& error) {
   const auto fail = [&](const std::string& why) {
-    error = "cannot read the key script file '" + Shown(*o.keysFile) + "': " + why;
+    error = "cannot read the " + what + " '" + Shown(path) + "': " + why;
     return std::nullopt;
   };
   int fd;
   // A FIFO opens once something writes to it.
-  while ((fd = ::open(o.keysFile->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR && !EndingSignal()) {
+  while ((fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR && !EndingSignal()) {
   }
   if (fd < 0) return fail(std::strerror(errno));
   std::string script;
@@ -108,8 +112,7 @@ std::optional<std::string> ReadScript(const Options& o, std::string& error) {
     }
     if (script.size() + static_cast<size_t>(n) > kMaxScriptBytes) {
       ::close(fd);
-      error = "the key script file '" + Shown(*o.keysFile) + "' is longer than " +
-              std::to_string(kMaxScriptBytes >> 20) + " MB";
+      error = "the " + what + " '" + Shown(path) + "' is longer than " + std::to_string(kMaxScriptBytes >> 20) + " MB";
       return std::nullopt;
     }
     script.append(buffer, static_cast<size_t>(n));
@@ -117,14 +120,40 @@ std::optional<std::string> ReadScript(const Options& o, std::string& error) {
   ::close(fd);
   if (EndingSignal()) return fail(std::strerror(EINTR));
   if (readError) return fail(std::strerror(readError));
-  if (!script.empty() && script.back() == '\n') {
-    script.pop_back();
-    if (!script.empty() && script.back() == '\r') script.pop_back();
+  return script;
+}
+
+// The script from --keys or --keys-file; a file's one final line end (LF or
+// CRLF) belongs to the file, not to the script.
+std::optional<std::string> ReadScript(const Options& o, std::string& error) {
+  if (!o.keysFile) return o.keys.value_or("");
+  auto script = ReadWhole(*o.keysFile, "key script file", error);
+  if (!script) return std::nullopt;
+  if (!script->empty() && script->back() == '\n') {
+    script->pop_back();
+    if (!script->empty() && script->back() == '\r') script->pop_back();
   }
   return script;
 }
 
+// --replay: the recording's keys from its clock, ending where its input
+// ended.
+std::unique_ptr<Frontend> MakeReplay(const std::string& path, std::string& error) {
+  const auto text = ReadWhole(path, "recording", error);
+  if (!text) return nullptr;
+  std::string why;
+  auto recording = ParseRecording(*text, why);
+  std::optional<std::vector<KeyItem>> items;
+  if (recording) items = ParseKeyScript(recording->script, why);
+  if (!items) {
+    error = "the recording '" + Shown(path) + "' is malformed: " + why;
+    return nullptr;
+  }
+  return std::make_unique<HeadlessFrontend>(std::move(*items), recording->clockMs, recording->endMs);
+}
+
 std::unique_ptr<Frontend> Make(const FrontendSettings& settings, std::string& error) {
+  if (settings.options.replayPath) return MakeReplay(*settings.options.replayPath, error);
   const auto script = ReadScript(settings.options, error);
   if (!script) return nullptr;
   auto items = ParseKeyScript(*script, error);
@@ -135,7 +164,7 @@ std::unique_ptr<Frontend> Make(const FrontendSettings& settings, std::string& er
 }  // namespace
 
 std::unique_ptr<Frontend> MakeHeadlessFrontend(std::vector<KeyItem> script, int64_t startTimeOfDayMs) {
-  return std::make_unique<HeadlessFrontend>(std::move(script), startTimeOfDayMs);
+  return std::make_unique<HeadlessFrontend>(std::move(script), startTimeOfDayMs, std::nullopt);
 }
 
 const FrontendPart& HeadlessPart() {

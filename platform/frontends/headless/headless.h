@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/frontends/frontend.h"
-#include "platform/frontends/headless/keyscript.h"
+#include "platform/keyscript.h"
 
 namespace mvk {
 

@@ -32,6 +32,13 @@
   const endedLine = document.getElementById('ended');
   const againButton = document.getElementById('again');
   const saidLine = document.getElementById('said');
+  const saveButton = document.getElementById('save');
+  // The page's tests ask for the call trace with ?trace in the address, and
+  // for a session unrecorded (its time of day the browser's own) with
+  // ?unrecorded.
+  const asked = new URLSearchParams(location.search);
+  const tracing = asked.has('trace');
+  const recorded = !asked.has('unrecorded');
   const utf8 = new TextEncoder();
 
   let running = false;   // a run is under way and takes input
@@ -45,6 +52,9 @@
   let inGame = false;    // a game is under way: leaving the page loses it
   let blank = false;     // the canvas shows a screen of one colour
   let lastPicture = null;  // the last screen that was not, kept while it is
+  let program = null;    // the run's instance of the program
+  let recording = null;  // the run's recording as the program last handed it (UTF-8)
+  let recordedAt = null; // when its run started, for the file's name
 
   // What the test hook tells.
   const seen = { screen: null, frames: 0, lastShowMs: 0, wait: 'Nothing', keyWaits: 0, keys: [], ended: null, firstMenuMs: null,
@@ -99,6 +109,7 @@
       fit();  // a narrow window may wrap the bar's line
       seen.wait = wait;
       noteWait(wait);
+      showSave();
       if (wait === 'Menu' && seen.firstMenuMs === null) {
         seen.firstMenuMs = -1;
         requestAnimationFrame(() => {
@@ -158,6 +169,13 @@
       }
     },
 
+    // The program's recording of the session (--record), at each wait for a
+    // key and at the end of the run.
+    recording(bytes) {
+      recording = bytes;
+      showSave();
+    },
+
     noteKey(kind, code) {
       seen.keys.push([kind, code]);
       if (seen.keys.length > 64) seen.keys.shift();
@@ -202,6 +220,34 @@
     });
     return button;
   }
+
+  // The session so far can be kept from the menu, after a game, and once
+  // the run has ended.
+  function showSave() {
+    const hidden = !(recording && (!running || seen.wait === 'Menu' || seen.wait === 'AfterGame'));
+    if (saveButton.hidden !== hidden) {
+      saveButton.hidden = hidden;
+      fit();
+    }
+  }
+
+  // The recording as a file, named by when its session started.
+  function saveRecording() {
+    if (!recording) return;
+    const two = n => String(n).padStart(2, '0');
+    const d = recordedAt;
+    const name = 'morvikanta-' + d.getFullYear() + two(d.getMonth() + 1) + two(d.getDate()) + '-' + two(d.getHours()) +
+                 two(d.getMinutes()) + two(d.getSeconds()) + '.txt';
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([recording], { type: 'text/plain' }));
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+  saveButton.addEventListener('pointerdown', e => e.preventDefault());
+  saveButton.addEventListener('click', saveRecording);
 
   function post(item) {
     if (queue.length < kMaxQueued) queue.push(item);
@@ -368,6 +414,7 @@
     endedLine.replaceChildren(headline, detail);
     hintLine.hidden = breakButton.hidden = loadingLine.hidden = true;
     endBox.hidden = false;
+    showSave();
     fit();
     againButton.focus();
   }
@@ -376,8 +423,10 @@
   // beside the page into its current folder (none fetched: the game says it
   // has no graphics, as it does without the file), main run to its end.
   function start() {
-    endBox.hidden = true;
+    endBox.hidden = saveButton.hidden = true;
     hintLine.hidden = false;
+    recording = null;
+    recordedAt = new Date();
     hintLine.replaceChildren();
     saidLine.textContent = '';
     lastPicture = null;
@@ -407,14 +456,21 @@
           if (bytes) program.FS.writeFile('EGAVGA.BGI', new Uint8Array(bytes));
         }],
       }))
-      .then(program => {
-        const name = 'morvikanta';
-        const size = program.lengthBytesUTF8(name) + 1;
-        const argv = program._malloc(8 + size);
-        program.stringToUTF8(name, argv + 8, size);
-        program.HEAPU32[argv >> 2] = argv + 8;
-        program.HEAPU32[(argv >> 2) + 1] = 0;
-        return program.ccall('main', 'number', ['number', 'number'], [1, argv], { async: true });
+      .then(instance => {
+        program = instance;
+        // A session is recorded, for the page to offer as a file.
+        const args = ['morvikanta'].concat(recorded ? ['--record', '/dev/null'] : [],
+                                           tracing ? ['--trace', '/trace.txt'] : []);
+        const sizes = args.map(a => program.lengthBytesUTF8(a) + 1);
+        const argv = program._malloc(4 * (args.length + 1) + sizes.reduce((a, b) => a + b, 0));
+        let at = argv + 4 * (args.length + 1);
+        args.forEach((a, i) => {
+          program.stringToUTF8(a, at, sizes[i]);
+          program.HEAPU32[(argv >> 2) + i] = at;
+          at += sizes[i];
+        });
+        program.HEAPU32[(argv >> 2) + args.length] = 0;
+        return program.ccall('main', 'number', ['number', 'number'], [args.length, argv], { async: true });
       })
       .then(status => ended(status, lines), error => {
         compiled = null;
@@ -446,6 +502,8 @@
     firstMenuMs: () => (seen.firstMenuMs > 0 ? seen.firstMenuMs : null),  // the first menu painted, after navigation
     said: () => seen.said.slice(),          // the status row's words, as they were handed to the live region
     lastShowMs: () => seen.lastShowMs,      // when the last screen was put on the canvas (performance.now())
+    // With ?trace: the run's call trace so far (whole up to its last wait).
+    trace: () => (tracing && program ? new TextDecoder().decode(program.FS.readFile('/trace.txt')) : null),
   };
 
   fit();

@@ -54,6 +54,11 @@ EM_JS(double, WebPageTimeOfDay, (), {
   return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
 });
 
+// The session's recording as it stands: `size` bytes of UTF-8 text.
+EM_JS(void, WebPageRecording, (const char* text, int size), {
+  Module.page.recording(HEAPU8.slice(text, text + size));
+});
+
 // The words of the status row as they now stand (UTF-8; empty when none
 // stand there): the page reads them out to a screen reader.
 EM_JS(void, WebPageStatus, (const char* words), { Module.page.status(UTF8ToString(words)); });
@@ -247,6 +252,10 @@ class WebFrontend final : public Frontend {
   int64_t TimeOfDay() override {
     constexpr int64_t kDayMs = 24LL * 60 * 60 * 1000;
     return std::clamp(static_cast<int64_t>(WebPageTimeOfDay()), int64_t{0}, kDayMs - 1);
+  }
+
+  void Recorded(const std::string& text) override {
+    WebPageRecording(text.data(), static_cast<int>(text.size()));
   }
 
   void Close(const Machine& m) override {

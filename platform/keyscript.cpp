@@ -1,4 +1,4 @@
-#include "platform/frontends/headless/keyscript.h"
+#include "platform/keyscript.h"
 
 #include "platform/machine/cp437.h"
 #include "platform/message.h"
@@ -6,10 +6,6 @@
 namespace mvk {
 
 namespace {
-
-// The longest wait a script may ask for: far beyond any real run, far below
-// any overflow of the virtual clock (or of an item's wait).
-constexpr int32_t kMaxWaitMs = 1'000'000'000;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -136,6 +132,36 @@ std::optional<std::vector<KeyItem>> ParseKeyScript(std::string_view s, std::stri
   if (pendingTwoCode) return fail("\\x00 wants a key after it", s.size() - 1);
   if (pendingWait) return fail("{wait} wants a key or {break} after it", s.size() - 1);
   return items;
+}
+
+std::string FormatKeyScript(const std::vector<KeyItem>& items) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  auto hex = [](std::string& out, uint8_t code) {
+    out += "\\x";
+    out.push_back(kHex[code >> 4]);
+    out.push_back(kHex[code & 15]);
+  };
+  std::string out;
+  for (const KeyItem& item : items) {
+    if (item.waitMs) out += "{wait " + std::to_string(*item.waitMs) + "}";
+    const uint8_t code = item.key.code;
+    switch (item.key.kind) {
+      case KeyEvent::Kind::Break: out += "{break}"; break;
+      case KeyEvent::Kind::TwoCode:
+        out += "\\x00";
+        hex(out, code);
+        break;
+      case KeyEvent::Kind::Character:
+        if (code == '\\' || code == '{' || code < 32 || code == 127) {
+          hex(out, code);
+        } else {
+          AppendUtf8(out, Cp437ToUnicode(code));
+        }
+        break;
+      case KeyEvent::Kind::EndOfInput: break;  // not a script item
+    }
+  }
+  return out;
 }
 
 }  // namespace mvk

@@ -1,5 +1,5 @@
-// The key script of a headless run: the keys to press, in order, some of them
-// timed. See --help for the syntax.
+// The key script: the keys a headless run presses, in order, some of them
+// timed (see --help for the syntax), and the keys a recorded session wrote.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,10 @@
 #include "platform/machine/machine.h"
 
 namespace mvk {
+
+// The longest wait a script may ask for: far beyond any real run, far below
+// any overflow of the virtual clock (or of an item's wait).
+inline constexpr int32_t kMaxWaitMs = 1'000'000'000;
 
 struct KeyItem {
   KeyEvent key;                   // a character, a two-code key or Ctrl-Break
@@ -24,5 +28,9 @@ static_assert(sizeof(KeyItem) <= 12);
 // `error` to one line naming the fault and where it is (counted in
 // characters), with the script's own text shown safely.
 std::optional<std::vector<KeyItem>> ParseKeyScript(std::string_view script, std::string& error);
+
+// The script of `items` in its one canonical spelling, which reads back as
+// the same items (a recording's keys).
+std::string FormatKeyScript(const std::vector<KeyItem>& items);
 
 }  // namespace mvk

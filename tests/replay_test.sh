@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Recorded sessions played again: random headless runs (keys during the
+# think, in the tune, Ctrl-Break, several games, runs that end by quitting
+# or by running out of keys) each recorded with --record, then played with
+# --replay: the same exit status, the same call trace, the same screenshot.
+# Then the recording file as an output (written through a descriptor, a
+# write that fails) and --replay's refusals of malformed files.
+#   tests/replay_test.sh MORVIKANTA [COUNT] [SEED]
+# Run from the folder that holds EGAVGA.BGI.
+set -euo pipefail
+bin=$(realpath "$1")
+count=${2:-200}
+seed=${3:-7}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# One script a line: the clock, a tab, the keys.
+awk -v n="$count" -v seed="$seed" 'BEGIN {
+  srand(seed)
+  split("1 x \\e \\b H å \\xFF \\x00\\x48 \\n 2", junk, " ")
+  for (s = 0; s < n; s++) {
+    keys = rand() < 0.5 ? "1" : ""
+    games = 1 + int(rand() * 3)
+    for (g = 0; g < games; g++) {
+      keys = keys "\\r"
+      moves = 2 + int(rand() * 30)
+      for (m = 0; m < moves; m++) {
+        k = rand()
+        if (k < 0.6) keys = keys substr("abcdefg", 1 + int(rand() * 7), 1)
+        else if (k < 0.7) keys = keys junk[1 + int(rand() * length(junk))]
+        else if (k < 0.95) keys = keys "{wait " (rand() < 0.3 ? int(rand() * 3000) : int(rand() * 3)) "}" substr("abcdefg", 1 + int(rand() * 7), 1)
+        else if (k < 0.99) keys = keys "{wait " int(rand() * 40) "}x"
+        else keys = keys "{break}"
+      }
+      # The tune: keys at once, a little later, or long after.
+      keys = keys (rand() < 0.5 ? "{wait " int(rand() * 5000) "}" : "") "x\\r"
+    }
+    if (rand() < 0.7) keys = keys "2\\r"
+    printf "%02d:%02d:%02d.%02d\t%s\n", int(rand() * 24), int(rand() * 60), int(rand() * 60), int(rand() * 100), keys
+  }
+}' >"$work/scripts"
+
+run() {  # name, options...
+  local out=$work/$1
+  shift
+  set +e
+  "$bin" "$@" --trace "$out.trace" --screenshot "$out.png" >"$out.stdout" 2>"$out.stderr"
+  echo $? >"$out.status"
+  set -e
+}
+
+n=0
+differ=0
+while IFS=$'\t' read -r clock keys; do
+  n=$((n + 1))
+  run live --frontend=headless --clock "$clock" --keys "$keys" --record "$work/rec"
+  run again --replay "$work/rec"
+  what=""
+  for part in status stdout stderr trace png; do
+    cmp -s "$work/live.$part" "$work/again.$part" || what+=" $part"
+  done
+  # The recording starts at the run's clock.
+  [[ $(head -1 "$work/rec") == "clock $clock" ]] || what+=" clock-line"
+  if [[ -n $what ]]; then
+    differ=$((differ + 1))
+    echo "DIFFERS in$what: --clock $clock --keys '$keys'"
+    cp "$work/rec" "$work/differs.$n"
+  fi
+done <"$work/scripts"
+echo "$count recorded runs: $((count - differ)) replayed the same, $differ not"
+((differ == 0)) || exit 1
+
+# A recording through a descriptor is appended where it stands; one that
+# cannot be written whole is exit status 74, named on standard error.
+echo "before" >"$work/appended"
+"$bin" --frontend=headless --keys '2\r' --record /dev/stdout >>"$work/appended" || true
+[[ $(head -1 "$work/appended") == before && $(sed -n 2p "$work/appended") == "clock 00:00:00.00" ]] ||
+  fail "the recording did not follow what the file held: $(cat "$work/appended")"
+set +e
+"$bin" --frontend=headless --keys '2\r' --record /dev/full 2>"$work/full.err"
+status=$?
+set -e
+((status == 74)) || fail "a recording to a full disk ended with status $status, not 74"
+grep -q 'recording' "$work/full.err" || fail "the failed recording was not named: $(cat "$work/full.err")"
+
+# Malformed recordings, and options that do not go with --replay: one line,
+# status 2, nothing run.
+printf 'clock 25:00:00.00\n2\\r\nend 0\n' >"$work/bad-clock"
+printf '2\\r\n' >"$work/no-clock"
+printf 'clock 10:00:00.00\n{wait}2\nend 5\n' >"$work/bad-script"
+printf 'clock 10:00:00.00\n2\\r\nend five\n' >"$work/bad-end"
+printf 'clock 10:00:00.00\n2\\r\nend 5\nmore\n' >"$work/trailing"
+: >"$work/empty"
+printf 'clock 10:00:00.00\n{wait 5}2{wait 5}\\r\nend 10\n' >"$work/good"
+while IFS='|' read -r what args; do
+  read -ra argv <<<"$args"
+  set +e
+  "$bin" "${argv[@]}" >"$work/out" 2>"$work/err"
+  status=$?
+  set -e
+  ((status == 2)) || fail "$what: status $status, not 2"
+  (($(wc -l <"$work/err") == 1)) || fail "$what: not one line: $(cat "$work/err")"
+  [[ ! -s $work/out ]] || fail "$what: something on standard output"
+done <<EOF
+a clock out of range|--replay $work/bad-clock
+no clock line|--replay $work/no-clock
+an empty file|--replay $work/empty
+a malformed key script|--replay $work/bad-script
+an end that is no number|--replay $work/bad-end
+lines after the end|--replay $work/trailing
+no such file|--replay $work/missing
+with --keys|--replay $work/good --keys 2
+with --clock|--replay $work/good --clock 10:00:00.00
+in another front end|--replay $work/good --frontend=terminal
+the recording as the trace|--replay $work/good --trace $work/good
+EOF
+# A recording with no end line ends where its keys run out; with one,
+# where it says.
+printf 'clock 10:00:00.00\n{wait 5}2{wait 5}\\r' >"$work/no-end"
+set +e
+"$bin" --replay "$work/no-end" >/dev/null 2>&1
+status=$?
+set -e
+((status == 1)) || fail "a recording without its end line: status $status, not 1"
+echo "ok"
