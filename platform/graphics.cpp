@@ -216,6 +216,13 @@ void PaintSolid(const Box& box, uint8_t colour) {
 void DrawLine(int x1, int y1, int x2, int y2, uint8_t colour) {
   G().screenClear = false;
   NoteDrawnOver({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1});
+  if (y1 == y2) {  // a row: one span
+    const int from = std::max(0, std::min(x1, x2)), to = std::min(kScreenWidth, std::max(x1, x2) + 1);
+    if (y1 >= 0 && y1 < kScreenHeight && from < to) {
+      FillSpan(Rt().machine.pixels.data() + static_cast<size_t>(y1) * kScreenWidth + from, to - from, colour);
+    }
+    return;
+  }
   const int dx = std::abs(x2 - x1);
   const int dy = -std::abs(y2 - y1);
   const int sx = x1 < x2 ? 1 : -1;
