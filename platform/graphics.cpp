@@ -12,6 +12,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/message.h"
 #include "platform/runtime.h"
@@ -268,6 +271,62 @@ bool WhollyOnScreen(int cx, int cy, int r) {
   return cx - r >= 0 && cy - r >= 0 && cx + r < kScreenWidth && cy + r < kScreenHeight;
 }
 
+// A circle of radius `radius` wholly on the screen, relative to its centre:
+// its outline's pixels (as offsets into the screen, each once), and what a
+// fill from its centre covers when nothing but the outline bounds it, for
+// each row from dy = -radius to radius the span [left, right) (empty where
+// the outline leaves no room). The inside is found by filling a small
+// picture of the circle alone; `closed` is false where that fill got out
+// (no radius the game draws). Made for the last radius asked for.
+struct CircleShape {
+  int radius = -1;
+  std::vector<int> outline;
+  bool closed = false;
+  std::vector<std::pair<int, int>> inside;
+};
+
+const CircleShape& ShapeOfCircle(int r) {
+  static CircleShape shape;
+  if (shape.radius == r) return shape;
+  shape = {r, {}, false, {}};
+  // The outline in a square with a margin of one pixel all round: a fill
+  // that reaches the margin has got out.
+  const int side = 2 * r + 3;
+  std::vector<uint8_t> picture(static_cast<size_t>(side * side), 0);
+  auto at = [&](int dx, int dy) -> uint8_t& { return picture[static_cast<size_t>((dy + r + 1) * side + dx + r + 1)]; };
+  ForEachCirclePixel(r, [&](int dx, int dy) {
+    if (!at(dx, dy)) shape.outline.push_back(dy * kScreenWidth + dx);
+    at(dx, dy) = 1;
+  });
+  if (at(0, 0)) return shape;
+  std::vector<std::pair<int, int>> todo = {{0, 0}};
+  at(0, 0) = 2;
+  while (!todo.empty()) {
+    const auto [dx, dy] = todo.back();
+    todo.pop_back();
+    if (std::abs(dx) > r || std::abs(dy) > r) return shape;  // on the margin
+    for (auto [nx, ny] : {std::pair{dx - 1, dy}, {dx + 1, dy}, {dx, dy - 1}, {dx, dy + 1}}) {
+      if (at(nx, ny) == 0) {
+        at(nx, ny) = 2;
+        todo.emplace_back(nx, ny);
+      }
+    }
+  }
+  // Each row's filled pixels must be one run.
+  for (int dy = -r; dy <= r; ++dy) {
+    int left = 0, right = 0;
+    for (int dx = -r; dx <= r; ++dx) {
+      if (at(dx, dy) != 2) continue;
+      if (left == right) left = dx;
+      else if (right != dx) return shape;
+      right = dx + 1;
+    }
+    shape.inside.emplace_back(left, right);
+  }
+  shape.closed = true;
+  return shape;
+}
+
 void DrawCircle(int cx, int cy, int r, uint8_t colour) {
   GraphicsState& g = G();
   g.screenClear = false;
@@ -278,7 +337,7 @@ void DrawCircle(int cx, int cy, int r, uint8_t colour) {
   // clipping of its pixels.
   if (WhollyOnScreen(cx, cy, r)) {
     uint8_t* const centre = Rt().machine.pixels.data() + static_cast<size_t>(cy * kScreenWidth + cx);
-    ForEachCirclePixel(r, [&](int dx, int dy) { centre[dy * kScreenWidth + dx] = colour; });
+    for (const int at : ShapeOfCircle(r).outline) centre[at] = colour;
   } else {
     ForEachCirclePixel(r, [&](int dx, int dy) { Plot(cx + dx, cy + dy, colour); });
   }
@@ -396,55 +455,39 @@ void FillMarked(int x, int y, uint8_t border, uint8_t colour) {
   }
 }
 
-// What a fill from the centre of a circle of radius `r` covers when nothing
-// but the circle's own outline bounds it: for each row from dy = -r to r, the
-// span [left, right) of it relative to the centre (empty where the outline
-// leaves no room). Found once per radius by filling a small picture of the
-// circle alone; `closed` is false where the fill there got out (no radius
-// the game draws).
-struct CircleInside {
-  int radius = -1;
-  bool closed = false;
-  std::vector<std::pair<int, int>> rows;
-};
-
-const CircleInside& InsideOfCircle(int r) {
-  static CircleInside inside;
-  if (inside.radius == r) return inside;
-  inside = {r, false, {}};
-  // The outline in a square with a margin of one pixel all round: a fill
-  // that reaches the margin has got out.
-  const int side = 2 * r + 3;
-  std::vector<uint8_t> picture(static_cast<size_t>(side * side), 0);
-  auto at = [&](int dx, int dy) -> uint8_t& { return picture[static_cast<size_t>((dy + r + 1) * side + dx + r + 1)]; };
-  ForEachCirclePixel(r, [&](int dx, int dy) { at(dx, dy) = 1; });
-  if (at(0, 0)) return inside;
-  std::vector<std::pair<int, int>> todo = {{0, 0}};
-  at(0, 0) = 2;
-  while (!todo.empty()) {
-    const auto [dx, dy] = todo.back();
-    todo.pop_back();
-    if (std::abs(dx) > r || std::abs(dy) > r) return inside;  // on the margin
-    for (auto [nx, ny] : {std::pair{dx - 1, dy}, {dx + 1, dy}, {dx, dy - 1}, {dx, dy + 1}}) {
-      if (at(nx, ny) == 0) {
-        at(nx, ny) = 2;
-        todo.emplace_back(nx, ny);
+// Whether any pixel of `rows` (spans [left, right) around `centre`, from
+// dy = -(rows - 1) / 2 down) is `value`; sixteen at a time where the
+// processor can.
+bool SpansHold(const uint8_t* centre, const std::vector<std::pair<int, int>>& rows, uint8_t value) {
+  const int top = -static_cast<int>(rows.size() - 1) / 2;
+#if defined(__SSE2__)
+  const __m128i all = _mm_set1_epi8(static_cast<char>(value));
+  __m128i found = _mm_setzero_si128();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto [left, right] = rows[i];
+    const uint8_t* row = centre + (top + static_cast<int>(i)) * kScreenWidth;
+    const int count = right - left;
+    if (count < 16) {
+      for (int px = left; px < right; ++px) {
+        if (row[px] == value) return true;
       }
+      continue;
     }
-  }
-  // Each row's filled pixels must be one run.
-  for (int dy = -r; dy <= r; ++dy) {
-    int left = 0, right = 0;
-    for (int dx = -r; dx <= r; ++dx) {
-      if (at(dx, dy) != 2) continue;
-      if (left == right) left = dx;
-      else if (right != dx) return inside;
-      right = dx + 1;
+    for (int px = left; px < right - 16; px += 16) {
+      found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + px)), all));
     }
-    inside.rows.emplace_back(left, right);
+    // The last sixteen, some looked at already.
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + right - 16)), all));
   }
-  inside.closed = true;
-  return inside;
+  return _mm_movemask_epi8(found) != 0;
+#else
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto [left, right] = rows[i];
+    const uint8_t* row = centre + (top + static_cast<int>(i)) * kScreenWidth;
+    if (FirstIs(row + left, row + right, value) != row + right) return true;
+  }
+  return false;
+#endif
 }
 
 // A fill in its border's colour from the centre of the circle drawn last,
@@ -455,19 +498,14 @@ const CircleInside& InsideOfCircle(int r) {
 bool FillCircleFromCentre(int x, int y, uint8_t border) {
   const GraphicsState::CircleDrawn& c = G().lastCircle;
   if (c.x != x || c.y != y || c.radius < 1 || !WhollyOnScreen(c.x, c.y, c.radius)) return false;
-  const CircleInside& inside = InsideOfCircle(c.radius);
-  if (!inside.closed) return false;
+  const CircleShape& shape = ShapeOfCircle(c.radius);
+  if (!shape.closed) return false;
   uint8_t* const centre = Rt().machine.pixels.data() + static_cast<size_t>(y * kScreenWidth + x);
   bool whole = true;
-  ForEachCirclePixel(c.radius, [&](int dx, int dy) { whole &= centre[dy * kScreenWidth + dx] == border; });
-  if (!whole) return false;
+  for (const int at : shape.outline) whole &= centre[at] == border;
+  if (!whole || SpansHold(centre, shape.inside, border)) return false;
   for (int dy = -c.radius; dy <= c.radius; ++dy) {
-    const auto [left, right] = inside.rows[static_cast<size_t>(dy + c.radius)];
-    const uint8_t* row = centre + dy * kScreenWidth;
-    if (FirstIs(row + left, row + right, border) != row + right) return false;
-  }
-  for (int dy = -c.radius; dy <= c.radius; ++dy) {
-    const auto [left, right] = inside.rows[static_cast<size_t>(dy + c.radius)];
+    const auto [left, right] = shape.inside[static_cast<size_t>(dy + c.radius)];
     FillSpan(centre + dy * kScreenWidth + left, right - left, border);
   }
   NoteDrawnOver({x - c.radius, y - c.radius, x + c.radius + 1, y + c.radius + 1});
