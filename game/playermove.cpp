@@ -4,6 +4,7 @@
 #include "game/moves.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
+#include "platform/waits.h"
 #include "screen/layout.h"
 
 namespace {
@@ -15,6 +16,7 @@ constexpr char AcceptedLetters[] = "ABCDEFG";
 void ReadPlayerMove() {
   int16_t column;
   int16_t filled;
+  SayWaiting(Wait::Move);
   for (;;) {
     // Every code counts as a key of its own, the 0 of a two-code key too.
     const uint8_t key = ToUpperAscii(GetKey());
@@ -23,6 +25,7 @@ void ReadPlayerMove() {
     filled = CountFilled(column);
     if (filled < BoardRows) break;
   }
+  SayWaiting(Wait::Nothing);
   Board[column][filled + 1] = PlayerDisc;
   SetFillStyle(SolidFill, Blue);
   Circle(DiscX(column), DiscY(static_cast<int16_t>(filled + 1)), DiscRadius);

@@ -7,8 +7,10 @@
 
 #include "game/moves.h"
 #include "game/state.h"
+#include "menu/waits.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
+#include "platform/waits.h"
 #include "screen/layout.h"
 #include "screen/picture.h"
 #include "screen/sound.h"
@@ -17,7 +19,6 @@ namespace {
 
 constexpr int16_t ChoicePlay = 1;
 constexpr int16_t ChoiceQuit = 2;
-constexpr uint8_t EnterKey = 13;
 constexpr uint8_t LineFeed = 10;
 
 // Texts in code page 437: 0x86 is å, 0x94 is ö.
@@ -66,6 +67,7 @@ void DrawMenu() {
   MoveCursor(2, 20);
   ConsoleWrite(MakersNotice);
   MoveCursor(3, 8);
+  SayWaiting(Wait::Menu);
   MenuKey = GetKey();
 }
 
@@ -89,10 +91,12 @@ void ShowResult() {
 }
 
 void PlayOneGame() {
+  SayWaiting(Wait::Nothing);
   StartNewGame();
   DrawBoard();
   PlayGame();
   ShowResult();
+  SayWaiting(Wait::AfterGame);
   PlayVictoryTune();
   ConsoleReadLine();  // the wait ends with Enter
 }
@@ -103,6 +107,7 @@ void RunMenu() {
   InitRuntimeServices();
   InitGraphicsService();
   InitConsoleService();
+  DescribeWaits(GameWaits());
   ProgramScore = 0;
   PlayerScore = 0;
   StrategyMode = Defence;

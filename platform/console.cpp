@@ -86,7 +86,6 @@ void WriteText(std::string_view text) {
 void SetTone(int hz, std::optional<int64_t> toneTime) {
   Runtime& rt = Rt();
   const int64_t moment = toneTime ? *toneTime : rt.frontend->Now();
-  rt.machine.toneHz = hz;
   rt.speaker.Tone(moment, hz);
   rt.toneTime = moment;
 }
@@ -196,12 +195,12 @@ void ConsoleReadLine() {
   for (;;) {
     if (Rt().frontend->InputBroken()) mvk::RuntimeFailure(mvk::kReadFailed, mvk::kConsoleSegment, mvk::kReadOffset);
     const uint8_t code = mvk::ReadCode(mvk::KeyRead::Line);
-    if (code == 13) {
+    if (code == mvk::key::kEnter) {
       mvk::PutConsoleChar(13);
       mvk::PutConsoleChar(10);
       break;
     }
-    if (code == 8) {
+    if (code == mvk::key::kBackspace) {
       if (line.empty()) continue;
       line.pop_back();
       // Take the character back on the screen too, where it stands on the row.

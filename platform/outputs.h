@@ -112,8 +112,6 @@ class OutputFile {
   // disk, a limit on file sizes) is cut back to its last whole line.
   bool Finish(std::string& error, bool wholeLines = false);
 
-  const std::string& Path() const { return path_; }
-
  private:
   OutputFile() = default;
   std::string Failure(const std::string& what, int err) const;

@@ -28,7 +28,7 @@ std::span<const FrontendPart> gParts;
 // run itself made is taken away.
 [[noreturn]] void StartupError(const std::string& line) {
   std::fprintf(stderr, "morvikanta: %s\n", line.c_str());
-  throw ProcessExit{2};
+  throw ProcessExit{kExitUsage};
 }
 
 // --help and --version: into a full or closed standard output, the write
@@ -36,7 +36,7 @@ std::span<const FrontendPart> gParts;
 [[noreturn]] void PrintAndEnd(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "morvikanta: cannot write to standard output: %s\n", std::strerror(errno));
-    throw ProcessExit{kOutputFailed};
+    throw ProcessExit{kExitOutputFailed};
   }
   throw ProcessExit{0};
 }
@@ -168,7 +168,7 @@ int FinishRun(const ProcessExit& end) {
   for (const std::string& fault : rt.driverFaults) std::fprintf(stderr, "morvikanta: %s\n", fault.c_str());
   if (!note.empty()) std::fprintf(stderr, "morvikanta: %s\n", note.c_str());
   for (const std::string& f : failures) std::fprintf(stderr, "morvikanta: %s\n", f.c_str());
-  return failures.empty() ? end.status : kOutputFailed;
+  return failures.empty() ? end.status : kExitOutputFailed;
 }
 
 }  // namespace
@@ -208,7 +208,7 @@ int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void 
     end = e;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "morvikanta: internal error: %s\n", e.what());
-    end = ProcessExit{70};
+    end = ProcessExit{kExitInternal};
   }
   const int status = FinishRun(end);
   // Ended by a signal, or one came as it ended (and cut the sound file

@@ -12,12 +12,14 @@
 #include <vector>
 
 #include "platform/driverfile.h"
+#include "platform/exitstatus.h"
 #include "platform/frontends/frontend.h"
 #include "platform/machine/machine.h"
 #include "platform/options.h"
 #include "platform/outputs.h"
-#include "platform/speaker.h"
+#include "platform/speaker/speaker.h"
 #include "platform/trace.h"
+#include "platform/waits.h"
 #include "platform/wav.h"
 
 namespace mvk {
@@ -29,10 +31,6 @@ struct ProcessExit {
   int status;
   int signal = 0;
 };
-
-// The exit status of a run whose trace, screenshot or sound file could not be
-// written whole (as sysexits.h's EX_IOERR).
-inline constexpr int kOutputFailed = 74;
 
 struct GraphicsState {
   std::optional<GraphicsDriver> driver;  // loaded at the first InitGraph, kept
@@ -117,6 +115,9 @@ struct Runtime {
   uint8_t startAttribute = kStartAttribute;
   uint8_t textAttribute = kStartAttribute;
   GraphicsState graphics;
+  // What the game said of its waits (platform/waits.h).
+  WaitTable waits;
+  Wait waiting = Wait::Nothing;
 };
 
 namespace detail {

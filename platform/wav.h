@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/outputs.h"
-#include "platform/speaker.h"
+#include "platform/speaker/speaker.h"
 
 namespace mvk {
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/sound.h"
 #include "tests/harness.h"
 
 namespace {
@@ -34,8 +35,6 @@ constexpr const char* HumanWinClock = "00:34:05.00";
 constexpr const char* HumanWinMoves = "dfbdeg";
 constexpr const char* DrawClock = "00:00:00.00";
 constexpr const char* DrawMoves = "ebffcfedbbacecaaggdgg";
-
-const std::vector<int> VictoryTones = {50, 75, 250, 275, 450, 475, 650, 675};
 
 size_t Count(const std::vector<std::string>& trace, const std::string& line) {
   return static_cast<size_t>(std::count(trace.begin(), trace.end(), line));
@@ -62,9 +61,9 @@ size_t TunePasses(const std::vector<std::string>& trace, size_t from) {
   for (size_t i = from; i < trace.size(); ++i) {
     if (trace[i].rfind("ToneOn ", 0) == 0) tones.push_back(trace[i]);
   }
-  EXPECT_EQ(tones.size() % VictoryTones.size(), 0u);
+  EXPECT_EQ(tones.size() % std::size(VictoryTones), 0u);
   for (size_t i = 0; i < tones.size(); ++i) EXPECT_EQ(tones[i], "ToneOn " + std::to_string(VictoryTones[i % 8])) << i;
-  return tones.size() / VictoryTones.size();
+  return tones.size() / std::size(VictoryTones);
 }
 
 // The discs filled in `colour` (1 the human's, 4 the program's).

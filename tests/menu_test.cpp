@@ -1,6 +1,7 @@
 // The menu, the run's start and end, and what reaches the user's terminal.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -10,34 +11,12 @@
 namespace mvk::test {
 namespace {
 
-const std::vector<std::string> kMenuDrawing = {
-    "MoveCursor 1 1",
-    "ConsoleWrite \"             MORVIKANTA\"",
-    "ConsoleEndLine",
-    "ConsoleWriteChar 10",
-    "ConsoleEndLine",
-    "ConsoleWrite \"1 - Programmet spelar på \"",
-    "ConsoleWrite \"försvar.\"",
-    "ConsoleWrite \"    \"",
-    "ConsoleEndLine",
-    "ConsoleEndLine",
-    "ConsoleWrite \"2 - Jag vill \"",
-    "ConsoleWrite \"spela MORVIKANTA.\"",
-    "ConsoleWrite \"      \"",
-    "ConsoleEndLine",
-    "ConsoleEndLine",
-    "ConsoleWrite \"->\"",
-    "MoveCursor 1 15",
-    "ConsoleWrite \"PROGRAM <=> SPELARE\"",
-    "MoveCursor 1 16",
-    "ConsoleWrite \"   \"",
-    "ConsoleWriteInteger 0 1",
-    "ConsoleWrite \"           \"",
-    "ConsoleWriteInteger 0 1",
-    "MoveCursor 2 20",
-    "ConsoleWrite \"Gjort av MORVIKANTA-laget 2026.\"",
-    "MoveCursor 3 8",
-};
+// The trace of a run that quits at once (tests/menu_quit.trace): the menu
+// drawn, the 2 that turns its second line to quitting, the menu drawn
+// again, Enter, the mode set back and the status 1. After a change that
+// means to change it, MORVIKANTA_REFRESH_GOLDEN=1 writes the file anew from
+// the run (then read the difference before committing it).
+const std::string kMenuQuitTrace = MORVIKANTA_TESTS_DIR "/menu_quit.trace";
 
 TEST(Menu, QuittingTracesTwoDrawingsAndEndsWithStatusOne) {
   const std::string trace = TempPath("quit-trace.txt");
@@ -46,17 +25,10 @@ TEST(Menu, QuittingTracesTwoDrawingsAndEndsWithStatusOne) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
 
-  std::vector<std::string> expected = {"SetTextMode 1", "SetTextBackground 1", "SetTextForeground 14",
-                                       "ClearTextScreen"};
-  expected.insert(expected.end(), kMenuDrawing.begin(), kMenuDrawing.end());
-  expected.push_back("GetKey -> 50");
-  std::vector<std::string> second = kMenuDrawing;
-  second[11] = "ConsoleWrite \"sluta MORVIKANTA.\"";
-  expected.insert(expected.end(), second.begin(), second.end());
-  for (const char* line : {"GetKey -> 13", "SetTextMode 2", "ExitProgram 1"}) expected.emplace_back(line);
-  std::string want;
-  for (const std::string& line : expected) want += line + "\n";
-  EXPECT_EQ(ReadFile(trace), want);
+  if (std::getenv("MORVIKANTA_REFRESH_GOLDEN")) {
+    std::filesystem::copy_file(trace, kMenuQuitTrace, std::filesystem::copy_options::overwrite_existing);
+  }
+  EXPECT_EQ(ReadFile(trace), ReadFile(kMenuQuitTrace));
   std::remove(trace.c_str());
 }
 

@@ -156,15 +156,19 @@ TEST(Keyboard, TwoCodeKeysComeAsZeroAndTheScanCode) {
 }
 
 TEST(Speaker, LowFrequenciesChangeNothing) {
+  // What reaches the speaker's outputs.
+  struct Heard final : Speaker::Output {
+    std::vector<int> tones;
+    void Tone(int64_t, int hz) override { tones.push_back(hz); }
+  } heard;
   StartHeadless("");
+  Rt().speaker.Attach(&heard);
   ToneOn(440);
-  EXPECT_EQ(TheMachine().toneHz, 440);
   ToneOn(18);
-  EXPECT_EQ(TheMachine().toneHz, 440);
   ToneOn(19);
-  EXPECT_EQ(TheMachine().toneHz, 19);
   ToneOff();
-  EXPECT_EQ(TheMachine().toneHz, 0);
+  Rt().speaker.Detach(&heard);
+  EXPECT_EQ(heard.tones, (std::vector<int>{440, 19, 0}));
 }
 
 TEST(KeyScript, ParsesEveryKindOfItem) {

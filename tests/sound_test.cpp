@@ -5,13 +5,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/runtime.h"
-#include "platform/speaker.h"
+#include "platform/speaker/speaker.h"
 #include "platform/system.h"
 #include "platform/wav.h"
+#include "screen/sound.h"
 #include "tests/harness.h"
 
 namespace mvk::test {
@@ -66,9 +68,14 @@ size_t ExpectTones(const std::vector<int16_t>& wave, size_t at, const std::vecto
   return at;
 }
 
-const std::vector<Tone> kClick = {{100, 10}, {300, 30}, {500, 50}, {700, 70}};
-const std::vector<Tone> kTunePass = {{50, 25},   {75, 37},   {250, 125}, {275, 137},
-                                     {450, 225}, {475, 237}, {650, 325}, {675, 337}};
+// The game's own tables of the click's and the tune's tones.
+std::vector<Tone> Tones(std::span<const uint16_t> hz, uint16_t (*ms)(uint16_t)) {
+  std::vector<Tone> tones;
+  for (uint16_t f : hz) tones.push_back({f, ms(f)});
+  return tones;
+}
+const std::vector<Tone> kClick = Tones(ClickTones, ClickToneMs);
+const std::vector<Tone> kTunePass = Tones(VictoryTones, VictoryToneMs);
 
 TEST(SoundFile, HoldsTheClicksAndTheTuneToTheSample) {
   // The human wins; the key after the game comes 3 s after the winning move,

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/machine/machine.h"
+#include "platform/waits.h"
 
 namespace mvk {
 
@@ -51,6 +52,15 @@ class Frontend {
   // posted) or Now() has reached `deadline`; no deadline: until input. Also
   // returns when an ending signal was noted (see platform/signals.h).
   virtual void Wait(Machine& m, std::optional<int64_t> deadline) = 0;
+
+  // The game's table of waits and the wait it says comes next (see
+  // platform/waits.h): a front end shows its words and maps a point to a key
+  // by it. Called when the game gives the table and at each change of wait;
+  // `waits` lasts as long as the run.
+  virtual void ShowWait(const WaitTable& waits, ::Wait wait) {
+    (void)waits;
+    (void)wait;
+  }
 
   // Milliseconds on a clock that never goes back (the run's clock, on which
   // the speaker's tones are timed), and the time of day in milliseconds since

@@ -8,6 +8,9 @@
 
 namespace mvk {
 
+// The full block, drawn in the background colour to erase a text.
+inline constexpr uint8_t kFullBlock = 219;
+
 // The character that code page 437 shows for `code`: the pictures for the
 // control codes 1 to 31 and 127, a space for 0.
 char32_t Cp437ToUnicode(uint8_t code);
@@ -31,8 +34,6 @@ class Utf8Decoder {
     Cut,      // the character under way was cut short by this byte, which was not taken: feed it again
   };
   Step Feed(uint8_t byte, char32_t& c);
-  // A character is under way.
-  bool Midway() const { return left_ > 0; }
   void Reset() { left_ = 0; }
 
  private:

@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/machine/cp437.h"
+
 namespace mvk {
 
 namespace {
 
 bool IsEraser(uint8_t colour, std::string_view text) {
   return colour == 0 && !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) == 219; });
+         std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) == kFullBlock; });
 }
 
 bool Overlaps(int ax0, int ay0, int ax1, int ay1, int bx0, int by0, int bx1, int by1) {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine/keys.h"
+
 namespace mvk {
 
 struct Rgb {
@@ -97,14 +99,6 @@ struct KeyEvent {
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
-// The PC keyboard's scan codes of the keys without a character.
-namespace scan {
-inline constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79;
-inline constexpr uint8_t kPageUp = 73, kPageDown = 81, kInsert = 82, kDelete = 83;
-inline constexpr uint8_t kF1 = 59;  // F1 to F10 are 59 to 68
-inline constexpr uint8_t kF11 = 133, kF12 = 134;
-}  // namespace scan
-
 // Keys as the BIOS keyboard buffer holds them: one code per key, or 0 and the
 // scan code for a key without a character. Ctrl-Break and the end of input are
 // noted beside the buffer and acted on by the console service.
@@ -133,7 +127,6 @@ struct Machine {
   std::vector<uint8_t> pixels = std::vector<uint8_t>(kScreenWidth * kScreenHeight, 0);
   std::vector<GraphicsText> graphicsTexts;
   Keyboard keyboard;
-  int toneHz = 0;  // 0: the speaker is silent
   // The graphics screen's colours, set from the graphics driver.
   std::array<Rgb, 16> palette = kStandardPalette;
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/sound.h"
 #include "tests/terminal/pty_read.h"
 
 namespace {
@@ -347,7 +348,8 @@ TEST(TerminalSound, TheClickComesOutWhole) {
   ASSERT_TRUE(run.ReadUntil("Ditt drag..."));
   run.Type("d");
   // The click after the human's disc, once it has been played whole.
-  const std::vector<std::pair<int, double>> click = {{100, 10}, {300, 30}, {500, 50}, {700, 70}};
+  std::vector<std::pair<int, double>> click;
+  for (uint16_t hz : ClickTones) click.emplace_back(hz, ClickToneMs(hz));
   auto heardTheClick = [&](const std::vector<std::pair<int, double>>& tones) {
     for (size_t k = 0; k + click.size() <= tones.size(); ++k) {
       bool all = true;

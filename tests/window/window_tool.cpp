@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "screen/sound.h"
+
 namespace {
 
 int Close(const char* id) {
@@ -155,9 +157,9 @@ int Compare(const char* capturePath, const char* shotPath) {
   return 1;
 }
 
-// The click's tones: 100, 300, 500 and 700 Hz for 10, 30, 50 and 70 ms.
-constexpr double kClickHz[] = {100, 300, 500, 700};
-constexpr double kClickMs[] = {10, 30, 50, 70};
+// The click's tones, from the game's own table.
+constexpr double ClickHz(int k) { return ClickTones[k]; }
+constexpr double ClickMs(int k) { return ClickToneMs(ClickTones[k]); }
 constexpr int kSamplesPerMs = 48;
 
 // Which of the click's tones a half period of `length` samples belongs to
@@ -165,7 +167,7 @@ constexpr int kSamplesPerMs = 48;
 // the frequency, rounded either way.
 int ToneOf(int length) {
   for (int k = 0; k < 4; ++k) {
-    if (std::abs(length - 24000.0 / kClickHz[k]) <= 1.0) return k;
+    if (std::abs(length - 24000.0 / ClickHz(k)) <= 1.0) return k;
   }
   return -1;
 }
@@ -196,7 +198,7 @@ std::vector<Tone> FindTones(const std::vector<int16_t>& samples, int& stray) {
     if (kind < 0) {
       ++stray;
     } else if (!tones.empty() && tones.back().kind == kind &&
-               start - tones.back().end <= static_cast<size_t>(24000.0 / kClickHz[kind]) + 1) {
+               start - tones.back().end <= static_cast<size_t>(24000.0 / ClickHz(kind)) + 1) {
       tones.back().end = i;  // the same tone, perhaps across one stray half period
     } else {
       tones.push_back({kind, start, i});
@@ -242,15 +244,15 @@ int Tones(const char* rawPath, const char* wavPath) {
     std::string verdict;
     const size_t first = k - k % 4;  // the click's first tone
     if (k < meant.size()) {
-      std::printf("%7.0f Hz %6.2f ms", kClickHz[meant[k].kind], meant[k].Ms());
-      if (meant[k].kind != static_cast<int>(k % 4) || std::abs(meant[k].Ms() - kClickMs[k % 4]) > 1.0) {
+      std::printf("%7.0f Hz %6.2f ms", ClickHz(meant[k].kind), meant[k].Ms());
+      if (meant[k].kind != static_cast<int>(k % 4) || std::abs(meant[k].Ms() - ClickMs(k % 4)) > 1.0) {
         verdict += "  <- not the click's";
       }
     } else {
       std::printf("%20s", "");
     }
     if (k < out.size()) {
-      std::printf("  %7.0f Hz %6.2f ms", kClickHz[out[k].kind], out[k].Ms());
+      std::printf("  %7.0f Hz %6.2f ms", ClickHz(out[k].kind), out[k].Ms());
       if (k < meant.size()) {
         if (out[k].kind != meant[k].kind) verdict += "  <- another tone";
         const auto at = [first](const std::vector<Tone>& t, size_t s) {
@@ -259,7 +261,7 @@ int Tones(const char* rawPath, const char* wavPath) {
         const double startOut = at(out, out[k].start), startMeant = at(meant, meant[k].start);
         if (startOut < startMeant - 1.0) verdict += "  <- starts early";
         if (startOut > startMeant + 1.0) verdict += "  (starts late)", ++late;
-        if (k % 4 == 3 && at(out, out[k].end) < at(meant, meant[k].end) - 1.0 - 500.0 / kClickHz[3]) {
+        if (k % 4 == 3 && at(out, out[k].end) < at(meant, meant[k].end) - 1.0 - 500.0 / ClickHz(3)) {
           verdict += "  <- the click ends early";
         }
       }

@@ -61,10 +61,10 @@ std::optional<std::vector<KeyItem>> ParseKeyScript(std::string_view s, std::stri
       const char e = s[at + 1];
       at += 2;
       switch (e) {
-        case 'r': item.key = KeyEvent::Char(13); break;
-        case 'e': item.key = KeyEvent::Char(27); break;
-        case 'b': item.key = KeyEvent::Char(8); break;
-        case 't': item.key = KeyEvent::Char(9); break;
+        case 'r': item.key = KeyEvent::Char(key::kEnter); break;
+        case 'e': item.key = KeyEvent::Char(key::kEscape); break;
+        case 'b': item.key = KeyEvent::Char(key::kBackspace); break;
+        case 't': item.key = KeyEvent::Char(key::kTab); break;
         case 'n': item.key = KeyEvent::Char(10); break;
         case '\\': item.key = KeyEvent::Char(92); break;
         case '{': item.key = KeyEvent::Char(123); break;
@@ -136,36 +136,6 @@ std::optional<std::vector<KeyItem>> ParseKeyScript(std::string_view s, std::stri
   if (pendingTwoCode) return fail("\\x00 wants a key after it", s.size() - 1);
   if (pendingWait) return fail("{wait} wants a key or {break} after it", s.size() - 1);
   return items;
-}
-
-std::string FormatKeyScript(const std::vector<KeyItem>& items) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  auto hex = [](std::string& out, uint8_t code) {
-    out += "\\x";
-    out.push_back(kHex[code >> 4]);
-    out.push_back(kHex[code & 15]);
-  };
-  std::string out;
-  for (const KeyItem& item : items) {
-    if (item.waitMs) out += "{wait " + std::to_string(*item.waitMs) + "}";
-    const uint8_t code = item.key.code;
-    switch (item.key.kind) {
-      case KeyEvent::Kind::Break: out += "{break}"; break;
-      case KeyEvent::Kind::TwoCode:
-        out += "\\x00";
-        hex(out, code);
-        break;
-      case KeyEvent::Kind::Character:
-        if (code == '\\' || code == '{' || code < 32 || code == 127) {
-          hex(out, code);
-        } else {
-          AppendUtf8(out, Cp437ToUnicode(code));
-        }
-        break;
-      case KeyEvent::Kind::EndOfInput: break;  // not a script item
-    }
-  }
-  return out;
 }
 
 }  // namespace mvk

@@ -25,8 +25,4 @@ static_assert(sizeof(KeyItem) <= 12);
 // characters), with the script's own text shown safely.
 std::optional<std::vector<KeyItem>> ParseKeyScript(std::string_view script, std::string& error);
 
-// The script of `items` in its one canonical spelling, which reads back as
-// the same items.
-std::string FormatKeyScript(const std::vector<KeyItem>& items);
-
 }  // namespace mvk

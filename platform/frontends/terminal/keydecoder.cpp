@@ -224,7 +224,7 @@ void KeyDecoder::Ground(uint8_t b, std::vector<TerminalInput>& out) {
   } else if (b == 0x1A) {
     out.push_back(TerminalInput::Suspend());  // Ctrl-Z, likewise
   } else if (b == 127) {
-    out.push_back(Key(8));  // the Backspace key of most terminals
+    out.push_back(Key(key::kBackspace));  // the Backspace key of most terminals
   } else if (b == 0) {
     // Ctrl-@ (Ctrl-Space): the BIOS gives it as 0 and scan code 3. A lone 0
     // would make the next key read as a scan code.

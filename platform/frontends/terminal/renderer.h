@@ -112,7 +112,6 @@ class ScreenRenderer {
   // shows, as last rendered; nothing outside the picture or on a text screen.
   std::optional<std::pair<int, int>> PixelAt(int column, int row) const;
 
-  GraphicsForm Form() const { return form_; }
 
  private:
   // A colour of a cell: one of the 16 palette indices (shown as the

@@ -16,10 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/frontends/terminal/alsa.h"
+#include "platform/speaker/alsa.h"
 #include "platform/frontends/terminal/keydecoder.h"
 #include "platform/frontends/terminal/renderer.h"
-#include "platform/frontends/waiting.h"
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/options.h"
@@ -155,14 +154,9 @@ bool InsideMultiplexer() {
 }
 
 // The words of the dim line for what the program waits for now.
-std::string HintFor(Waiting waiting) {
-  switch (waiting) {
-    case Waiting::Menu: return "1/2: change, Enter: choose   Ctrl-C: quit";
-    case Waiting::Move: return "A-G or click: your move   Ctrl-C: quit";
-    case Waiting::AfterGame: return "Enter: back to the menu   Ctrl-C: quit";
-    case Waiting::Nothing: break;
-  }
-  return "Ctrl-C: quit";
+std::string HintFor(const WaitDescription& wait) {
+  const std::string keys = HintLine(wait, " or click");
+  return keys.empty() ? "Ctrl-C: quit" : keys + "   Ctrl-C: quit";
 }
 
 // MORVIKANTA_GRAPHICS, when set: the output form asked for.
@@ -262,11 +256,12 @@ class TerminalFrontend final : public Frontend {
     if (!frame_.empty()) Write(frame_);
   }
 
-  void Collect(Machine& m, KeyRead read) override {
-    // What the program waits for decides what a click means, and the keys
-    // the dim line names.
-    waiting_ = WhatTheProgramWaitsFor(read, m);
-    std::string hint = HintFor(waiting_);
+  void ShowWait(const WaitTable& waits, ::Wait wait) override { wait_ = Describe(waits, wait); }
+
+  void Collect(Machine& m, KeyRead) override {
+    // The game's wait decides what a click means, and the keys the dim line
+    // names; a change shows at the next look at the keyboard.
+    std::string hint = HintFor(wait_);
     if (hint != hint_) {
       hint_ = hint;
       renderer_->SetHint(std::move(hint));
@@ -545,8 +540,8 @@ class TerminalFrontend final : public Frontend {
     }
   }
 
-  // Posts the decoded keys, and a click on a column during the human's move
-  // as that column's letter; acts on Ctrl-Z. True when anything new arrived
+  // Posts the decoded keys, and a click on the graphics screen as the key of
+  // the game's place it falls on; acts on Ctrl-Z. True when anything new arrived
   // (keys, or the end of input the first time), so that a delay after the
   // end of input goes on waiting instead of spinning.
   bool Deliver(Machine& m) {
@@ -560,10 +555,10 @@ class TerminalFrontend final : public Frontend {
           break;
         case TerminalInput::Kind::Suspend: suspend = true; break;
         case TerminalInput::Kind::Click: {
-          if (waiting_ != Waiting::Move) break;
+          if (m.mode != VideoMode::Graphics) break;
           const auto pixel = renderer_->PixelAt(in.column, in.row);
           if (!pixel) break;
-          if (const auto letter = ColumnLetterAt(m, pixel->first, pixel->second)) {
+          if (const auto letter = KeyAtPoint(wait_, pixel->first, pixel->second)) {
             m.keyboard.Post(KeyEvent::Char(*letter));
             any = true;
           }
@@ -624,7 +619,7 @@ class TerminalFrontend final : public Frontend {
   bool resized_ = false, continued_ = false, stopAsked_ = false;
   bool tookOnce_ = false;
   int typedBefore_ = 0;  // bytes typed before the terminal was first taken, not yet read
-  Waiting waiting_ = Waiting::Nothing;
+  WaitDescription wait_;  // the game's wait now
   std::string hint_;
   int64_t startedAt_ = 0;
   int64_t lastByteAt_ = 0;

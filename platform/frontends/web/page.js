@@ -15,27 +15,12 @@
   // Keys beyond this many, not yet taken by the program, are dropped, as a
   // full keyboard buffer drops them.
   const kMaxQueued = 256;
-  // web.cpp's Waiting, by number.
-  const kWaitNames = ['Nothing', 'Menu', 'Move', 'AfterGame'];
-  const kMenu = 1, kMove = 2, kAfterGame = 3;
-  // The keys that matter while the program waits for each, in words and as
-  // buttons that press them (a phone has no keys; the board's columns take
-  // a tap).
-  const enter = ['Enter', [kChar, 13, 0]];
-  const kHints = {
-    1: [['1', [kChar, 49, 0]], '/', ['2', [kChar, 50, 0]], ': change, ', enter, ': choose'],
-    2: ['A-G or a tap on a column: your move'],
-    3: [enter, ': back to the menu'],
-  };
-
-  // Keys with a code of their own, and keys without a character (their PC
-  // scan codes), as the desktop window takes them. F11 and F12 stay the
-  // browser's (full screen, its tools).
-  const codeKeys = new Map([['Enter', 13], ['Backspace', 8], ['Tab', 9], ['Escape', 27]]);
-  const twoCodeKeys = new Map([
-    ['ArrowUp', 72], ['ArrowDown', 80], ['ArrowLeft', 75], ['ArrowRight', 77], ['Home', 71], ['End', 79],
-    ['PageUp', 73], ['PageDown', 81], ['Insert', 82], ['Delete', 83]]);
-  for (let n = 1; n <= 10; ++n) twoCodeKeys.set('F' + n, 58 + n);
+  // What the program tells as it starts (web.cpp): the keys it takes by the
+  // browser's names for them, as [kind, code]; the game's waits by name,
+  // each with the keys that matter in words and as buttons that press them
+  // (a phone has no keys; a wait with places to tap says what one is).
+  let namedKeys = new Map();
+  let waits = {};
 
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
@@ -97,12 +82,17 @@
       seen.lastShowMs = performance.now();
     },
 
-    hint(waiting) {
-      hintLine.replaceChildren(...(kHints[waiting] || []).map(part => (typeof part === 'string' ? part : keyButton(...part))));
+    describe(told) {
+      if (told.keys) namedKeys = new Map(Object.entries(told.keys));
+      if (told.waits) waits = told.waits;
+    },
+
+    hint(wait) {
+      hintLine.replaceChildren(...hintParts(waits[wait]));
       fit();  // a narrow window may wrap the bar's line
-      seen.wait = kWaitNames[waiting] || 'Nothing';
-      noteWait(waiting);
-      if (waiting === kMenu && seen.firstMenuMs === null) {
+      seen.wait = wait;
+      noteWait(wait);
+      if (wait === 'Menu' && seen.firstMenuMs === null) {
         seen.firstMenuMs = -1;
         requestAnimationFrame(() => {
           seen.firstMenuMs = performance.now();
@@ -176,6 +166,23 @@
     navigator.serviceWorker.register('service-worker.js').catch(error => console.warn('Not kept for offline play:', error));
   }
 
+  // A wait's words: "1/2: change, Enter: choose", each key that is one key a
+  // button; " or a tap on a column" after the first keys where the wait has
+  // places to tap.
+  function hintParts(wait) {
+    const parts = [];
+    (wait ? wait.hints : []).forEach((hint, i) => {
+      if (i > 0) parts.push(', ');
+      hint.keys.forEach(([word, code], k) => {
+        if (k > 0) parts.push('/');
+        parts.push(code ? keyButton(word, [kChar, code, 0]) : word);
+      });
+      if (i === 0 && wait.zoneIs) parts.push(' or a tap on a ' + wait.zoneIs);
+      parts.push(': ' + hint.does);
+    });
+    return parts;
+  }
+
   // A button that presses a key, never taking the keyboard's focus.
   function keyButton(label, item) {
     const button = document.createElement('button');
@@ -203,9 +210,9 @@
   // A game runs from its first move until the menu is back: leaving the
   // page then loses it, and the browser asks first. Not on the menu, and
   // not once the run has ended.
-  function noteWait(waiting) {
-    if (waiting === kMove || waiting === kAfterGame) inGame = true;
-    else if (waiting === kMenu || waiting < 0) inGame = false;
+  function noteWait(wait) {
+    if (wait === 'Move' || wait === 'AfterGame') inGame = true;
+    else if (wait === 'Menu') inGame = false;
   }
   window.addEventListener('beforeunload', e => {
     if (!running || !inGame) return;
@@ -248,10 +255,8 @@
       items = [[kBreak, 0, 0]];
     } else if ((e.ctrlKey || e.altKey || e.metaKey) && !altGr) {
       return;  // the browser's own shortcuts
-    } else if (codeKeys.has(e.key)) {
-      items = [[kChar, codeKeys.get(e.key), 0]];
-    } else if (twoCodeKeys.has(e.key)) {
-      items = [[kTwoCode, twoCodeKeys.get(e.key), 0]];
+    } else if (namedKeys.has(e.key)) {
+      items = [[...namedKeys.get(e.key), 0]];
     } else if ([...e.key].length === 1) {
       items = Array.from(utf8.encode(e.key), byte => [kTextByte, byte, 0]);
     } else {

@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/frontends/waiting.h"
 #include "platform/machine/cp437.h"
 #include "platform/machine/machine.h"
 #include "platform/options.h"
-#include "platform/speaker.h"
+#include "platform/speaker/speaker.h"
+#include "platform/speaker/web.h"
+#include "platform/waits.h"
 
 // The page's side (page.js, reached as Module.page). Every call goes from the
 // program to the page, while the program runs.
@@ -20,9 +23,13 @@ EM_JS(void, WebPageShow, (const uint8_t* rgb, int width, int height), {
   Module.page.show(HEAPU8.subarray(rgb, rgb + width * height * 3), width, height);
 });
 
-// What the program waits for (a Waiting; -1: the run has ended): the page
-// shows the keys that matter for it.
-EM_JS(void, WebPageHint, (int waiting), { Module.page.hint(waiting); });
+// The keys the page passes on, or the game's waits (a JSON text each, see
+// DescribeKeysForPage and DescribeWaitsForPage): each given once.
+EM_JS(void, WebPageDescribe, (const char* json), { Module.page.describe(JSON.parse(UTF8ToString(json))); });
+
+// The name of the game's wait now ("Nothing" also once the run has ended):
+// the page shows the keys that matter for it.
+EM_JS(void, WebPageHint, (const char* wait), { Module.page.hint(UTF8ToString(wait)); });
 
 // Moves up to `capacity` inputs that the page has queued into `out`, three
 // numbers each (kind, a, b); returns how many.
@@ -45,12 +52,6 @@ EM_ASYNC_JS(void, WebPageSleep, (double ms, int forKey), { await Module.page.sle
 EM_JS(double, WebPageTimeOfDay, (), {
   var d = new Date();
   return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
-});
-
-// Plays `count` samples (48 kHz) straight after the ones handed before, or,
-// when `fresh`, a short while from now.
-EM_JS(void, WebPageSound, (const int16_t* samples, int count, int fresh), {
-  Module.page.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + count), fresh != 0);
 });
 
 // The words of the status row as they now stand (UTF-8; empty when none
@@ -92,53 +93,91 @@ std::string StatusWords(const Machine& m) {
   return words;
 }
 
-// The sound a moment is heard after it happened: time for the program to
-// wake from a delay and hand over the next tone before the page needs it.
-constexpr int kSoundLeadMs = 50;
+// Keys with a code of their own, and keys without a character (their PC
+// scan codes), by the names the browser gives them, as the desktop window
+// takes them. F11 and F12 stay the browser's (full screen, its tools).
+struct NamedKey {
+  std::string_view name;
+  InputKind kind;
+  uint8_t code;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {"Enter", kInputChar, key::kEnter},  {"Backspace", kInputChar, key::kBackspace}, {"Tab", kInputChar, key::kTab},
+    {"Escape", kInputChar, key::kEscape},          {"ArrowUp", kInputTwoCode, scan::kUp}, {"ArrowDown", kInputTwoCode, scan::kDown},
+    {"ArrowLeft", kInputTwoCode, scan::kLeft}, {"ArrowRight", kInputTwoCode, scan::kRight},
+    {"Home", kInputTwoCode, scan::kHome}, {"End", kInputTwoCode, scan::kEnd},
+    {"PageUp", kInputTwoCode, scan::kPageUp}, {"PageDown", kInputTwoCode, scan::kPageDown},
+    {"Insert", kInputTwoCode, scan::kInsert}, {"Delete", kInputTwoCode, scan::kDelete},
+};
+
+void AppendJson(std::string& out, std::string_view text) {
+  out += '"';
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
+// What the page is told as the front end starts: {"keys": {name: [kind,
+// code], ...}}, the keys it passes on as they are.
+std::string DescribeKeysForPage() {
+  std::string j = "{\"keys\":{";
+  for (const NamedKey& k : kNamedKeys) {
+    if (&k != kNamedKeys) j += ',';
+    AppendJson(j, k.name);
+    j += ":[" + std::to_string(k.kind) + "," + std::to_string(k.code) + "]";
+  }
+  for (int f = 1; f <= 10; ++f) {
+    j += ",\"F" + std::to_string(f) + "\":[" + std::to_string(kInputTwoCode) + "," + std::to_string(scan::kF1 + f - 1) + "]";
+  }
+  return j + "}}";
+}
+
+// What the page is told when the game gives its table: {"waits": {wait:
+// {"hints": [{"keys": [[word, code], ...], "does": words}, ...], "zoneIs":
+// word}, ...}}, a code 0 pressing nothing and "zoneIs" there only for a wait
+// with places to tap.
+std::string DescribeWaitsForPage(const WaitTable& waits) {
+  std::string j = "{\"waits\":{";
+  for (const Wait wait : {Wait::Menu, Wait::Move, Wait::AfterGame}) {
+    const WaitDescription& d = Describe(waits, wait);
+    if (wait != Wait::Menu) j += ',';
+    AppendJson(j, WaitName(wait));
+    j += ":{\"hints\":[";
+    for (const KeyHint& h : d.hints) {
+      if (&h != &d.hints.front()) j += ',';
+      j += "{\"keys\":[";
+      for (const KeyWord& k : h.keys) {
+        if (&k != &h.keys.front()) j += ',';
+        j += '[';
+        AppendJson(j, k.word);
+        j += "," + std::to_string(k.code) + "]";
+      }
+      j += "],\"does\":";
+      AppendJson(j, h.does);
+      j += '}';
+    }
+    j += ']';
+    if (!d.zones.empty()) {
+      j += ",\"zoneIs\":";
+      AppendJson(j, d.zoneIs);
+    }
+    j += '}';
+  }
+  return j + "}}";
+}
+
 // How far ahead of now a delay's samples are rendered at once; longer
 // delays wake on the way.
 constexpr int64_t kRenderAheadMs = 1000;
 // How often a wait for a key wakes while a tone sounds, to render more.
 constexpr int64_t kSoundSliceMs = 20;
 
-// The speaker on the page: the square wave rendered here, played there.
-class PageSpeaker final : public Speaker::Output {
- public:
-  void Tone(int64_t momentMs, int hz) override {
-    // The feed keeps no silence while it is silent; neither does this.
-    if (hz != 0 || playing_) pending_ = true;
-    feed_.Tone(momentMs, hz);
-  }
-
-  // Renders the samples of the moments up to `untilMs` (none of which can
-  // change any more) and hands them to the page.
-  void Pump(int64_t nowMs, int64_t untilMs) {
-    if (!playing_) {
-      if (!pending_) return;
-      feed_.Start(nowMs);
-      playing_ = true;
-      fresh_ = true;
-    }
-    while (size_t n = feed_.RenderUntil(untilMs, samples_.data(), samples_.size())) {
-      WebPageSound(samples_.data(), static_cast<int>(n), fresh_ ? 1 : 0);
-      fresh_ = false;
-    }
-    if (feed_.Done()) playing_ = pending_ = false;
-  }
-
-  bool Playing() const { return playing_; }
-
- private:
-  DeviceFeed feed_{kSoundLeadMs};
-  std::vector<int16_t> samples_ = std::vector<int16_t>(16384);
-  bool pending_ = false;  // a tone waits to be started
-  bool playing_ = false;
-  bool fresh_ = false;    // the next samples start the sound anew
-};
-
 class WebFrontend final : public Frontend {
  public:
   WebFrontend(Speaker& speaker, bool sound) : speaker_(speaker) {
+    WebPageDescribe(DescribeKeysForPage().c_str());
     if (sound) speaker_.Attach(&sound_);
   }
 
@@ -154,18 +193,28 @@ class WebFrontend final : public Frontend {
     WebPageShow(reinterpret_cast<const uint8_t*>(shown_.pixels.data()), shown_.width, shown_.height);
   }
 
-  void Collect(Machine& m, KeyRead read) override {
-    const Waiting waiting = WhatTheProgramWaitsFor(read, m);
-    if (waiting != hinted_) {
-      hinted_ = waiting;
-      WebPageHint(static_cast<int>(waiting));
+  void ShowWait(const WaitTable& waits, ::Wait wait) override {
+    if (!described_) {
+      WebPageDescribe(DescribeWaitsForPage(waits).c_str());
+      described_ = true;
+    }
+    wait_ = wait;
+    waitDescription_ = Describe(waits, wait);
+  }
+
+  void Collect(Machine& m, KeyRead) override {
+    // A change of wait shows at the next look at the keyboard, when the
+    // screen it belongs to is there.
+    if (wait_ != hinted_) {
+      hinted_ = wait_;
+      WebPageHint(WaitName(wait_).data());
     }
     constexpr int kBatch = 32;
     int32_t items[3 * kBatch];
     int n;
     do {
       n = WebPageTakeInput(items, kBatch);
-      for (int i = 0; i < n; ++i) Take(m, waiting, items[3 * i], items[3 * i + 1], items[3 * i + 2]);
+      for (int i = 0; i < n; ++i) Take(m, items[3 * i], items[3 * i + 1], items[3 * i + 2]);
     } while (n == kBatch);
     const int64_t now = Now();
     sound_.Pump(now, now);
@@ -199,7 +248,7 @@ class WebFrontend final : public Frontend {
     const int64_t now = Now();
     sound_.Pump(now, now);
     speaker_.Detach(&sound_);
-    WebPageHint(-1);
+    WebPageHint(WaitName(::Wait::Nothing).data());
   }
 
  private:
@@ -208,7 +257,7 @@ class WebFrontend final : public Frontend {
     WebPageNoteKey(static_cast<int>(e.kind), e.code);
   }
 
-  void Take(Machine& m, Waiting waiting, int32_t kind, int32_t a, int32_t b) {
+  void Take(Machine& m, int32_t kind, int32_t a, int32_t b) {
     switch (kind) {
       case kInputChar:
         if (a >= 0 && a <= 255) Post(m, KeyEvent::Char(static_cast<uint8_t>(a)));
@@ -219,9 +268,10 @@ class WebFrontend final : public Frontend {
       case kInputBreak: Post(m, KeyEvent::CtrlBreak()); break;
       case kInputTextByte: TakeTextByte(m, static_cast<uint8_t>(a)); break;
       case kInputPoint:
-        // A point means a column only while the human's move is awaited.
-        if (waiting == Waiting::Move) {
-          if (const auto letter = ColumnLetterAt(m, a, b)) Post(m, KeyEvent::Char(*letter));
+        // A point on the graphics screen: the key of the game's place it
+        // falls on.
+        if (m.mode == VideoMode::Graphics) {
+          if (const auto key = KeyAtPoint(waitDescription_, a, b)) Post(m, KeyEvent::Char(*key));
         }
         break;
       default: break;
@@ -237,7 +287,10 @@ class WebFrontend final : public Frontend {
   PageSpeaker sound_;
   RgbImage shown_;
   std::string said_;  // the status row's words as the page last had them
-  Waiting hinted_ = Waiting::Nothing;
+  bool described_ = false;
+  ::Wait wait_ = ::Wait::Nothing;    // the game's wait now
+  ::Wait hinted_ = ::Wait::Nothing;  // the one the page shows
+  WaitDescription waitDescription_;
   Utf8Decoder utf8_;
 };
 

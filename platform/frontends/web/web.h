@@ -28,7 +28,8 @@
 // program, where Asyncify could not start a second sleep and the program's
 // state is halfway through a service call.
 //
-// Sound: the samples are rendered here (a DeviceFeed) while the program runs,
+// Sound: the samples are rendered here (the speaker's page output,
+// platform/speaker/web.h) while the program runs,
 // up to the moment where nothing can change them (a delay's deadline, or
 // now), and handed to the page, which plays them on the audio clock a short
 // lead after they happened. While a tone sounds in a wait for a key, the wait

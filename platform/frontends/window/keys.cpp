@@ -39,10 +39,10 @@ std::optional<KeyEvent> KeyFromPress(const SDL_Keysym& k) {
   if (ctrl && (key == SDLK_PAUSE || k.scancode == SDL_SCANCODE_PAUSE)) return KeyEvent::CtrlBreak();
   switch (key) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return KeyEvent::Char(13);
-    case SDLK_BACKSPACE: return KeyEvent::Char(8);
-    case SDLK_TAB: return KeyEvent::Char(9);
-    case SDLK_ESCAPE: return KeyEvent::Char(27);
+    case SDLK_KP_ENTER: return KeyEvent::Char(key::kEnter);
+    case SDLK_BACKSPACE: return KeyEvent::Char(key::kBackspace);
+    case SDLK_TAB: return KeyEvent::Char(key::kTab);
+    case SDLK_ESCAPE: return KeyEvent::Char(key::kEscape);
     default: break;
   }
   if (key >= SDLK_F1 && key <= SDLK_F10) return KeyEvent::Scan(static_cast<uint8_t>(scan::kF1 + (key - SDLK_F1)));

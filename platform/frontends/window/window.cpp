@@ -10,16 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/frontends/waiting.h"
 #include "platform/frontends/window/connection.h"
 #include "platform/frontends/window/keys.h"
 #include "platform/frontends/window/scaling.h"
 #include "platform/frontends/window/sdl.h"
-#include "platform/frontends/window/sound.h"
 #include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/options.h"
 #include "platform/signals.h"
+#include "platform/speaker/sdl.h"
 
 namespace mvk {
 
@@ -39,14 +38,9 @@ constexpr int64_t kLookWithoutConnectionMs = 100;
 
 // In ASCII: SDL converts a title through the process's locale, which the
 // program leaves at "C".
-const char* TitleFor(Waiting waiting) {
-  switch (waiting) {
-    case Waiting::Menu: return "MORVIKANTA - 1/2: change, Enter: choose";
-    case Waiting::Move: return "MORVIKANTA - A-G: your move";
-    case Waiting::AfterGame: return "MORVIKANTA - Enter: back to the menu";
-    case Waiting::Nothing: break;
-  }
-  return "MORVIKANTA";
+std::string TitleFor(const WaitDescription& wait) {
+  const std::string keys = HintLine(wait, "");
+  return keys.empty() ? "MORVIKANTA" : "MORVIKANTA - " + keys;
 }
 
 // The desktop's displays named in the environment: SDL's video drivers to
@@ -124,7 +118,7 @@ class WindowFrontend final : public Frontend {
     if (driver && std::strcmp(driver, "x11") == 0) sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
     const int scale = FirstScale();
-    window_ = sdl_.CreateWindow(TitleFor(Waiting::Nothing), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_ = sdl_.CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kScreenWidth * scale, kScreenHeight * scale,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
@@ -133,7 +127,6 @@ class WindowFrontend final : public Frontend {
     }
     connection_ = std::make_unique<DisplayConnection>(sdl_, window_);
     sdl_.SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
-    title_ = TitleFor(Waiting::Nothing);
     sdl_.StartTextInput();
     blinkFrom_ = MonotonicMs();
     if (sound) {
@@ -143,7 +136,9 @@ class WindowFrontend final : public Frontend {
       if (soundAsked) {
         failed = [](const std::string& why) { std::fprintf(stderr, "morvikanta: %s\n", NoSoundLine(why).c_str()); };
       }
-      sound_ = MakeSdlSound(sdl_, MonotonicMs, std::move(failed));
+      sound_ = MakeSdlSound(SdlAudioApi{sdl_.InitSubSystem, sdl_.QuitSubSystem, sdl_.OpenAudioDevice,
+                                        sdl_.PauseAudioDevice, sdl_.CloseAudioDevice, sdl_.GetError},
+                            MonotonicMs, std::move(failed));
       speaker_.Attach(sound_.get());
     }
     return true;
@@ -169,9 +164,12 @@ class WindowFrontend final : public Frontend {
     Refresh(changed);
   }
 
-  void Collect(Machine& m, KeyRead read) override {
-    lastRead_ = read;
-    waiting_ = WhatTheProgramWaitsFor(read, m);
+  void ShowWait(const WaitTable& waits, ::Wait wait) override {
+    wait_ = Describe(waits, wait);
+    wantedTitle_ = TitleFor(wait_);
+  }
+
+  void Collect(Machine& m, KeyRead) override {
     TakeEvents(m);
     ShowTitle();
     Deliver(m);
@@ -179,8 +177,6 @@ class WindowFrontend final : public Frontend {
 
   void Wait(Machine& m, std::optional<int64_t> deadline) override {
     if (Deliver(m)) return;
-    // A delay after a key was read: the program works again.
-    if (deadline && (lastRead_ == KeyRead::Key || lastRead_ == KeyRead::Line)) waiting_ = Waiting::Nothing;
     ShowTitle();
     for (;;) {
       if (EndingSignal()) return;
@@ -309,10 +305,9 @@ class WindowFrontend final : public Frontend {
   }
 
   void ShowTitle() {
-    const char* title = TitleFor(waiting_);
-    if (title == title_ || !window_ || closed_) return;
-    title_ = title;
-    sdl_.SetWindowTitle(window_, title);
+    if (wantedTitle_ == title_ || !window_ || closed_) return;
+    title_ = wantedTitle_;
+    sdl_.SetWindowTitle(window_, title_.c_str());
   }
 
   // SDL's events, each handled. A window that is closed takes none (and a
@@ -376,7 +371,7 @@ class WindowFrontend final : public Frontend {
         break;
       case SDL_MOUSEBUTTONDOWN:
         // Also a touch: SDL gives a tap as the left button.
-        if (e.button.button == SDL_BUTTON_LEFT && waiting_ == Waiting::Move) Clicked(e.button.x, e.button.y, m);
+        if (e.button.button == SDL_BUTTON_LEFT && m.mode == VideoMode::Graphics) Clicked(e.button.x, e.button.y);
         break;
       default: break;  // what the program has no use for
     }
@@ -386,9 +381,9 @@ class WindowFrontend final : public Frontend {
   void Typed() { blinkFrom_ = MonotonicMs(); }
 
   // A click at (x, y) of the window (SDL's window coordinates, which on a
-  // display that scales are not its pixels): the column's letter, if it
-  // falls on one.
-  void Clicked(int x, int y, const Machine& m) {
+  // display that scales are not its pixels) on the graphics screen: the key
+  // of the game's place it falls on, if any.
+  void Clicked(int x, int y) {
     int windowWidth = 0, windowHeight = 0;
     sdl_.GetWindowSize(window_, &windowWidth, &windowHeight);
     const Box place = scaler_.Placement();
@@ -398,7 +393,7 @@ class WindowFrontend final : public Frontend {
     if (px < place.x0 || px >= place.x1 || py < place.y0 || py >= place.y1) return;
     const int sx = static_cast<int>((px - place.x0) * shown_.width / (place.x1 - place.x0));
     const int sy = static_cast<int>((py - place.y0) * shown_.height / (place.y1 - place.y0));
-    if (const auto letter = ColumnLetterAt(m, sx, sy)) {
+    if (const auto letter = KeyAtPoint(wait_, sx, sy)) {
       Typed();
       events_.push_back(KeyEvent::Char(*letter));
     }
@@ -467,9 +462,8 @@ class WindowFrontend final : public Frontend {
   int drawnWidth_ = 0, drawnHeight_ = 0;  // the picture's size at the last full drawing
   std::vector<uint32_t> staging_;
 
-  KeyRead lastRead_ = KeyRead::Poll;
-  Waiting waiting_ = Waiting::Nothing;
-  const char* title_ = nullptr;
+  WaitDescription wait_;  // the game's wait now
+  std::string title_ = "MORVIKANTA", wantedTitle_ = title_;
   std::vector<KeyEvent> events_;
   bool closed_ = false;
 };

@@ -1,13 +1,14 @@
-#include "platform/frontends/terminal/alsa.h"
+#include "platform/speaker/alsa.h"
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/speaker/device.h"
 
 namespace mvk {
 
@@ -16,9 +17,6 @@ namespace {
 constexpr unsigned kLatencyUs = 120000;  // the device's buffer
 constexpr int kDelayMs = 60;             // a tone is heard this long after the game sets it
 constexpr size_t kBlock = 1024;
-
-// ALSA writes its complaints to standard error, which is the game's screen.
-extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 // The few functions of libasound this output uses, looked up at run time.
 struct Alsa {
@@ -30,7 +28,6 @@ struct Alsa {
   decltype(&snd_pcm_recover) recover = nullptr;
   decltype(&snd_pcm_drain) drain = nullptr;
   decltype(&snd_pcm_close) close = nullptr;
-  decltype(&snd_lib_error_set_handler) setErrorHandler = nullptr;
   decltype(&snd_config_update_free_global) freeConfig = nullptr;
   decltype(&snd_strerror) error = nullptr;
 
@@ -43,42 +40,28 @@ struct Alsa {
     };
     return find(open, "snd_pcm_open") && find(setParams, "snd_pcm_set_params") && find(prepare, "snd_pcm_prepare") &&
            find(writei, "snd_pcm_writei") && find(recover, "snd_pcm_recover") && find(drain, "snd_pcm_drain") &&
-           find(close, "snd_pcm_close") && find(setErrorHandler, "snd_lib_error_set_handler") &&
-           find(freeConfig, "snd_config_update_free_global") && find(error, "snd_strerror");
+           find(close, "snd_pcm_close") && find(freeConfig, "snd_config_update_free_global") &&
+           find(error, "snd_strerror");
   }
   ~Alsa() {
     if (library) ::dlclose(library);
   }
 };
 
-class AlsaOutput final : public Speaker::Output {
+class AlsaOutput final : public DeviceThread {
  public:
-  AlsaOutput(int64_t (*now)(), SoundFailure failed) : now_(now), failedTold_(std::move(failed)), feed_(kDelayMs) {}
-
-  ~AlsaOutput() override {
-    feed_.Stop();
-    if (thread_.joinable()) thread_.join();
-  }
-
-  void Tone(int64_t momentMs, int hz) override {
-    if (failed_) return;
-    // The device is opened on its own thread at the first tone.
-    if (!thread_.joinable()) {
-      if (hz == 0) return;
-      thread_ = std::thread([this] { Run(); });
-    }
-    feed_.Tone(momentMs, hz);
-  }
+  AlsaOutput(int64_t (*now)(), SoundFailure failed) : DeviceThread(kDelayMs, std::move(failed)), now_(now) {}
+  ~AlsaOutput() override { StopThread(); }
 
  private:
-  void Run() {
+  void Run() override {
     Alsa alsa;
     snd_pcm_t* pcm = nullptr;
     if (!alsa.Load()) {
       Fail("ALSA's library libasound.so.2 cannot be loaded");
       return;
     }
-    alsa.setErrorHandler(QuietAlsa);
+    SilenceAlsaMessages();
     int status = alsa.open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, 0);
     if (status >= 0) {
       status = alsa.setParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate, 1, kLatencyUs);
@@ -111,16 +94,7 @@ class AlsaOutput final : public Speaker::Output {
     alsa.freeConfig();
   }
 
-  void Fail(const std::string& why) {
-    failed_ = true;
-    if (failedTold_) failedTold_(why);
-  }
-
   int64_t (*now_)();
-  SoundFailure failedTold_;
-  DeviceFeed feed_;
-  std::atomic<bool> failed_{false};
-  std::thread thread_;
 };
 
 }  // namespace

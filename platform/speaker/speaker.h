@@ -77,11 +77,9 @@ class Speaker {
 
   void Tone(int64_t momentMs, int hz);
   void End(int64_t momentMs);
-  int Hz() const { return hz_; }
 
  private:
   std::vector<Output*> outputs_;
-  int hz_ = 0;
   int64_t last_ = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "platform/speaker.h"
+#include "platform/speaker/speaker.h"
 
 #include <algorithm>
 
@@ -39,7 +39,6 @@ void Speaker::Detach(Output* output) { std::erase(outputs_, output); }
 
 void Speaker::Tone(int64_t momentMs, int hz) {
   last_ = std::max(last_, momentMs);
-  hz_ = hz;
   for (Output* o : outputs_) o->Tone(last_, hz);
 }
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/speaker.h"
+#include "platform/speaker/speaker.h"
 
 namespace mvk {
 

@@ -11,13 +11,25 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/frontends/window/sdl.h"
-#include "platform/speaker.h"
+#include <SDL.h>
+
+#include "platform/speaker/speaker.h"
 
 namespace mvk {
 
+// The SDL functions the sound uses, from whoever loaded SDL (the window loads
+// it at run time).
+struct SdlAudioApi {
+  decltype(&::SDL_InitSubSystem) InitSubSystem;
+  decltype(&::SDL_QuitSubSystem) QuitSubSystem;
+  decltype(&::SDL_OpenAudioDevice) OpenAudioDevice;
+  decltype(&::SDL_PauseAudioDevice) PauseAudioDevice;
+  decltype(&::SDL_CloseAudioDevice) CloseAudioDevice;
+  decltype(&::SDL_GetError) GetError;
+};
+
 // `now`: the run's clock, on which the tones' moments are given. Where no
 // device opens, `failed` (if any) is told why, once.
-std::unique_ptr<Speaker::Output> MakeSdlSound(const SdlApi& sdl, int64_t (*now)(), SoundFailure failed = {});
+std::unique_ptr<Speaker::Output> MakeSdlSound(const SdlAudioApi& sdl, int64_t (*now)(), SoundFailure failed = {});
 
 }  // namespace mvk

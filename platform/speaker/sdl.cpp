@@ -1,6 +1,4 @@
-#include "platform/frontends/window/sound.h"
-
-#include <dlfcn.h>
+#include "platform/speaker/sdl.h"
 
 #include <atomic>
 #include <chrono>
@@ -8,7 +6,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
+
+#include "platform/speaker/device.h"
 
 namespace mvk {
 
@@ -28,27 +27,10 @@ constexpr auto kPlayOut = std::chrono::milliseconds(kDelayMs + 100);
 // this time; a person thinking over a move may take longer).
 constexpr auto kKeepOpen = std::chrono::seconds(3);
 
-// ALSA, which SDL tries when no sound server answers, writes its complaints
-// (no card) to standard error, which is the terminal the game was started
-// from. Where SDL brought libasound along, they go here instead. (The type
-// is ALSA's snd_lib_error_handler_t, spelt out to need no ALSA headers.)
-extern "C" {
-static void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
-}
-
-void QuietenAlsa() {
-  void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
-  if (!alsa) return;
-  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-  using SetHandler = int (*)(Handler);
-  if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"))) set(DropAlsaMessage);
-  ::dlclose(alsa);
-}
-
-class SdlSound final : public Speaker::Output {
+class SdlSound final : public DeviceThread {
  public:
-  SdlSound(const SdlApi& sdl, int64_t (*now)(), SoundFailure failed)
-      : sdl_(sdl), now_(now), failedTold_(std::move(failed)), feed_(kDelayMs) {}
+  SdlSound(const SdlAudioApi& sdl, int64_t (*now)(), SoundFailure failed)
+      : DeviceThread(kDelayMs, std::move(failed)), sdl_(sdl), now_(now) {}
 
   ~SdlSound() override {
     {
@@ -56,11 +38,8 @@ class SdlSound final : public Speaker::Output {
       stopping_ = true;
     }
     wake_.notify_all();
-    feed_.Stop();
-    if (thread_.joinable()) thread_.join();
+    StopThread();
   }
-  SdlSound(const SdlSound&) = delete;
-  SdlSound& operator=(const SdlSound&) = delete;
 
   // The run ends: a sound under way is played to its end (the end of the
   // run silenced it) before the device goes.
@@ -69,12 +48,7 @@ class SdlSound final : public Speaker::Output {
     wake_.wait_for(lock, kPlayOut, [this] { return !sounding_.load() || ended_; });
   }
 
-  void Tone(int64_t momentMs, int hz) override {
-    if (failed_) return;
-    if (!thread_.joinable()) {
-      if (hz == 0) return;
-      thread_ = std::thread([this] { Run(); });
-    }
+  void Queue(int64_t momentMs, int hz) override {
     {
       // With the callback's test for the end of the sound on the same lock:
       // a tone either keeps the sound going or is counted as a new one.
@@ -108,7 +82,9 @@ class SdlSound final : public Speaker::Output {
   }
 
   SDL_AudioDeviceID Open() {
-    QuietenAlsa();
+    // ALSA, which SDL tries when no sound server answers, would write its
+    // complaints (no card) where the game was started from.
+    SilenceAlsaMessages();
     if (sdl_.InitSubSystem(SDL_INIT_AUDIO) != 0) {
       why_ = std::string("SDL's audio: ") + sdl_.GetError();
       return 0;
@@ -135,13 +111,12 @@ class SdlSound final : public Speaker::Output {
     sdl_.QuitSubSystem(SDL_INIT_AUDIO);
   }
 
-  void Run() {
+  void Run() override {
     SDL_AudioDeviceID device = 0;
     while (feed_.WaitForSound()) {
       if (device == 0) device = Open();
       if (device == 0) {
-        failed_ = true;  // from now on the tones go nowhere
-        if (failedTold_) failedTold_(why_);
+        Fail(why_);  // from now on the tones go nowhere
         return;
       }
       {
@@ -166,13 +141,9 @@ class SdlSound final : public Speaker::Output {
     if (device != 0) Close(device);
   }
 
-  const SdlApi& sdl_;
+  const SdlAudioApi sdl_;
   int64_t (*now_)();
-  SoundFailure failedTold_;
   std::string why_;  // why the device did not open (the device thread's)
-  DeviceFeed feed_;
-  std::thread thread_;
-  std::atomic<bool> failed_{false};
   std::atomic<bool> sounding_{false};
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -184,7 +155,7 @@ class SdlSound final : public Speaker::Output {
 
 }  // namespace
 
-std::unique_ptr<Speaker::Output> MakeSdlSound(const SdlApi& sdl, int64_t (*now)(), SoundFailure failed) {
+std::unique_ptr<Speaker::Output> MakeSdlSound(const SdlAudioApi& sdl, int64_t (*now)(), SoundFailure failed) {
   return std::make_unique<SdlSound>(sdl, now, std::move(failed));
 }
 

@@ -1,0 +1,17 @@
+// The program's exit statuses besides the game's own (quitting ends with 1,
+// as does a graphics error; a run-time error with its number; an ending
+// signal with 128 and the signal's number), as the manual page lists them.
+#pragma once
+
+namespace mvk {
+
+// The command line, or something it names, cannot be used (as the shells'
+// and getopt's usage errors).
+inline constexpr int kExitUsage = 2;
+// A fault in the program itself (as sysexits.h's EX_SOFTWARE).
+inline constexpr int kExitInternal = 70;
+// The trace, screenshot or sound file could not be written whole (as
+// sysexits.h's EX_IOERR).
+inline constexpr int kExitOutputFailed = 74;
+
+}  // namespace mvk

@@ -1,0 +1,65 @@
+#include "platform/waits.h"
+
+#include "platform/runtime.h"
+
+namespace mvk {
+
+std::string_view WaitName(Wait wait) {
+  switch (wait) {
+    case Wait::Menu: return "Menu";
+    case Wait::Move: return "Move";
+    case Wait::AfterGame: return "AfterGame";
+    case Wait::Nothing: break;
+  }
+  return "Nothing";
+}
+
+const WaitDescription& Describe(const WaitTable& table, Wait wait) {
+  static const WaitDescription kNone;
+  switch (wait) {
+    case Wait::Menu: return table.menu;
+    case Wait::Move: return table.move;
+    case Wait::AfterGame: return table.afterGame;
+    case Wait::Nothing: break;
+  }
+  return kNone;
+}
+
+std::string HintLine(const WaitDescription& d, std::string_view orPoint) {
+  std::string line;
+  for (const KeyHint& h : d.hints) {
+    if (!line.empty()) line += ", ";
+    for (size_t i = 0; i < h.keys.size(); ++i) {
+      if (i > 0) line += '/';
+      line += h.keys[i].word;
+    }
+    if (&h == &d.hints.front() && !d.zones.empty()) line += orPoint;
+    line += ": ";
+    line += h.does;
+  }
+  return line;
+}
+
+std::optional<uint8_t> KeyAtPoint(const WaitDescription& d, int x, int y) {
+  for (const ClickZone& z : d.zones) {
+    if (x >= z.left && x <= z.right && y >= z.top && y <= z.bottom) return z.key;
+  }
+  return std::nullopt;
+}
+
+}  // namespace mvk
+
+// Neither call is traced: what the game says of its waits reaches only the
+// front end, so every trace stays as it was.
+void DescribeWaits(const WaitTable& table) {
+  mvk::Runtime& rt = mvk::Rt();
+  rt.waits = table;
+  if (rt.frontend) rt.frontend->ShowWait(rt.waits, rt.waiting);
+}
+
+void SayWaiting(Wait wait) {
+  mvk::Runtime& rt = mvk::Rt();
+  if (wait == rt.waiting) return;
+  rt.waiting = wait;
+  if (rt.frontend) rt.frontend->ShowWait(rt.waits, rt.waiting);
+}
