@@ -41,7 +41,7 @@ void EnterMenu() {
 // Drawn over itself after every key: the trailing spaces wipe what a longer
 // earlier word left behind.
 void DrawMenu() {
-  MoveCursor(1, 1);
+  MoveCursor(1, MenuTitleRow);
   ConsoleWrite("             MORVIKANTA");
   ConsoleEndLine();
   ConsoleWriteChar(LineFeed);
@@ -66,7 +66,7 @@ void DrawMenu() {
   ConsoleWriteInteger(PlayerScore, 1);
   MoveCursor(2, 20);
   ConsoleWrite(MakersNotice);
-  MoveCursor(3, 8);
+  MoveCursor(MenuArrowColumn, MenuArrowRow);
   SayWaiting(Wait::Menu);
   MenuKey = GetKey();
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "game/board.h"
+#include "menu/menu.h"
 #include "screen/layout.h"
 
 namespace {
@@ -20,7 +21,17 @@ WaitTable MakeGameWaits() {
                                      static_cast<uint8_t>('A' + column - 1)});
   }
   t.move.zoneIs = "column";
+  // On the menu the lines of the options are their keys, and the arrow's
+  // line is Enter, each across the whole screen.
+  t.menu.zones = {
+      ClickZone{1, MenuStrategyRow, MenuColumns, MenuStrategyRow, '1', ZoneScreen::Text},
+      ClickZone{1, MenuChoiceRow, MenuColumns, MenuChoiceRow, '2', ZoneScreen::Text},
+      ClickZone{1, MenuArrowRow, MenuColumns, MenuArrowRow, EnterKey, ZoneScreen::Text},
+  };
+  t.menu.zoneIs = "line";
   t.afterGame.hints = {{{{"Enter", EnterKey}}, "back to the menu"}};
+  // After a game the whole screen is Enter.
+  t.afterGame.zones = {ClickZone{0, 0, ScreenWidth - 1, ScreenHeight - 1, EnterKey}};
   return t;
 }
 

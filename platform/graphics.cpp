@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -91,10 +92,40 @@ std::vector<std::string> DriverFiles() {
   return files;
 }
 
+// Where no good driver was found: the folders looked in, and the folder the
+// file belongs in (where installing the program puts it), for a person to
+// mend it. The current folder is named as a path of its own.
+std::string WhereTheDriverBelongs(const std::vector<std::string>& files) {
+  std::error_code ec;
+  const std::filesystem::path here = std::filesystem::current_path(ec);
+  std::vector<std::filesystem::path> folders;
+  for (const std::string& file : files) {
+    std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    if (!ec) folder = here / folder;  // the current folder's own name
+    folder = folder.lexically_normal();
+    if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();  // no trailing '/'
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  std::string line = std::string("the graphics driver file ") + kDriverFileName + " was looked for in ";
+  for (size_t i = 0; i < folders.size(); ++i) {
+    if (i > 0) line += ", ";
+    line += folders[i].empty() ? std::string("the current folder") : Shown(folders[i].string());
+    if (!ec && folders[i] == here.lexically_normal()) line += " (the current folder)";
+  }
+#ifdef MORVIKANTA_DATA_DIR
+  std::filesystem::path home = std::filesystem::path(MORVIKANTA_DATA_DIR).lexically_normal();
+  if (home.has_relative_path() && !home.has_filename()) home = home.parent_path();
+  line += "; it belongs in " + Shown(home.string()) + ", where installing the program puts it";
+#else
+  line += "; it belongs beside the program";
+#endif
+  return line;
+}
+
 // Reads the driver from the first of `files` that holds a good one. The
 // failure code when none does: the file is not there (-3), or is no driver
-// (-4); then the files that are there but could not be used are kept, to
-// be named as the run ends.
+// (-4); then the files that are there but could not be used, and where the
+// file was looked for and belongs, are kept, to be named as the run ends.
 std::optional<int16_t> LoadDriver(const std::vector<std::string>& files) {
   std::vector<std::string> faults;
   std::vector<std::pair<dev_t, ino_t>> tried;  // one file by two names is read once
@@ -139,6 +170,7 @@ std::optional<int16_t> LoadDriver(const std::vector<std::string>& files) {
                                      "': " + std::strerror(readError)
                                : "the graphics driver file '" + Shown(file) + "' is damaged");
   }
+  faults.push_back(WhereTheDriverBelongs(files));
   Rt().driverFaults = std::move(faults);
   return anyThere ? kInvalidDriver : kFileNotFound;
 }

@@ -1,5 +1,8 @@
 #include "platform/waits.h"
 
+#include <algorithm>
+
+#include "platform/machine/machine.h"
 #include "platform/runtime.h"
 
 namespace mvk {
@@ -40,11 +43,22 @@ std::string HintLine(const WaitDescription& d, std::string_view orPoint) {
   return line;
 }
 
-std::optional<uint8_t> KeyAtPoint(const WaitDescription& d, int x, int y) {
+std::optional<uint8_t> KeyAtPoint(const WaitDescription& d, const ScreenPoint& p) {
   for (const ClickZone& z : d.zones) {
-    if (x >= z.left && x <= z.right && y >= z.top && y <= z.bottom) return z.key;
+    if (z.screen == p.screen && p.x >= z.left && p.x <= z.right && p.y >= z.top && p.y <= z.bottom) return z.key;
   }
   return std::nullopt;
+}
+
+ScreenPoint PointOnScreen(const Machine& m, int x, int y, int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (m.mode == VideoMode::Graphics) {
+    return {ZoneScreen::Graphics, static_cast<int>(int64_t{x} * kScreenWidth / width),
+            static_cast<int>(int64_t{y} * kScreenHeight / height)};
+  }
+  return {ZoneScreen::Text, static_cast<int>(int64_t{x} * m.text.columns / width) + 1,
+          static_cast<int>(int64_t{y} * kTextRows / height) + 1};
 }
 
 }  // namespace mvk

@@ -36,11 +36,24 @@ struct KeyHint {
   std::string_view does;
 };
 
-// A place on the graphics screen (pixels, edges included) that stands for a
-// key. Where places overlap, the first one listed counts.
+// The screen a place is on, and its units: the graphics screen in its
+// pixels (0 to 639, 0 to 479), or a text screen in its character cells,
+// counted from 1 as MoveCursor counts them.
+enum class ZoneScreen : uint8_t { Graphics, Text };
+
+// A place on a screen (edges included) that stands for a key. Where places
+// overlap, the first one listed counts.
 struct ClickZone {
   int16_t left, top, right, bottom;
   uint8_t key;
+  ZoneScreen screen = ZoneScreen::Graphics;
+};
+
+// A point a person pointed at, on the screen the machine shows, in that
+// screen's units (see ZoneScreen).
+struct ScreenPoint {
+  ZoneScreen screen;
+  int x, y;
 };
 
 struct WaitDescription {
@@ -60,6 +73,8 @@ void SayWaiting(Wait wait);
 
 namespace mvk {
 
+struct Machine;
+
 // The name of a wait ("Nothing", "Menu", "Move", "AfterGame").
 std::string_view WaitName(Wait wait);
 
@@ -71,7 +86,12 @@ const WaitDescription& Describe(const WaitTable& table, Wait wait);
 // point at (" or click"), then ": " and what they do. Empty for none.
 std::string HintLine(const WaitDescription& d, std::string_view orPoint);
 
-// The key of the first place that (x, y) of the graphics screen falls on.
-std::optional<uint8_t> KeyAtPoint(const WaitDescription& d, int x, int y);
+// The key of the first place that `p` falls on.
+std::optional<uint8_t> KeyAtPoint(const WaitDescription& d, const ScreenPoint& p);
+
+// The point of the machine's screen shown at (x, y) of a picture of it
+// `width` x `height` pixels (as RenderScreen draws it, at any scale): for
+// the front ends that show the screen as one picture.
+ScreenPoint PointOnScreen(const Machine& m, int x, int y, int width, int height);
 
 }  // namespace mvk

@@ -7,6 +7,9 @@
 
 #include "platform/machine/cp437.h"
 
+inline constexpr int16_t ScreenWidth = 640;
+inline constexpr int16_t ScreenHeight = 480;
+
 // A disc or hole of column c (1 to 7) and row r (1 to 6, row 1 at the bottom).
 inline constexpr int16_t ColumnPitch = 84;  // from one column to the next
 inline constexpr int16_t DiscRadius = 25;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/message.h"
 #include "tests/harness.h"
 
 namespace mvk::test {
@@ -438,28 +439,49 @@ TEST_F(Driver, AnOutputWhereItIsLookedForIsRefused) {
 }
 
 // A damaged driver file hides no good one after it. Where none is good, the
-// BGI error stays as it is, and a second line names the damaged file.
+// BGI error stays as it is, and the lines after it name the damaged file
+// and where the file was looked for and belongs: the folder the build
+// installs it in, looked in last.
 TEST_F(Driver, ADamagedOneHidesNoGoodOneAndIsNamedWhenNoneIsGood) {
-  WriteFile(At("EGAVGA.BGI"), "an old driver of another program");
   struct Case {
     const char* name;
+    bool damagedHere;     // else there is none in the current folder
     std::string program;  // a copy stands alone, with no driver beside it
     int status;
     std::string out, err, initGraph;
   };
+  const std::string bgiError = "BGI Error: Graphics not initialized (use InitGraph)\n";
+  // Long folder names are cut in the middle, as every name from outside.
+  const std::string lookedFor = "morvikanta: the graphics driver file EGAVGA.BGI was looked for in " +
+                                Shown(dir_.string()) + " (the current folder), " +
+                                Shown((dir_.parent_path() / "share" / "morvikanta").string()) + ", ";
   const Case cases[] = {
-      {"the program's own beside it", "", 255, "^C\n", "", "InitGraph 0 0 \"\" -> 9 2\n"},
-      {"none other", CopyOfProgram(dir_.string()), 1, "BGI Error: Graphics not initialized (use InitGraph)\n",
-       "morvikanta: the graphics driver file 'EGAVGA.BGI' is damaged\n", "InitGraph 0 0 \"\" -> -4 0\n"},
+      {"the program's own beside it", true, "", 255, "^C\n", "", "InitGraph 0 0 \"\" -> 9 2\n"},
+      {"none other", true, CopyOfProgram(dir_.string()), 1, bgiError,
+       "morvikanta: the graphics driver file 'EGAVGA.BGI' is damaged\n" + lookedFor, "InitGraph 0 0 \"\" -> -4 0\n"},
+      {"none at all", false, CopyOfProgram(dir_.string()), 1, bgiError, lookedFor, "InitGraph 0 0 \"\" -> -3 0\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    fs::remove(At("EGAVGA.BGI"));
+    if (c.damagedHere) WriteFile(At("EGAVGA.BGI"), "an old driver of another program");
     const ProcessRun run = RunProgramBinary({"--frontend=headless", "--keys", "\\r", "--trace", "t.txt"},
                                             dir_.string(), nullptr, c.program);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err);
     EXPECT_NE(ReadFile(At("t.txt")).find(c.initGraph), std::string::npos);
+    if (c.err.empty()) {
+      EXPECT_EQ(run.err, "");
+      continue;
+    }
+    EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+    const size_t belongs = run.err.find("; it belongs in ");
+    ASSERT_NE(belongs, std::string::npos) << run.err;
+    const size_t home = belongs + std::string("; it belongs in ").size();
+    const std::string installFolder = run.err.substr(home, run.err.find(", where", home) - home);
+    EXPECT_TRUE(installFolder.ends_with("/share/morvikanta")) << run.err;
+    EXPECT_EQ(run.err.substr(c.err.size()), installFolder + "; it belongs in " + installFolder +
+                                                ", where installing the program puts it\n");
   }
 }
 

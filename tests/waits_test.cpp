@@ -25,10 +25,12 @@ TEST(Waits, WordsOfEachWait) {
     std::string words;
   };
   const Case cases[] = {
-      {Wait::Menu, " or click", "1/2: change, Enter: choose"},
+      {Wait::Menu, " or click", "1/2 or click: change, Enter: choose"},
+      {Wait::Menu, "", "1/2: change, Enter: choose"},
       {Wait::Move, " or click", "A-G or click: your move"},
       {Wait::Move, "", "A-G: your move"},
-      {Wait::AfterGame, " or click", "Enter: back to the menu"},
+      {Wait::AfterGame, " or click", "Enter or click: back to the menu"},
+      {Wait::AfterGame, "", "Enter: back to the menu"},
       {Wait::Nothing, " or click", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(HintLine(Describe(t, c.wait), c.orPoint), c.words) << WaitName(c.wait);
@@ -46,7 +48,7 @@ TEST(Waits, AClickOnTheBoardIsItsColumnsLetter) {
   const Machine& m = TheMachine();
   for (const GraphicsText& text : m.graphicsTexts) {
     if (text.text.size() != 1 || text.text[0] < 'A' || text.text[0] > 'G') continue;
-    EXPECT_EQ(KeyAtPoint(GameWaits().move, text.x + 4 * text.size, text.y), text.text[0]);
+    EXPECT_EQ(KeyAtPoint(GameWaits().move, {ZoneScreen::Graphics, text.x + 4 * text.size, text.y}), text.text[0]);
   }
   struct Case {
     int x, y;
@@ -57,8 +59,75 @@ TEST(Waits, AClickOnTheBoardIsItsColumnsLetter) {
       {566, 30, 'G'},  {30, 100, 'A'}, {22, 100, 'A'},  {607, 100, 'G'}, {610, 384, 'G'}, {21, 100, {}},
       {611, 100, {}},  {314, 385, {}}, {314, 470, {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(KeyAtPoint(GameWaits().move, c.x, c.y), c.letter) << c.x << "," << c.y;
-  EXPECT_EQ(KeyAtPoint(GameWaits().menu, 62, 305), std::nullopt);
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeyAtPoint(GameWaits().move, {ZoneScreen::Graphics, c.x, c.y}), c.letter) << c.x << "," << c.y;
+  }
+  EXPECT_EQ(KeyAtPoint(GameWaits().menu, {ZoneScreen::Graphics, 62, 305}), std::nullopt);
+  EXPECT_EQ(KeyAtPoint(GameWaits().move, {ZoneScreen::Text, 4, 4}), std::nullopt);  // a text screen has no columns
+}
+
+// On the menu a click on an option's line is its key and one on the
+// arrow's line is Enter; after a game a click anywhere is Enter. The lines'
+// places are where the menu writes them.
+TEST(Waits, AClickOnTheMenusLinesIsTheirKeyAndAfterAGameIsEnter) {
+  const Machine menu = RunGame("").machine;
+  struct Case {
+    const WaitDescription& wait;
+    ScreenPoint at;
+    std::optional<uint8_t> key;
+    const char* rowStarts;  // on the menu: what that text row holds
+  };
+  const Case cases[] = {
+      {GameWaits().menu, {ZoneScreen::Text, 1, 4}, '1', "1 - Programmet spelar p\x86 "},
+      {GameWaits().menu, {ZoneScreen::Text, 40, 4}, '1', "1 - Programmet spelar p\x86 "},
+      {GameWaits().menu, {ZoneScreen::Text, 20, 6}, '2', "2 - Jag vill "},
+      {GameWaits().menu, {ZoneScreen::Text, 1, 8}, 13, "->"},
+      {GameWaits().menu, {ZoneScreen::Text, 1, 1}, std::nullopt, "             MORVIKANTA"},
+      {GameWaits().menu, {ZoneScreen::Text, 5, 5}, std::nullopt, " "},
+      {GameWaits().menu, {ZoneScreen::Text, 5, 15}, std::nullopt, "PROGRAM <=> SPELARE"},
+      {GameWaits().menu, {ZoneScreen::Graphics, 5, 60}, std::nullopt, nullptr},
+      {GameWaits().afterGame, {ZoneScreen::Graphics, 0, 0}, 13, nullptr},
+      {GameWaits().afterGame, {ZoneScreen::Graphics, 639, 479}, 13, nullptr},
+      {GameWaits().afterGame, {ZoneScreen::Graphics, 314, 200}, 13, nullptr},
+      {GameWaits().afterGame, {ZoneScreen::Text, 1, 8}, std::nullopt, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
+    EXPECT_EQ(KeyAtPoint(c.wait, c.at), c.key);
+    if (c.rowStarts) {
+      EXPECT_EQ(TextRow(menu, c.at.y).substr(0, std::string(c.rowStarts).size()), c.rowStarts);
+    }
+  }
+}
+
+// A point of a picture of the screen, at any scale, is the cell or pixel it
+// shows.
+TEST(Waits, APointOfAPictureIsThePointOfTheScreen) {
+  Machine m;
+  struct Case {
+    VideoMode mode;
+    int columns;
+    int x, y, width, height;
+    ZoneScreen screen;
+    int sx, sy;
+  };
+  const Case cases[] = {
+      {VideoMode::Text, 40, 0, 0, 640, 400, ZoneScreen::Text, 1, 1},
+      {VideoMode::Text, 40, 639, 399, 640, 400, ZoneScreen::Text, 40, 25},
+      {VideoMode::Text, 40, 16 * 3, 16 * 7 + 15, 640, 400, ZoneScreen::Text, 4, 8},
+      {VideoMode::Text, 40, 2 * 16 * 3, 2 * 16 * 7, 1280, 800, ZoneScreen::Text, 4, 8},
+      {VideoMode::Text, 80, 8 * 3, 16 * 7, 640, 400, ZoneScreen::Text, 4, 8},
+      {VideoMode::Graphics, 40, 1279, 959, 1280, 960, ZoneScreen::Graphics, 639, 479},
+      {VideoMode::Graphics, 40, 100, 100, 640, 480, ZoneScreen::Graphics, 100, 100},
+      {VideoMode::Graphics, 40, 5, 5, 0, 0, ZoneScreen::Graphics, 3200, 2400},  // no picture: never a place
+  };
+  for (const Case& c : cases) {
+    m.mode = c.mode;
+    m.text.columns = c.columns;
+    const ScreenPoint p = PointOnScreen(m, c.x, c.y, c.width, c.height);
+    EXPECT_EQ(p.screen, c.screen) << c.x << "," << c.y;
+    EXPECT_EQ(std::pair(p.x, p.y), std::pair(c.sx, c.sy)) << c.x << "," << c.y;
+  }
 }
 
 // Passes every call on, noting the wait the game has said at each key read.

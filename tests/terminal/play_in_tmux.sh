@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Plays the real program in a real terminal emulator (tmux) and reads what a
 # person would see. Usage: play_in_tmux.sh MORVIKANTA COLUMNSxROWS [MODE]
-#   play   (default) the menu, both options, Ctrl-Z and fg, too small a
-#          terminal and back, a whole game (the first move by a mouse
-#          click), quitting: status 1
+#   play   (default) the menu, both options (by keys and by clicks), Ctrl-Z
+#          and fg, too small a terminal (a key held until it grows) and back,
+#          a whole game (the first move by a mouse click; started and left
+#          by clicks where the terminal is wider than 80), quitting: status 1
 #   break  started in a tiny terminal that then grows; Ctrl-C during a game:
 #          "^C" on the normal screen and none of the board, status 255
 #   term   SIGTERM while the menu waits: killed by it, terminal given back
@@ -71,9 +72,8 @@ expect_text40() {
 # The number (0-based) of the first screen line that matches $1.
 line_of() { screen | grep -En -- "$1" | head -1 | cut -d: -f1 | awk '{print $1 - 1}'; }
 
-# The dim key line, where the terminal has a row to spare: the last line.
+# The dim key line: the last line, at every size.
 expect_hint() {
-  ((roomy)) || return 0
   wait_for "$1"
   [[ $(screen | tail -1) == *"$1"* ]] || fail "the last line is not the key line '$1'"
 }
@@ -85,9 +85,8 @@ has_sgr() {
   screen_sgr | sed -n "$(($1 + 1))p" | grep -Eq $'\e\\[([0-9;]*;)?'"$2"'(;[0-9;]*)?m'
 }
 
-# Room for the key line below the screens: rows to spare under the text
-# screen's 25 and under the board, whose blocks keep the picture's shape.
-roomy=$((rows >= 26 && rows * 8 > cols * 3 + 8))
+# A press of the mouse's left button at 0-based column $1 and row $2.
+click() { T send-keys -l $'\e[<0;'"$(($1 + 1));$(($2 + 1))M"; }
 
 T -f /dev/null new-session -d -x "$cols" -y "$rows" "env PS1='$ ' sh"
 T set-option -g status off
@@ -120,7 +119,7 @@ has_sgr "$top" 44 || fail "the menu background is not blue (44)"
 arrow=$(line_of '^ *->')
 [[ $(T display -p '#{cursor_x} #{cursor_y} #{cursor_flag}') == "$((left + 2)) $arrow 1" ]] ||
   fail "the cursor is not visible behind '->': $(T display -p '#{cursor_x} #{cursor_y} #{cursor_flag}')"
-expect_hint '1/2: change, Enter: choose'
+expect_hint '1/2 or click: change, Enter: choose'
 
 if [[ $mode == term ]]; then
   kill -TERM "$(cat "$work/pid")"
@@ -153,16 +152,38 @@ else
     T send-keys 1
     wait_for 'försvar\.'
 
-    # Too small a terminal says so in its width, and the menu comes back
-    # as it grows.
+    # A click on an option's line is its key.
+    click $((left + 5)) "$(line_of '1 - Programmet')"
+    wait_for 'anfall\.'
+    click $((left + 30)) "$(line_of '1 - Programmet')"
+    wait_for 'försvar\.'
+    click "$left" "$(line_of '2 - Jag vill')"
+    wait_for 'sluta'
+    click $((left + 39)) "$(line_of '2 - Jag vill')"
+    wait_for 'spela M'
+
+    # Too small a terminal says so in its width; a key typed meanwhile is
+    # held, not played unseen, and counts once the menu comes back as the
+    # terminal grows.
     T resize-window -x 30 -y 10
     wait_for '^Needs 40x12\. Ctrl-C quits\.'
+    read=$(keys_read)
+    T send-keys 1
+    wait_for '^1 key held'
+    (($(keys_read) == read)) || fail "a key was read while the terminal was too small"
     T resize-window -x "$cols" -y "$rows"
-    wait_for '1 - Programmet spelar på försvar\.'
+    wait_for '1 - Programmet spelar på anfall\.'
+    T send-keys 1
+    wait_for 'försvar\.'
   fi
 
-  # A game: the board in blocks, its texts as text.
-  T send-keys Enter
+  # A game: the board in blocks, its texts as text. Where the terminal is
+  # wider than 80, started by a click on the arrow's line.
+  if [[ $mode == play ]] && ((cols > 80)); then
+    click "$left" "$(line_of '^ *->')"
+  else
+    T send-keys Enter
+  fi
   wait_for 'A +B +C +D +E +F +G'
   wait_for 'Ditt drag\.\.\.'
   [[ $(T display -p '#{cursor_flag}') == 0 ]] || fail "the cursor shows on the graphics screen"
@@ -202,9 +223,13 @@ else
     grep -Eq -- "$result" <<<"$(screen)" || fail "no result after 200 keys"
     ((readout)) || fail "the read-out was never seen"
     # The tune plays until a key, which stays for the line read after it:
-    # one Enter ends both.
-    expect_hint 'Enter: back to the menu'
-    T send-keys Enter
+    # one Enter (or a click) ends both.
+    expect_hint 'Enter or click: back to the menu'
+    if ((cols > 80)); then
+      click $((cols / 2)) $((rows / 3))
+    else
+      T send-keys Enter
+    fi
     wait_for 'MORVIKANTA'
     T send-keys 2
     wait_for 'sluta'

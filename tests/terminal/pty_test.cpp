@@ -165,6 +165,23 @@ class PtyRun {
   int master() const { return master_; }
   const std::string& Output() const { return out_; }
 
+  // Reads until one of `texts` stands in the output at `from` or after: its
+  // index, or -1 when none came.
+  int ReadUntilOneOf(const std::vector<std::string>& texts, size_t from,
+                     std::chrono::milliseconds patience = kPatience) {
+    for (const auto end = Clock::now() + patience; Clock::now() < end;) {
+      for (size_t i = 0; i < texts.size(); ++i) {
+        if (out_.find(texts[i], from) != std::string::npos) return static_cast<int>(i);
+      }
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const ssize_t n = read(master_, buf_, sizeof buf_);
+      if (n <= 0) return -1;
+      out_.append(buf_, static_cast<size_t>(n));
+    }
+    return -1;
+  }
+
  private:
   pid_t pid_ = -1;
   int master_ = -1;
@@ -377,6 +394,94 @@ TEST(TerminalSound, TheClickComesOutWhole) {
   for (const auto& [hz, ms] : tones) heard += std::to_string(hz) + " Hz " + std::to_string(ms) + " ms\n";
   EXPECT_TRUE(heardTheClick(tones)) << heard;
   std::filesystem::remove_all(home);
+}
+
+// The terminal says how large a sixel picture it shows (xterm drops a larger
+// one whole): the board is drawn inside that, at a whole multiple of the
+// screen where one fits, else at the largest 4:3 size that does, and within
+// its rows; a terminal that does not say is held to xterm's default,
+// 1000x1000.
+TEST(TerminalPictures, TheBoardFitsTheLargestSixelPictureTheTerminalShows) {
+  struct Case {
+    const char* answer;  // to the question for the largest picture
+    int width, height;   // of the board's picture
+  };
+  // 200x60 cells of 10x20 pixels: 59 rows for the picture, 2000x1180 pixels.
+  const Case cases[] = {
+      {"", 640, 480},
+      {"\x1b[?2;0;1000;1000S", 640, 480},
+      {"\x1b[?2;0;3000;3000S", 1570, 1180},
+      {"\x1b[?2;0;1400;1000S", 1280, 960},
+      {"\x1b[?2;0;500;400S", 500, 375},
+      {"\x1b[?2;3;0;0S", 640, 480},  // the terminal cannot tell
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.answer).substr(std::min<size_t>(1, std::string(c.answer).size())));
+    PtyRun run({"--sound=off"}, winsize{60, 200, 2000, 1200}, {"TMUX=", "TERM=xterm"});
+    ASSERT_TRUE(run.ReadUntil("\x1b[?2;1S"));
+    ASSERT_TRUE(run.ReadUntil("\x1b[c"));
+    run.Type(std::string(c.answer) + "\x1b[?63;4c");  // a VT340's attributes: sixel
+    ASSERT_TRUE(run.ReadUntil("MORVIKANTA"));
+    const size_t menu = run.Output().size();
+    run.Type("\r");
+    const std::string sixel = "\x1bP0;1;0q\"1;1;";
+    ASSERT_EQ(run.ReadUntilOneOf({sixel}, menu), 0);
+    const size_t at = run.Output().find(sixel, menu) + sixel.size();
+    ASSERT_EQ(run.ReadUntilOneOf({"#"}, at), 0);  // the first colour, after the size
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(run.Output().c_str() + at, "%d;%d", &width, &height), 2);
+    EXPECT_EQ(std::pair(width, height), std::pair(c.width, c.height));
+  }
+}
+
+// The key line is the last row at the usual 80x24 too; the frame that shows
+// a game's result shows at once the key that goes back to the menu, and a
+// click anywhere on the board then is that key.
+TEST(TerminalHints, AfterAGameTheKeyLineNamesEnterAtOnceAndAClickIsEnter) {
+  const std::string trace = Temp("after.txt");
+  PtyRun run({"--trace", trace, "--sound=off"}, winsize{24, 80, 0, 0}, {"MORVIKANTA_GRAPHICS=blocks"});
+  ASSERT_TRUE(run.ReadUntil("1/2 or click: change, Enter: choose"));
+  run.Type("\r");
+  ASSERT_TRUE(run.ReadUntil("A-G or click: your move"));
+  const std::vector<std::string> results = {"Hurra!", "tur!!", "Ingen vann"};
+  auto keysRead = [&] {
+    const std::string lines = ReadAll(trace);
+    size_t n = 0;
+    for (size_t at = lines.find("GetKey -> "); at != std::string::npos; at = lines.find("GetKey -> ", at + 1)) ++n;
+    return n;
+  };
+  int seen = -1;
+  for (int i = 0; i < 200 && seen < 0; ++i) {
+    ASSERT_TRUE(run.ReadUntilWaiting());
+    const size_t from = run.Output().size();
+    const size_t read = keysRead();
+    run.Type(std::string(1, static_cast<char>('a' + i % 7)));
+    // Once the key is read: the game's result, or the program waiting for
+    // the next key (a full column takes no move).
+    for (const auto end = Clock::now() + kPatience; seen < 0 && Clock::now() < end;) {
+      seen = run.ReadUntilOneOf(results, from, std::chrono::milliseconds(20));
+      if (seen < 0 && keysRead() > read && BlockedWithoutTimeout(run.pid())) break;
+    }
+  }
+  ASSERT_GE(seen, 0) << "no result after 200 keys";
+  const std::string& out = run.Output();
+  const size_t result = out.rfind(results[static_cast<size_t>(seen)]);
+  ASSERT_EQ(run.ReadUntilOneOf({"\x1b[?2026l"}, result), 0);
+  const size_t frameStart = out.rfind("\x1b[?2026h", result);
+  const size_t frameEnd = out.find("\x1b[?2026l", result);
+  EXPECT_NE(out.substr(frameStart, frameEnd - frameStart).find("back to the menu"), std::string::npos)
+      << ShownTail(out.substr(frameStart, frameEnd - frameStart));
+  EXPECT_EQ(ReadAll(trace).find("KeyAvailable -> 1"), std::string::npos);
+  run.Type("\x1b[<0;40;5M");  // a click on the board, during the tune
+  // The tune ends after its pass, and the line read after it takes the
+  // click's Enter.
+  bool read = false;
+  for (const auto end = Clock::now() + kPatience; !read && Clock::now() < end;) {
+    run.ReadUntilOneOf({}, 0, std::chrono::milliseconds(20));
+    read = ReadAll(trace).find("KeyAvailable -> 1\nToneOff\nConsoleReadLine -> \"\"\n") != std::string::npos;
+  }
+  EXPECT_TRUE(read) << ReadAll(trace).substr(ReadAll(trace).size() - 300);
+  std::remove(trace.c_str());
 }
 
 // --sound=on where no sound device opens (ALSA's default is a card that is

@@ -580,9 +580,10 @@ TextGrid Show(const Machine& m, const TerminalSize& size, const std::string& hin
   return grid;
 }
 
-// A text screen in fewer rows than its 25: blank rows go from the bottom up
-// (never the cursor's); where that is not enough, the rows around the
-// cursor show. The 40 columns stand centred, one terminal column each.
+// A text screen in fewer rows than its 25 (the terminal's last row is the
+// key line's): blank rows go from the bottom up (never the cursor's); where
+// that is not enough, the rows around the cursor show. The 40 columns stand
+// centred, one terminal column each.
 TEST(TextLayout, FewerRowsLeaveOutBlankRowsElseFollowTheCursor) {
   const Machine menu = TextMachine({{0, "TITLE"}, {3, "one"}, {7, "->"}, {19, "last"}}, 7);
   struct Case {
@@ -591,7 +592,7 @@ TEST(TextLayout, FewerRowsLeaveOutBlankRowsElseFollowTheCursor) {
   };
   for (const Case& c : {Case{25, {{0, "TITLE"}, {3, "one"}, {7, "->"}, {19, "last"}}},
                         Case{24, {{0, "TITLE"}, {3, "one"}, {7, "->"}, {19, "last"}}},
-                        Case{12, {{0, "TITLE"}, {3, "one"}, {7, "->"}, {11, "last"}}}}) {
+                        Case{12, {{0, "TITLE"}, {3, "one"}, {7, "->"}, {10, "last"}}}}) {
     SCOPED_TRACE(c.rows);
     const TextGrid g = Show(menu, {80, c.rows});
     for (const auto& [row, text] : c.want) EXPECT_EQ(g.Line(row).substr(20, text.size()), text) << g.Line(row);
@@ -600,20 +601,34 @@ TEST(TextLayout, FewerRowsLeaveOutBlankRowsElseFollowTheCursor) {
   std::vector<std::pair<int, std::string>> full;
   for (int r = 0; r < kTextRows; ++r) full.emplace_back(r, "row " + std::to_string(r));
   const TextGrid g = Show(TextMachine(full, 20), {40, 12});
-  EXPECT_EQ(g.Line(0).substr(0, 6), "row 9 ");
-  EXPECT_EQ(g.Line(11).substr(0, 6), "row 20");
+  EXPECT_EQ(g.Line(0).substr(0, 6), "row 10");
+  EXPECT_EQ(g.Line(10).substr(0, 6), "row 20");
 }
 
-// The key line stands on the last row, dim, only where the screen leaves
-// that row free; too small a terminal says what it needs within its width.
+// The key line stands on the last row, dim, at every size that shows the
+// screen, as much of it as fits by its parts; too small a terminal says
+// what it needs within its width.
 TEST(TextLayout, TheKeyLineAndTheTooSmallLine) {
-  const Machine menu = TextMachine({{0, "TITLE"}}, 7);
-  const std::string hint = "1/2: change, Enter: choose   Ctrl-C: quit";
-  EXPECT_EQ(Show(menu, {80, 25}, hint).Line(24).find("Ctrl-C"), std::string::npos) << "no room: no line";
-  const TextGrid g = Show(menu, {80, 30}, hint);
-  EXPECT_EQ(g.Line(29).substr(19, hint.size()), hint);
-  EXPECT_TRUE(g.dim[29][19]);
-  EXPECT_FALSE(g.dim[2][30]);
+  const Machine menu = TextMachine({{0, "TITLE"}, {24, "BOTTOM"}}, 7);
+  const std::string hint = "1/2 or click: change, Enter: choose   Ctrl-C: quit";
+  struct Case {
+    int columns, rows;
+    std::string shown;
+  };
+  for (const Case& c : {Case{80, 30, hint}, Case{80, 25, hint}, Case{80, 24, hint},
+                        Case{40, 12, "1/2 or click: change, Enter: choose"}}) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    const TextGrid g = Show(menu, {c.columns, c.rows}, hint);
+    const int left = (c.columns - static_cast<int>(c.shown.size())) / 2;
+    EXPECT_EQ(g.Line(c.rows - 1), std::string(static_cast<size_t>(left), ' ') + c.shown +
+                                      std::string(static_cast<size_t>(c.columns - left) - c.shown.size(), ' '));
+    EXPECT_TRUE(g.dim[static_cast<size_t>(c.rows - 1)][static_cast<size_t>(left)]);
+    EXPECT_FALSE(g.dim[0][static_cast<size_t>(left)]);
+    bool bottomShown = false;  // the screen's last row, above the key line
+    for (int row = 0; row < c.rows - 1; ++row) bottomShown = bottomShown || g.Line(row).find("BOTTOM") != std::string::npos;
+    EXPECT_TRUE(bottomShown);
+  }
+  EXPECT_EQ(FitHint(hint, 10), "1/2 or click: change, Enter: choose");  // cut further only by the row's width
   for (int columns = 1; columns <= 100; ++columns) {
     const std::string line = TooSmallLine(40, 12, {columns, 5});
     EXPECT_LE(static_cast<int>(line.size()), columns);

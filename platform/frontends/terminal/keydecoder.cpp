@@ -95,6 +95,18 @@ StartupAnswers ReadStartupAnswers(std::string_view in) {
       a.cellHeight = h;
     }
   }
+  // ESC [ ? 2 ; 0 ; width ; height S: the largest sixel picture.
+  for (size_t p = in.find("\x1b[?2;0;"); p != std::string_view::npos; p = in.find("\x1b[?2;0;", p + 1)) {
+    int w = 0, h = 0;
+    size_t i = p + 7;
+    while (i < in.size() && in[i] >= '0' && in[i] <= '9' && w < 100000) w = w * 10 + (in[i++] - '0');
+    if (i >= in.size() || in[i++] != ';') continue;
+    while (i < in.size() && in[i] >= '0' && in[i] <= '9' && h < 100000) h = h * 10 + (in[i++] - '0');
+    if (i < in.size() && in[i] == 'S' && w > 0 && h > 0) {
+      a.largestWidth = w;
+      a.largestHeight = h;
+    }
+  }
   // ESC [ ? digits and ';' c: anything else after ESC [ ? is another answer.
   for (size_t d = in.find("\x1b[?"); d != std::string_view::npos && !a.da1; d = in.find("\x1b[?", d + 1)) {
     size_t end = d + 3;

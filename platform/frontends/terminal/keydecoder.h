@@ -55,6 +55,8 @@ struct StartupAnswers {
   bool kitty = false;
   bool da1 = false;  // the device attributes came: the last answer is in
   int cellWidth = 0, cellHeight = 0;
+  // The largest sixel picture, in pixels (XTSMGRAPHICS); 0: not said.
+  int largestWidth = 0, largestHeight = 0;
 };
 StartupAnswers ReadStartupAnswers(std::string_view in);
 

@@ -245,10 +245,38 @@ int Area(const CellRect& r) { return r.columns * r.rows; }
 
 }  // namespace
 
-SourceSpan CellsToSource(int cell, int count, int cells, int cellPixels, int sourcePixels) {
-  const int screenPixels = cells * cellPixels;
-  return {SourceAt(cell * cellPixels, screenPixels, sourcePixels),
-          SourceAt((cell + count) * cellPixels - 1, screenPixels, sourcePixels) + 1};
+SourceSpan CellsToSource(int cell, int count, int cells, int cellPixels, int sourcePixels, int screenPixels) {
+  if (screenPixels <= 0) screenPixels = cells * cellPixels;
+  // Pixels past the picture show nothing: the cells' span ends at its edge.
+  const int first = std::min(cell * cellPixels, screenPixels - 1);
+  const int last = std::min((cell + count) * cellPixels, screenPixels) - 1;
+  if (last < first) return {sourcePixels, sourcePixels};
+  return {SourceAt(first, screenPixels, sourcePixels), SourceAt(last, screenPixels, sourcePixels) + 1};
+}
+
+PixelPlace PlacePixels(const PictureLayout& area, const TerminalSize& size, int largestWidth, int largestHeight) {
+  PixelPlace place{area, PixelPicture{area.columns, area.rows, size.cellWidth, size.cellHeight}};
+  const int cw = size.cellWidth, ch = size.cellHeight;
+  if (largestWidth <= 0 || largestHeight <= 0 || cw <= 0 || ch <= 0) return place;
+  if (area.columns * cw <= largestWidth && area.rows * ch <= largestHeight) return place;
+  // The room: the terminal's rows above the last, and the largest graphic.
+  const int roomRows = std::max(1, size.rows - 1);  // the last row is the hint's
+  const int roomWidth = std::min(size.columns * cw, largestWidth);
+  const int roomHeight = std::min(roomRows * ch, largestHeight);
+  const int scale = std::min(roomWidth / kScreenWidth, roomHeight / kScreenHeight);
+  int width = kScreenWidth * scale, height = kScreenHeight * scale;
+  if (scale < 1) {
+    width = std::min(roomWidth, roomHeight * 4 / 3);
+    height = width * 3 / 4;
+  }
+  if (width <= 0 || height <= 0) return place;
+  PictureLayout& at = place.at;
+  at.columns = std::min(size.columns, (width + cw - 1) / cw);
+  at.rows = std::min(roomRows, (height + ch - 1) / ch);
+  at.column = (size.columns - at.columns) / 2;
+  at.row = (roomRows - at.rows) / 2;
+  place.picture = PixelPicture{at.columns, at.rows, cw, ch, width, height};
+  return place;
 }
 
 std::vector<CellRect> ChangedCells(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
@@ -258,12 +286,13 @@ std::vector<CellRect> ChangedCells(const std::vector<uint8_t>& before, const std
   if (before.size() != size || after.size() != size) return {CellRect{0, 0, picture.columns, picture.rows}};
   std::vector<SourceSpan> columnSpans(static_cast<size_t>(picture.columns));
   for (int c = 0; c < picture.columns; ++c) {
-    columnSpans[static_cast<size_t>(c)] = CellsToSource(c, 1, picture.columns, picture.cellWidth, kScreenWidth);
+    columnSpans[static_cast<size_t>(c)] =
+        CellsToSource(c, 1, picture.columns, picture.cellWidth, kScreenWidth, picture.Width());
   }
   std::vector<CellRect> rects;
   CellRect open;  // the rectangle still growing downwards, if any rows
   for (int r = 0; r < picture.rows; ++r) {
-    const SourceSpan ys = CellsToSource(r, 1, picture.rows, picture.cellHeight, kScreenHeight);
+    const SourceSpan ys = CellsToSource(r, 1, picture.rows, picture.cellHeight, kScreenHeight, picture.Height());
     int minX = kScreenWidth, maxX = -1;
     for (int y = ys.first; y < ys.last; ++y) {
       const uint8_t* a = &before[static_cast<size_t>(y * kScreenWidth)];
@@ -316,10 +345,12 @@ std::vector<CellRect> ChangedCells(const std::vector<uint8_t>& before, const std
 
 std::vector<uint8_t> ScaledPixels(const std::vector<uint8_t>& pixels, const PixelPicture& picture,
                                   const CellRect& rect) {
-  const int screenWidth = picture.columns * picture.cellWidth;
-  const int screenHeight = picture.rows * picture.cellHeight;
-  const int width = rect.columns * picture.cellWidth, height = rect.rows * picture.cellHeight;
+  const int screenWidth = picture.Width();
+  const int screenHeight = picture.Height();
   const int left = rect.column * picture.cellWidth, top = rect.row * picture.cellHeight;
+  // Clipped at the picture's edge.
+  const int width = std::min(rect.columns * picture.cellWidth, screenWidth - left);
+  const int height = std::min(rect.rows * picture.cellHeight, screenHeight - top);
   if (width <= 0 || height <= 0) return {};
   std::vector<int> sourceX(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x) sourceX[static_cast<size_t>(x)] = SourceAt(left + x, screenWidth, kScreenWidth);
@@ -338,7 +369,56 @@ ScreenRenderer::~ScreenRenderer() = default;
 
 void ScreenRenderer::Invalidate() { cleared_ = false; }
 
+void ScreenRenderer::SetHint(std::string hint) {
+  if (hint == hint_) return;
+  hint_ = std::move(hint);
+  besideChanged_ = true;
+}
+
+void ScreenRenderer::SetHeldKeys(int held) {
+  if (held == held_) return;
+  held_ = held;
+  besideChanged_ = true;
+}
+
+void ScreenRenderer::SetLargestPicture(int width, int height) {
+  largestWidth_ = width;
+  largestHeight_ = height;
+  cleared_ = false;
+}
+
+bool ScreenRenderer::Fits(const Machine& m, const TerminalSize& size) {
+  const bool graphics = m.mode == VideoMode::Graphics;
+  const int minColumns = graphics ? kMinColumnsGraphics : m.text.columns == 40 ? kMinColumnsText40 : kMinColumnsText80;
+  const int minRows = graphics ? kMinRowsGraphics : kMinRowsText;
+  return size.columns >= minColumns && size.rows >= minRows;
+}
+
+bool ScreenRenderer::ScreenChanged(const Machine& m, const TerminalSize& size) {
+  bool changed = std::exchange(besideChanged_, false) || m.mode != seenMode_;
+  seenMode_ = m.mode;
+  const TextScreen& t = m.text;
+  if (changed || t.columns != seenText_.columns || t.colour != seenText_.colour || t.cursorColumn != seenText_.cursorColumn ||
+      t.cursorRow != seenText_.cursorRow || t.cells != seenText_.cells) {
+    seenText_ = t;
+    changed = true;
+  }
+  if (m.mode == VideoMode::Graphics && !changed) {
+    // Against what each form last drew the picture from, which it keeps
+    // anyway (a picture not drawn, as in too small a terminal, counts as a
+    // change: that frame costs little).
+    if (form_ == GraphicsForm::Blocks || size.cellWidth <= 0 || size.cellHeight <= 0) {
+      changed = lastPixels_ != m.pixels || lastPalette_ != m.palette || lastTexts_ != m.graphicsTexts;
+    } else {
+      changed = sentPixels_ != m.pixels || sentPalette_ != m.palette;
+    }
+  }
+  return changed;
+}
+
 void ScreenRenderer::Render(const Machine& m, const TerminalSize& size, std::string& out) {
+  // Nothing to do where nothing changed: no frame.
+  if (!ScreenChanged(m, size) && cleared_ && size == size_) return;
   const size_t start = out.size();
   // Synchronized output: a terminal that knows it shows the frame at once,
   // not half-drawn; others ignore it.
@@ -364,26 +444,33 @@ void ScreenRenderer::Render(const Machine& m, const TerminalSize& size, std::str
   const bool blocks = form_ == GraphicsForm::Blocks || size.cellWidth <= 0 || size.cellHeight <= 0;
   const int minColumns = graphics ? kMinColumnsGraphics : m.text.columns == 40 ? kMinColumnsText40 : kMinColumnsText80;
   const int minRows = graphics ? kMinRowsGraphics : kMinRowsText;
-  const bool fits = size.columns >= minColumns && size.rows >= minRows;
-  int lastRow = size.rows - 1;  // the last terminal row the machine's screen covers
+  const bool fits = Fits(m, size);
   picture_.reset();
+  textLeft_.reset();
+  PixelPicture pixels;
   if (!fits) {
     RenderLine(TooSmallLine(minColumns, minRows, size), 0, false, grid);
+    if (held_ > 0) RenderLine(HeldLine(held_, size), 1, false, grid);
   } else if (!graphics) {
     const TextPlace place = RenderText(m, grid);
     cursorColumn = place.cursorColumn;
     cursorRow = place.cursorRow;
-    lastRow = place.lastRow;
     cursor = true;
   } else {
-    // The pixel forms leave the last row free: an image that reached it
-    // would scroll the screen in some terminals.
-    const PictureLayout at = FitPicture(size, blocks ? 0 : 1);
+    // The last row is the hint's; in the pixel forms an image that reached
+    // it would also scroll the screen in some terminals.
+    PictureLayout at = FitPicture(size, 1);
+    if (blocks) {
+      RenderBlocks(m, at, grid);
+    } else {
+      const PixelPlace place = PlacePixels(at, size, form_ == GraphicsForm::Sixel ? largestWidth_ : 0,
+                                           form_ == GraphicsForm::Sixel ? largestHeight_ : 0);
+      at = place.at;
+      pixels = place.picture;
+    }
     picture_ = at;
-    lastRow = at.row + at.rows - 1;
-    if (blocks) RenderBlocks(m, at, grid);
   }
-  if (fits && !hint_.empty() && lastRow < size.rows - 1) RenderLine(hint_, size.rows - 1, true, grid);
+  if (fits && !hint_.empty()) RenderLine(FitHint(hint_, size.columns), size.rows - 1, true, grid);
 
   // A picture in pixels stays until the screen leaves graphics; the cells
   // under it are left alone.
@@ -395,7 +482,7 @@ void ScreenRenderer::Render(const Machine& m, const TerminalSize& size, std::str
     lastPixels_.clear();
   }
   Diff(grid, out);
-  if (graphics && !blocks && fits) RenderPixels(m, *picture_, size, out);
+  if (graphics && !blocks && fits) RenderPixels(m, *picture_, pixels, out);
 
   if (cursor && (cursorColumn != cursorColumn_ || cursorRow != cursorRow_ || out.size() != body)) {
     MoveTo(out, cursorColumn, cursorRow);
@@ -428,6 +515,30 @@ std::string TooSmallLine(int neededColumns, int neededRows, const TerminalSize& 
     if (static_cast<int>(line.size()) <= size.columns) return line;
   }
   return need.substr(0, static_cast<size_t>(std::max(0, size.columns)));
+}
+
+std::string FitHint(const std::string& hint, int columns) {
+  // Its parts stand three spaces apart: the last ones go first.
+  std::string line = hint;
+  for (size_t cut; static_cast<int>(line.size()) > columns && (cut = line.rfind("   ")) != std::string::npos;) {
+    line.resize(cut);
+  }
+  return line;
+}
+
+std::string HeldLine(int held, const TerminalSize& size) {
+  const std::string n = std::to_string(held);
+  const std::string keys = n + (held == 1 ? " key" : " keys");
+  const std::string lines[] = {
+      keys + " held until the game shows again.",
+      keys + " held until it fits.",
+      keys + " held.",
+      n + " held",
+  };
+  for (const std::string& line : lines) {
+    if (static_cast<int>(line.size()) <= size.columns) return line;
+  }
+  return n.substr(0, static_cast<size_t>(std::max(0, size.columns)));
 }
 
 void ScreenRenderer::RenderLine(const std::string& line, int row, bool dim, std::vector<Cell>& grid) const {
@@ -516,17 +627,22 @@ std::vector<int> TextColumns(const std::vector<GraphicsText>& texts, const Pictu
 
 }  // namespace
 
-ScreenRenderer::TextPlace ScreenRenderer::RenderText(const Machine& m, std::vector<Cell>& grid) const {
+ScreenRenderer::TextPlace ScreenRenderer::RenderText(const Machine& m, std::vector<Cell>& grid) {
   const TextScreen& t = m.text;
-  const std::vector<int> rows = ShownTextRows(t, size_.rows);
+  // The last row is the hint's.
+  const std::vector<int> rows = ShownTextRows(t, size_.rows - 1);
   // One terminal column per cell, the screen's columns centred as a block:
   // whole words, which read, copy and sound as words.
   const int left = (size_.columns - t.columns) / 2;
-  const int top = (size_.rows - static_cast<int>(rows.size())) / 2;
+  const int top = (size_.rows - 1 - static_cast<int>(rows.size())) / 2;
   TextPlace place;
+  textLeft_ = left;
+  textColumns_ = t.columns;
+  textRowAt_.fill(-1);
   for (size_t i = 0; i < rows.size(); ++i) {
     const int row = rows[i];
     const int terminalRow = top + static_cast<int>(i);
+    textRowAt_[static_cast<size_t>(row)] = terminalRow;
     if (row == t.cursorRow) place.cursorRow = terminalRow;
     for (int col = 0; col < t.columns; ++col) {
       const TextCell& tc = t.At(col, row);
@@ -594,9 +710,18 @@ std::optional<std::pair<int, int>> ScreenRenderer::PixelAt(int column, int row) 
   return std::pair{(2 * x + 1) * kScreenWidth / (2 * at.columns), (2 * y + 1) * kScreenHeight / (2 * at.rows)};
 }
 
-void ScreenRenderer::RenderPixels(const Machine& m, const PictureLayout& at, const TerminalSize& size,
+std::optional<std::pair<int, int>> ScreenRenderer::TextCellAt(int column, int row) const {
+  if (!textLeft_) return std::nullopt;
+  const int x = column - *textLeft_;
+  if (x < 0 || x >= textColumns_) return std::nullopt;
+  for (int r = 0; r < kTextRows; ++r) {
+    if (textRowAt_[static_cast<size_t>(r)] == row) return std::pair{x + 1, r + 1};
+  }
+  return std::nullopt;
+}
+
+void ScreenRenderer::RenderPixels(const Machine& m, const PictureLayout& at, const PixelPicture& picture,
                                   std::string& out) {
-  const PixelPicture picture{at.columns, at.rows, size.cellWidth, size.cellHeight};
   const CellRect whole{0, 0, at.columns, at.rows};
   // A kitty image left in the terminal costs its memory: past this many,
   // the whole picture is sent again and the pieces go.
@@ -628,7 +753,9 @@ void ScreenRenderer::RenderPixels(const Machine& m, const PictureLayout& at, con
   for (const CellRect& r : rects) {
     MoveTo(out, at.column + r.column, at.row + r.row);
     const std::vector<uint8_t> pixels = ScaledPixels(m.pixels, picture, r);
-    const int width = r.columns * picture.cellWidth, height = r.rows * picture.cellHeight;
+    const int width = std::min(r.columns * picture.cellWidth, picture.Width() - r.column * picture.cellWidth);
+    const int height = std::min(r.rows * picture.cellHeight, picture.Height() - r.row * picture.cellHeight);
+    if (width <= 0 || height <= 0) continue;
     if (form_ == GraphicsForm::Sixel) {
       // A sixel paints over what was there.
       AppendSixel(pixels, width, height, m.palette, out);

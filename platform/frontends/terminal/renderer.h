@@ -43,6 +43,10 @@ inline constexpr int kMinRowsGraphics = 12;
 // The line shown when the terminal is too small for the screen: the size
 // needed and how to leave, as long as fits in `columns`.
 std::string TooSmallLine(int neededColumns, int neededRows, const TerminalSize& size);
+// The hint line in `columns`: as much of it as fits, by its parts.
+std::string FitHint(const std::string& hint, int columns);
+// The line under it while keys wait for the screen to show again.
+std::string HeldLine(int held, const TerminalSize& size);
 
 // Where the picture stands on the terminal, in cells.
 struct PictureLayout {
@@ -59,6 +63,13 @@ PictureLayout FitPicture(const TerminalSize& size, int spareRows);
 // mapping, so that they fit the rest to the pixel.
 struct PixelPicture {
   int columns = 0, rows = 0, cellWidth = 0, cellHeight = 0;
+  // The picture's own size in pixels where it is smaller than its cells (a
+  // whole multiple of the screen inside a terminal's largest graphic): it
+  // stands at their top left, and the cells' pixels past it are not drawn.
+  // 0: all of the cells' pixels.
+  int width = 0, height = 0;
+  int Width() const { return width > 0 ? width : columns * cellWidth; }
+  int Height() const { return height > 0 ? height : rows * cellHeight; }
 };
 
 // A rectangle of the picture's cells, counted from its top-left cell.
@@ -68,12 +79,24 @@ struct CellRect {
 };
 
 // Along one axis: the source pixels [first, last) that cells [cell, cell +
-// count) show, when `cells` cells of `cellPixels` show `sourcePixels`.
+// count) show, when `cells` cells of `cellPixels` show `sourcePixels` (in
+// the first `screenPixels` of their pixels, where given).
 struct SourceSpan {
   int first = 0, last = 0;
   friend bool operator==(const SourceSpan&, const SourceSpan&) = default;
 };
-SourceSpan CellsToSource(int cell, int count, int cells, int cellPixels, int sourcePixels);
+SourceSpan CellsToSource(int cell, int count, int cells, int cellPixels, int sourcePixels, int screenPixels = 0);
+
+// The picture's place and pixels in a pixel form: `area` as FitPicture
+// gives it, kept inside the terminal's largest graphic (`largestWidth` x
+// `largestHeight` pixels; 0: no limit known) at the largest whole multiple
+// of the screen that fits there, or at the largest 4:3 size that does where
+// none fits; centred in the same rows.
+struct PixelPlace {
+  PictureLayout at;
+  PixelPicture picture;
+};
+PixelPlace PlacePixels(const PictureLayout& area, const TerminalSize& size, int largestWidth, int largestHeight);
 
 // The rectangles of cells that show a pixel that differs between `before`
 // and `after` (both 640x480): per row of cells the columns from the first
@@ -104,14 +127,30 @@ class ScreenRenderer {
   void Invalidate();
 
   // One dim line of the keys that matter now, shown on the terminal's last
-  // row where the machine's screen leaves it free (never on the machine's
-  // screen itself); empty: none. Drawn by the next Render.
-  void SetHint(std::string hint) { hint_ = std::move(hint); }
+  // row, which the machine's screen always leaves free (never on the
+  // machine's screen itself); empty: none. Drawn by the next Render.
+  void SetHint(std::string hint);
+
+  // How many keys wait, held while the terminal is too small to show the
+  // screen: said under the line that asks for a larger terminal.
+  void SetHeldKeys(int held);
+
+  // The largest picture the terminal shows in sixel (its answer to the
+  // question for it; 0 x 0: not known, no limit).
+  void SetLargestPicture(int width, int height);
+
+  // True when a terminal of `size` shows the machine's screen (else it
+  // shows the line that asks for a larger one).
+  static bool Fits(const Machine& m, const TerminalSize& size);
 
   // The graphics screen's pixel (x, y) that terminal cell (column, row)
   // shows, as last rendered; nothing outside the picture or on a text screen.
   std::optional<std::pair<int, int>> PixelAt(int column, int row) const;
 
+  // The text screen's cell (column, row, counted from 1) that terminal cell
+  // (column, row) shows, as last rendered; nothing elsewhere or on the
+  // graphics screen.
+  std::optional<std::pair<int, int>> TextCellAt(int column, int row) const;
 
  private:
   // A colour of a cell: one of the 16 palette indices (shown as the
@@ -136,9 +175,12 @@ class ScreenRenderer {
   struct TextPlace {
     int cursorColumn = 0, cursorRow = 0, lastRow = 0;
   };
-  TextPlace RenderText(const Machine& m, std::vector<Cell>& grid) const;
+  TextPlace RenderText(const Machine& m, std::vector<Cell>& grid);
+  // Whether the screen, or anything drawn beside it, changed since the last
+  // frame at `size`; notes the text screen as the last.
+  bool ScreenChanged(const Machine& m, const TerminalSize& size);
   void RenderBlocks(const Machine& m, const PictureLayout& at, std::vector<Cell>& grid);
-  void RenderPixels(const Machine& m, const PictureLayout& at, const TerminalSize& size, std::string& out);
+  void RenderPixels(const Machine& m, const PictureLayout& at, const PixelPicture& picture, std::string& out);
   void RenderLine(const std::string& line, int row, bool dim, std::vector<Cell>& grid) const;
   void Diff(const std::vector<Cell>& grid, std::string& out);
   void AppendColours(const Cell& c, std::string& out) const;
@@ -174,7 +216,19 @@ class ScreenRenderer {
   BlockConverter converter_;
 
   std::string hint_;
+  int held_ = 0;
+  int largestWidth_ = 0, largestHeight_ = 0;
+  bool besideChanged_ = true;  // the hint or the held keys' line changed
   std::optional<PictureLayout> picture_;  // where the graphics screen was last shown
+  // Where the text screen was last shown: its left column, and the terminal
+  // row of each of its rows shown (-1: left out).
+  std::optional<int> textLeft_;
+  int textColumns_ = 0;
+  std::array<int, kTextRows> textRowAt_{};
+
+  // The screen as last rendered, to tell whether a frame is due.
+  VideoMode seenMode_ = VideoMode::Text;
+  TextScreen seenText_{};
 };
 
 }  // namespace mvk

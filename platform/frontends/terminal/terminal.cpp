@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -48,6 +49,8 @@ constexpr int kMaxCellPixels = 256;
 constexpr int kMaxPicturePixels = 16384;
 constexpr int kMaxColumns = 1000;
 constexpr int kMaxRows = 500;
+// The largest sixel picture of a terminal that does not tell its own.
+constexpr int kUnsaidLargestPicture = 1000;
 
 // The alternate screen, the cursor hidden, and the mouse's presses reported
 // (1000) in the SGR form (1006), which has no limit on the cell's number.
@@ -220,6 +223,15 @@ class TerminalFrontend final : public Frontend {
     }
     cellWidth_ = answers.cellWidth;
     cellHeight_ = answers.cellHeight;
+    largestWidth_ = answers.largestWidth;
+    largestHeight_ = answers.largestHeight;
+    if (!forced && form == GraphicsForm::Sixel && largestWidth_ == 0) {
+      // A sixel terminal that does not say (xterm 379 does not answer the
+      // question) is held to xterm's own default, the smallest in use: a
+      // larger picture would be dropped whole.
+      largestWidth_ = kUnsaidLargestPicture;
+      largestHeight_ = kUnsaidLargestPicture;
+    }
     // A pixel form asked for by name is shown even where the terminal does
     // not tell its cell size: a usual one is taken.
     if (forced && form != GraphicsForm::Blocks && cellWidth_ == 0 && size.cellWidth == 0) {
@@ -233,6 +245,8 @@ class TerminalFrontend final : public Frontend {
     // delete is itself a query string other terminals may show.
     SetLeave(form == GraphicsForm::Kitty);
     renderer_ = std::make_unique<ScreenRenderer>(form, truecolour);
+    renderer_->SetLargestPicture(largestWidth_, largestHeight_);
+    size_ = QuerySize();
     if (sound) {
       // The terminal is the game's screen: the line waits for the end of
       // the run, when the terminal is given back.
@@ -249,24 +263,25 @@ class TerminalFrontend final : public Frontend {
     return true;
   }
 
+  // The terminal's size is asked at start and after each resize (SIGWINCH)
+  // or continue, never per frame; a frame is written only where the screen
+  // changed.
   void Present(const Machine& m) override {
     if (broken_ || !gTerminalTaken) return;
     frame_.clear();
-    renderer_->Render(m, QuerySize(), frame_);
+    renderer_->Render(m, size_, frame_);
     if (!frame_.empty()) Write(frame_);
   }
 
-  void ShowWait(const WaitTable& waits, ::Wait wait) override { wait_ = Describe(waits, wait); }
+  // The game's wait decides what a click means, and the keys the dim line
+  // names: shown with the next frame (after a game, with the first note of
+  // the tune).
+  void ShowWait(const WaitTable& waits, ::Wait wait) override {
+    wait_ = Describe(waits, wait);
+    if (renderer_) renderer_->SetHint(HintFor(wait_));
+  }
 
   void Collect(Machine& m, KeyRead) override {
-    // The game's wait decides what a click means, and the keys the dim line
-    // names; a change shows at the next look at the keyboard.
-    std::string hint = HintFor(wait_);
-    if (hint != hint_) {
-      hint_ = hint;
-      renderer_->SetHint(std::move(hint));
-      Present(m);
-    }
     HandleWakes(m);
     pollfd in{kIn, POLLIN, 0};
     for (int reads = 0; !inputEnded_ && gTerminalTaken && reads < 16; ++reads) {
@@ -302,7 +317,10 @@ class TerminalFrontend final : public Frontend {
         if (errno == EINTR) continue;
         return;
       }
-      if (fds[0].revents & POLLIN) HandleWakes(m);
+      if (fds[0].revents & POLLIN) {
+        HandleWakes(m);
+        if (!held_.empty() && Deliver(m)) return;  // grown to show the screen again
+      }
       if (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
         ReadInput();
         if (Deliver(m)) return;
@@ -412,6 +430,10 @@ class TerminalFrontend final : public Frontend {
     std::string query;
     if (askKitty) query += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     if (askCellSize) query += "\x1b[16t";
+    // The largest sixel picture the terminal shows (xterm's limit is
+    // 1000x1000 by default, and it drops a larger one whole). Outside a
+    // multiplexer only, as the kitty question.
+    if (askKitty) query += "\x1b[?2;1S";
     query += "\x1b[c";
     decoder_.ExpectAnswers(true);
     Write(query);
@@ -501,6 +523,7 @@ class TerminalFrontend final : public Frontend {
     }
     if (continued_ || resized_) {
       continued_ = resized_ = false;
+      size_ = QuerySize();
       renderer_->Invalidate();
       Present(m);
     }
@@ -540,33 +563,54 @@ class TerminalFrontend final : public Frontend {
     }
   }
 
-  // Posts the decoded keys, and a click on the graphics screen as the key of
-  // the game's place it falls on; acts on Ctrl-Z. True when anything new arrived
-  // (keys, or the end of input the first time), so that a delay after the
-  // end of input goes on waiting instead of spinning.
+  // The point of the machine's screen that terminal cell (column, row)
+  // shows; one that shows none falls on no place.
+  ScreenPoint PointAt(int column, int row) const {
+    if (const auto pixel = renderer_->PixelAt(column, row)) return {ZoneScreen::Graphics, pixel->first, pixel->second};
+    if (const auto cell = renderer_->TextCellAt(column, row)) return {ZoneScreen::Text, cell->first, cell->second};
+    return {ZoneScreen::Graphics, -1, -1};
+  }
+
+  // Posts the decoded keys, and a click as the key of the game's place it
+  // falls on; acts on Ctrl-Z. While the terminal is too small to show the
+  // screen, keys are held (and said to be) until it shows again, so that
+  // none plays unseen; Ctrl-C and the end of input act at once. True when
+  // anything new arrived (keys, or the end of input the first time), so
+  // that a delay after the end of input goes on waiting instead of spinning.
   bool Deliver(Machine& m) {
     bool any = inputEnded_ && !endDelivered_;
     bool suspend = false;
+    const bool shown = ScreenRenderer::Fits(m, size_);
+    if (shown && !held_.empty()) {
+      for (const KeyEvent& key : held_) m.keyboard.Post(key);
+      held_.clear();
+      any = true;
+    }
     for (const TerminalInput& in : events_) {
       switch (in.kind) {
         case TerminalInput::Kind::Key:
+          if (!shown && (in.key.kind == KeyEvent::Kind::Character || in.key.kind == KeyEvent::Kind::TwoCode)) {
+            held_.push_back(in.key);
+            break;
+          }
           m.keyboard.Post(in.key);
           any = true;
           break;
         case TerminalInput::Kind::Suspend: suspend = true; break;
         case TerminalInput::Kind::Click: {
-          if (m.mode != VideoMode::Graphics) break;
-          const auto pixel = renderer_->PixelAt(in.column, in.row);
-          if (!pixel) break;
-          if (const auto letter = KeyAtPoint(wait_, pixel->first, pixel->second)) {
-            m.keyboard.Post(KeyEvent::Char(*letter));
-            any = true;
-          }
+          const auto key = KeyAtPoint(wait_, PointAt(in.column, in.row));
+          if (!key) break;
+          m.keyboard.Post(KeyEvent::Char(*key));
+          any = true;
           break;
         }
       }
     }
     events_.clear();
+    // A terminal gone while keys wait shows none of them: the run ends.
+    if (inputEnded_) held_.clear();
+    renderer_->SetHeldKeys(static_cast<int>(held_.size()));
+    if (!shown) Present(m);  // how many keys wait
     if (suspend) {
       stopAsked_ = true;
       HandleWakes(m);
@@ -620,7 +664,9 @@ class TerminalFrontend final : public Frontend {
   bool tookOnce_ = false;
   int typedBefore_ = 0;  // bytes typed before the terminal was first taken, not yet read
   WaitDescription wait_;  // the game's wait now
-  std::string hint_;
+  std::deque<KeyEvent> held_;  // keys typed while the terminal is too small
+  TerminalSize size_;          // as last asked
+  int largestWidth_ = 0, largestHeight_ = 0;  // the largest sixel picture, if the terminal said
   int64_t startedAt_ = 0;
   int64_t lastByteAt_ = 0;
   int cellWidth_ = 0, cellHeight_ = 0;  // from the terminal's answer, if any

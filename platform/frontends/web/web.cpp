@@ -268,10 +268,12 @@ class WebFrontend final : public Frontend {
       case kInputBreak: Post(m, KeyEvent::CtrlBreak()); break;
       case kInputTextByte: TakeTextByte(m, static_cast<uint8_t>(a)); break;
       case kInputPoint:
-        // A point on the graphics screen: the key of the game's place it
+        // A point on the screen image: the key of the game's place it
         // falls on.
-        if (m.mode == VideoMode::Graphics) {
-          if (const auto key = KeyAtPoint(waitDescription_, a, b)) Post(m, KeyEvent::Char(*key));
+        if (shown_.width > 0 && shown_.height > 0) {
+          if (const auto key = KeyAtPoint(waitDescription_, PointOnScreen(m, a, b, shown_.width, shown_.height))) {
+            Post(m, KeyEvent::Char(*key));
+          }
         }
         break;
       default: break;

@@ -371,7 +371,7 @@ class WindowFrontend final : public Frontend {
         break;
       case SDL_MOUSEBUTTONDOWN:
         // Also a touch: SDL gives a tap as the left button.
-        if (e.button.button == SDL_BUTTON_LEFT && m.mode == VideoMode::Graphics) Clicked(e.button.x, e.button.y);
+        if (e.button.button == SDL_BUTTON_LEFT) Clicked(m, e.button.x, e.button.y);
         break;
       default: break;  // what the program has no use for
     }
@@ -381,9 +381,9 @@ class WindowFrontend final : public Frontend {
   void Typed() { blinkFrom_ = MonotonicMs(); }
 
   // A click at (x, y) of the window (SDL's window coordinates, which on a
-  // display that scales are not its pixels) on the graphics screen: the key
-  // of the game's place it falls on, if any.
-  void Clicked(int x, int y) {
+  // display that scales are not its pixels) on the screen shown: the key of
+  // the game's place it falls on, if any.
+  void Clicked(const Machine& m, int x, int y) {
     int windowWidth = 0, windowHeight = 0;
     sdl_.GetWindowSize(window_, &windowWidth, &windowHeight);
     const Box place = scaler_.Placement();
@@ -393,7 +393,7 @@ class WindowFrontend final : public Frontend {
     if (px < place.x0 || px >= place.x1 || py < place.y0 || py >= place.y1) return;
     const int sx = static_cast<int>((px - place.x0) * shown_.width / (place.x1 - place.x0));
     const int sy = static_cast<int>((py - place.y0) * shown_.height / (place.y1 - place.y0));
-    if (const auto letter = KeyAtPoint(wait_, sx, sy)) {
+    if (const auto letter = KeyAtPoint(wait_, PointOnScreen(m, sx, sy, shown_.width, shown_.height))) {
       Typed();
       events_.push_back(KeyEvent::Char(*letter));
     }
