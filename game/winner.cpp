@@ -2,6 +2,9 @@
 // and falling diagonals, each scan run to its end.
 #include <array>
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "game/board.h"
 #include "game/state.h"
@@ -112,15 +115,41 @@ bool MayHoldFour(uint64_t discs) {
   return (inRows | rising | falling) != 0;
 }
 
+// Each side's discs in one column, rows 1 to 6 as bits 0 to 5: the cells
+// are compared two at a time where the processor can.
+void ColumnDiscs(int16_t column, uint64_t& program, uint64_t& player) {
+  const Cell* cells = &Board[column][1];
+#if defined(__SSE2__)
+  const __m128d programDisc = _mm_set1_pd(ProgramDisc);
+  const __m128d playerDisc = _mm_set1_pd(PlayerDisc);
+  unsigned programBits = 0;
+  unsigned playerBits = 0;
+  for (int pair = 0; pair < BoardRows / 2; ++pair) {
+    const __m128d two = _mm_loadu_pd(cells + 2 * pair);
+    programBits |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpeq_pd(two, programDisc))) << (2 * pair);
+    playerBits |= static_cast<unsigned>(_mm_movemask_pd(_mm_cmpeq_pd(two, playerDisc))) << (2 * pair);
+  }
+  program = programBits;
+  player = playerBits;
+#else
+  program = 0;
+  player = 0;
+  for (int16_t row = 0; row < BoardRows; ++row) {
+    program |= static_cast<uint64_t>(HoldsProgramDisc(cells[row])) << row;
+    player |= static_cast<uint64_t>(HoldsPlayerDisc(cells[row])) << row;
+  }
+#endif
+}
+
 bool BoardMayHoldFour() {
   uint64_t program = 0;
   uint64_t player = 0;
   for (int16_t column = 1; column <= BoardColumns; ++column) {
-    for (int16_t row = 1; row <= BoardRows; ++row) {
-      const int bit = SquareBits * (column - 1) + row - 1;
-      program |= static_cast<uint64_t>(HoldsProgramDisc(Board[column][row])) << bit;
-      player |= static_cast<uint64_t>(HoldsPlayerDisc(Board[column][row])) << bit;
-    }
+    uint64_t programColumn;
+    uint64_t playerColumn;
+    ColumnDiscs(column, programColumn, playerColumn);
+    program |= programColumn << (SquareBits * (column - 1));
+    player |= playerColumn << (SquareBits * (column - 1));
   }
   return MayHoldFour(program) || MayHoldFour(player);
 }

@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/message.h"
 #include "platform/runtime.h"
@@ -49,6 +52,7 @@ void OpenScreen() {
   rt.machine.mode = VideoMode::Graphics;
   if (!g.screenClear) std::fill(rt.machine.pixels.begin(), rt.machine.pixels.end(), uint8_t{0});
   g.screenClear = true;
+  g.solidAreas.clear();
   rt.machine.graphicsTexts.clear();
   rt.machine.palette = g.driver->palette;
   g.colour = 15;
@@ -190,8 +194,70 @@ void FillSpan(uint8_t* at, int count, uint8_t colour) {
   std::memcpy(end - 8, &word, 8);  // the last few, over some already painted
 }
 
+// What was drawn where, for the solid rectangles kept (see GraphicsState).
+using Box = GraphicsState::Box;
+constexpr size_t kSolidAreasKept = 4;
+constexpr size_t kBoxesKept = 16;
+
+void ForgetSolidAreas() { G().solidAreas.clear(); }
+
+// Pixels inside `box` were drawn on: each solid rectangle it reaches notes
+// the part it covers (one that has gathered too many is forgotten).
+void NoteDrawnOver(const Box& box) {
+  std::vector<GraphicsState::SolidArea>& areas = G().solidAreas;
+  for (size_t i = 0; i < areas.size();) {
+    GraphicsState::SolidArea& a = areas[i];
+    const Box cut{std::max(box.x0, a.area.x0), std::max(box.y0, a.area.y0), std::min(box.x1, a.area.x1),
+                  std::min(box.y1, a.area.y1)};
+    if (cut.x0 < cut.x1 && cut.y0 < cut.y1) {
+      if (a.drawnOver.size() == kBoxesKept) {
+        areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      a.drawnOver.push_back(cut);
+    }
+    ++i;
+  }
+}
+
+void PaintBox(const Box& box, uint8_t colour) {
+  uint8_t* pixels = Rt().machine.pixels.data();
+  for (int py = box.y0; py < box.y1; ++py) {
+    FillSpan(pixels + static_cast<size_t>(py) * kScreenWidth + box.x0, box.x1 - box.x0, colour);
+  }
+}
+
+// A solid rectangle (on the screen, not empty): where it was painted last
+// in the same colour, only what was drawn over it since is painted again.
+void PaintSolid(const Box& box, uint8_t colour) {
+  std::vector<GraphicsState::SolidArea>& areas = G().solidAreas;
+  auto same = std::find_if(areas.begin(), areas.end(),
+                           [&](const GraphicsState::SolidArea& a) { return a.area == box && a.colour == colour; });
+  GraphicsState::SolidArea painted;
+  if (same != areas.end()) {
+    for (const Box& b : same->drawnOver) PaintBox(b, colour);
+    painted = std::move(*same);
+    painted.drawnOver.clear();
+    areas.erase(same);
+  } else {
+    PaintBox(box, colour);
+    painted = {box, colour, {}};
+  }
+  NoteDrawnOver(box);
+  areas.insert(areas.begin(), std::move(painted));
+  if (areas.size() > kSolidAreasKept) areas.pop_back();
+}
+
 void DrawLine(int x1, int y1, int x2, int y2, uint8_t colour) {
   G().screenClear = false;
+  NoteDrawnOver({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1});
+  if (y1 == y2) {  // a row: one span
+    const int from = std::max(0, std::min(x1, x2)), to = std::min(kScreenWidth, std::max(x1, x2) + 1);
+    if (y1 >= 0 && y1 < kScreenHeight && from < to) {
+      FillSpan(Rt().machine.pixels.data() + static_cast<size_t>(y1) * kScreenWidth + from, to - from, colour);
+    }
+    return;
+  }
   const int dx = std::abs(x2 - x1);
   const int dy = -std::abs(y2 - y1);
   const int sx = x1 < x2 ? 1 : -1;
@@ -212,24 +278,17 @@ void DrawLine(int x1, int y1, int x2, int y2, uint8_t colour) {
   }
 }
 
-void DrawCircle(int cx, int cy, int r, uint8_t colour) {
-  G().screenClear = false;
-  if (r < 0) return;
+// Calls `plot(dx, dy)` for each pixel of the outline of a circle of radius
+// `r` around (0, 0), eight at a time, in the order they are drawn.
+template <typename Plot8>
+void ForEachCirclePixel(int r, Plot8 plot) {
   int x = r;
   int y = 0;
   int err = 1 - r;
-  // A circle wholly on the screen (every one the game draws) needs no
-  // clipping of its pixels.
-  const bool inside = cx - r >= 0 && cy - r >= 0 && cx + r < kScreenWidth && cy + r < kScreenHeight;
-  uint8_t* const centre = Rt().machine.pixels.data() + (inside ? static_cast<size_t>(cy * kScreenWidth + cx) : 0);
   while (x >= y) {
     const int px[8] = {x, y, -y, -x, -x, -y, y, x};
     const int py[8] = {y, x, x, y, -y, -x, -x, -y};
-    if (inside) {
-      for (int i = 0; i < 8; ++i) centre[py[i] * kScreenWidth + px[i]] = colour;
-    } else {
-      for (int i = 0; i < 8; ++i) Plot(cx + px[i], cy + py[i], colour);
-    }
+    for (int i = 0; i < 8; ++i) plot(px[i], py[i]);
     ++y;
     if (err < 0) {
       err += 2 * y + 1;
@@ -237,6 +296,82 @@ void DrawCircle(int cx, int cy, int r, uint8_t colour) {
       --x;
       err += 2 * (y - x) + 1;
     }
+  }
+}
+
+bool WhollyOnScreen(int cx, int cy, int r) {
+  return cx - r >= 0 && cy - r >= 0 && cx + r < kScreenWidth && cy + r < kScreenHeight;
+}
+
+// A circle of radius `radius` wholly on the screen, relative to its centre:
+// its outline's pixels (as offsets into the screen, each once), and what a
+// fill from its centre covers when nothing but the outline bounds it, for
+// each row from dy = -radius to radius the span [left, right) (empty where
+// the outline leaves no room). The inside is found by filling a small
+// picture of the circle alone; `closed` is false where that fill got out
+// (no radius the game draws). Made for the last radius asked for.
+struct CircleShape {
+  int radius = -1;
+  std::vector<int> outline;
+  bool closed = false;
+  std::vector<std::pair<int, int>> inside;
+};
+
+const CircleShape& ShapeOfCircle(int r) {
+  static CircleShape shape;
+  if (shape.radius == r) return shape;
+  shape = {r, {}, false, {}};
+  // The outline in a square with a margin of one pixel all round: a fill
+  // that reaches the margin has got out.
+  const int side = 2 * r + 3;
+  std::vector<uint8_t> picture(static_cast<size_t>(side * side), 0);
+  auto at = [&](int dx, int dy) -> uint8_t& { return picture[static_cast<size_t>((dy + r + 1) * side + dx + r + 1)]; };
+  ForEachCirclePixel(r, [&](int dx, int dy) {
+    if (!at(dx, dy)) shape.outline.push_back(dy * kScreenWidth + dx);
+    at(dx, dy) = 1;
+  });
+  if (at(0, 0)) return shape;
+  std::vector<std::pair<int, int>> todo = {{0, 0}};
+  at(0, 0) = 2;
+  while (!todo.empty()) {
+    const auto [dx, dy] = todo.back();
+    todo.pop_back();
+    if (std::abs(dx) > r || std::abs(dy) > r) return shape;  // on the margin
+    for (auto [nx, ny] : {std::pair{dx - 1, dy}, {dx + 1, dy}, {dx, dy - 1}, {dx, dy + 1}}) {
+      if (at(nx, ny) == 0) {
+        at(nx, ny) = 2;
+        todo.emplace_back(nx, ny);
+      }
+    }
+  }
+  // Each row's filled pixels must be one run.
+  for (int dy = -r; dy <= r; ++dy) {
+    int left = 0, right = 0;
+    for (int dx = -r; dx <= r; ++dx) {
+      if (at(dx, dy) != 2) continue;
+      if (left == right) left = dx;
+      else if (right != dx) return shape;
+      right = dx + 1;
+    }
+    shape.inside.emplace_back(left, right);
+  }
+  shape.closed = true;
+  return shape;
+}
+
+void DrawCircle(int cx, int cy, int r, uint8_t colour) {
+  GraphicsState& g = G();
+  g.screenClear = false;
+  if (r < 0) return;
+  g.lastCircle = {cx, cy, r};
+  NoteDrawnOver({cx - r, cy - r, cx + r + 1, cy + r + 1});
+  // A circle wholly on the screen (every one the game draws) needs no
+  // clipping of its pixels.
+  if (WhollyOnScreen(cx, cy, r)) {
+    uint8_t* const centre = Rt().machine.pixels.data() + static_cast<size_t>(cy * kScreenWidth + cx);
+    for (const int at : ShapeOfCircle(r).outline) centre[at] = colour;
+  } else {
+    ForEachCirclePixel(r, [&](int dx, int dy) { Plot(cx + dx, cy + dy, colour); });
   }
 }
 
@@ -352,9 +487,68 @@ void FillMarked(int x, int y, uint8_t border, uint8_t colour) {
   }
 }
 
+// Whether any pixel of `rows` (spans [left, right) around `centre`, from
+// dy = -(rows - 1) / 2 down) is `value`; sixteen at a time where the
+// processor can.
+bool SpansHold(const uint8_t* centre, const std::vector<std::pair<int, int>>& rows, uint8_t value) {
+  const int top = -static_cast<int>(rows.size() - 1) / 2;
+#if defined(__SSE2__)
+  const __m128i all = _mm_set1_epi8(static_cast<char>(value));
+  __m128i found = _mm_setzero_si128();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto [left, right] = rows[i];
+    const uint8_t* row = centre + (top + static_cast<int>(i)) * kScreenWidth;
+    const int count = right - left;
+    if (count < 16) {
+      for (int px = left; px < right; ++px) {
+        if (row[px] == value) return true;
+      }
+      continue;
+    }
+    for (int px = left; px < right - 16; px += 16) {
+      found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + px)), all));
+    }
+    // The last sixteen, some looked at already.
+    found = _mm_or_si128(found, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + right - 16)), all));
+  }
+  return _mm_movemask_epi8(found) != 0;
+#else
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto [left, right] = rows[i];
+    const uint8_t* row = centre + (top + static_cast<int>(i)) * kScreenWidth;
+    if (FirstIs(row + left, row + right, value) != row + right) return true;
+  }
+  return false;
+#endif
+}
+
+// A fill in its border's colour from the centre of the circle drawn last,
+// when the circle's whole outline still stands in that colour and nothing
+// inside it has that colour: then the outline alone bounds the fill, which
+// covers just what it covered in the circle's picture alone. Paints that
+// and says so; otherwise paints nothing.
+bool FillCircleFromCentre(int x, int y, uint8_t border) {
+  const GraphicsState::CircleDrawn& c = G().lastCircle;
+  if (c.x != x || c.y != y || c.radius < 1 || !WhollyOnScreen(c.x, c.y, c.radius)) return false;
+  const CircleShape& shape = ShapeOfCircle(c.radius);
+  if (!shape.closed) return false;
+  uint8_t* const centre = Rt().machine.pixels.data() + static_cast<size_t>(y * kScreenWidth + x);
+  bool whole = true;
+  for (const int at : shape.outline) whole &= centre[at] == border;
+  if (!whole || SpansHold(centre, shape.inside, border)) return false;
+  for (int dy = -c.radius; dy <= c.radius; ++dy) {
+    const auto [left, right] = shape.inside[static_cast<size_t>(dy + c.radius)];
+    FillSpan(centre + dy * kScreenWidth + left, right - left, border);
+  }
+  NoteDrawnOver({x - c.radius, y - c.radius, x + c.radius + 1, y + c.radius + 1});
+  return true;
+}
+
 void Fill(int x, int y, uint8_t border, uint8_t colour) {
   G().screenClear = false;
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight || Rt().machine.Pixel(x, y) == border) return;
+  if (colour == border && FillCircleFromCentre(x, y, border)) return;
+  ForgetSolidAreas();
   if (colour == border) {
     FillInBorderColour(x, y, border);
   } else {
@@ -381,6 +575,27 @@ const uint64_t* GlyphRowMasks(int size, uint8_t bits) {
   return table.data() + static_cast<size_t>(bits) * static_cast<size_t>(size);
 }
 
+// One character of text size `Size` whose whole cell lies on the screen,
+// its cell's top-left pixel at `topLeft`: each set pixel of its rows' masks
+// (the table of GlyphRowMasks for the size) in `colours`.
+template <int Size>
+void PaintGlyph(uint8_t* topLeft, const std::array<uint8_t, 8>& glyph, const uint64_t* masks, uint64_t colours) {
+  for (int row = 0; row < 8; ++row) {
+    const uint8_t bits = glyph[static_cast<size_t>(row)];
+    if (!bits) continue;
+    const uint64_t* rowMasks = masks + static_cast<size_t>(bits) * Size;
+    uint8_t* line = topLeft + static_cast<ptrdiff_t>(row * Size * kScreenWidth);
+    for (int py = 0; py < Size; ++py, line += kScreenWidth) {
+      for (int w = 0; w < Size; ++w) {
+        uint64_t word;
+        std::memcpy(&word, line + 8 * w, 8);
+        word = (word & ~rowMasks[w]) | (colours & rowMasks[w]);
+        std::memcpy(line + 8 * w, &word, 8);
+      }
+    }
+  }
+}
+
 // A text in the driver's 8x8 font with its first cell's top-left corner at
 // (x, y), each set pixel a size x size block, clipped at the screen's edge.
 // A character wholly inside the screen's width is painted a word at a time
@@ -396,31 +611,44 @@ void DrawText(std::string_view text, int x, int y, int size, uint8_t colour) {
   const int first = x >= 0 ? 0 : (-x) / cell;
   const int count = std::min(static_cast<int>(text.size()), (kScreenWidth - x + cell - 1) / cell);
   if (first >= count) return;
+  const Box onScreen{std::max(0, x + first * cell), std::max(0, y), std::min(kScreenWidth, x + count * cell),
+                     std::min(kScreenHeight, y + cell)};
   // A row of full blocks (an eraser) is one solid rectangle.
   if (std::all_of(text.begin() + first, text.begin() + count, [](char c) { return static_cast<uint8_t>(c) == 219; }) &&
       std::all_of(font[219].begin(), font[219].end(), [](uint8_t bits) { return bits == 0xFF; })) {
-    const int x0 = std::max(0, x + first * cell), x1 = std::min(kScreenWidth, x + count * cell);
-    for (int py = std::max(0, y); py < std::min(kScreenHeight, y + cell); ++py) {
-      FillSpan(pixels + static_cast<size_t>(py) * kScreenWidth + x0, x1 - x0, colour);
-    }
+    PaintSolid(onScreen, colour);
     return;
   }
+  NoteDrawnOver(onScreen);
   const uint64_t colours = 0x0101010101010101ull * colour;
+  const uint64_t* const masks = GlyphRowMasks(size, 0);
+  // The characters wholly inside the screen, in the sizes the game uses, go
+  // through a loop made for their size.
+  const bool rowsInside = y >= 0 && y + cell <= kScreenHeight;
   for (int i = first; i < count; ++i) {
     const auto& glyph = font[static_cast<uint8_t>(text[static_cast<size_t>(i)])];
     const int left = x + i * cell;
     const bool whole = left >= 0 && left + cell <= kScreenWidth;
+    if (whole && rowsInside) {
+      uint8_t* const topLeft = pixels + static_cast<size_t>(y) * kScreenWidth + left;
+      switch (size) {
+        case 1: PaintGlyph<1>(topLeft, glyph, masks, colours); continue;
+        case 2: PaintGlyph<2>(topLeft, glyph, masks, colours); continue;
+        case 3: PaintGlyph<3>(topLeft, glyph, masks, colours); continue;
+        default: break;
+      }
+    }
     for (int row = 0; row < 8; ++row) {
       const uint8_t bits = glyph[static_cast<size_t>(row)];
       if (!bits) continue;
-      const uint64_t* masks = GlyphRowMasks(size, bits);
+      const uint64_t* rowMasks = masks + static_cast<size_t>(bits) * static_cast<size_t>(size);
       for (int py = std::max(0, y + row * size); py < std::min(kScreenHeight, y + (row + 1) * size); ++py) {
         uint8_t* line = pixels + static_cast<size_t>(py) * kScreenWidth;
         if (whole) {
           for (int w = 0; w < size; ++w) {
             uint64_t word;
             std::memcpy(&word, line + left + 8 * w, 8);
-            word = (word & ~masks[w]) | (colours & masks[w]);
+            word = (word & ~rowMasks[w]) | (colours & rowMasks[w]);
             std::memcpy(line + left + 8 * w, &word, 8);
           }
         } else {

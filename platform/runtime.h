@@ -58,6 +58,30 @@ struct GraphicsState {
     int fromRight = 0;
   };
   std::vector<Seed> seeds;
+  // The circle drawn last, which a fill from its centre may find whole.
+  struct CircleDrawn {
+    int x = 0;
+    int y = 0;
+    int radius = -1;
+  };
+  CircleDrawn lastCircle;
+  // The solid rectangles painted lately (rows of full blocks), the latest
+  // first, each with the boxes drawn over it since: painting one again in
+  // its colour repaints only those. A drawing whose extent is not known
+  // forgets them all.
+  struct Box {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    bool operator==(const Box&) const = default;
+  };
+  struct SolidArea {
+    Box area;
+    uint8_t colour = 0;
+    std::vector<Box> drawnOver;
+  };
+  std::vector<SolidArea> solidAreas;
 };
 
 class Recorder;

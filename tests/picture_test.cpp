@@ -16,6 +16,12 @@ namespace {
 
 uint8_t At(int x, int y) { return TheMachine().Pixel(x, y); }
 
+// Colours the game itself does not draw in.
+constexpr int16_t Green = 2;
+constexpr int16_t Cyan = 3;
+constexpr int16_t Brown = 6;
+constexpr int16_t LightBlue = 9;
+
 class Graphics : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,6 +106,135 @@ TEST_F(Graphics, FloodFillIsFourConnectedAndBoundedByBorderAndEdge) {
   SetFillStyle(SolidFill, Magenta);
   FloodFill(400, 400, 9);
   for (auto [x, y] : {std::pair{0, 479}, {639, 0}, {639, 479}, {250, 250}, {0, 0}}) EXPECT_EQ(At(x, y), Magenta);
+}
+
+// A fill as the plain definition gives it: every pixel 4-connected to the
+// seed through pixels not in the border colour becomes the fill colour.
+std::vector<uint8_t> FilledByDefinition(std::vector<uint8_t> pixels, int x, int y, uint8_t border, uint8_t colour) {
+  std::vector<bool> seen(pixels.size());
+  std::vector<std::pair<int, int>> todo;
+  if (x >= 0 && y >= 0 && x < 640 && y < 480) todo.emplace_back(x, y);
+  while (!todo.empty()) {
+    const auto [px, py] = todo.back();
+    todo.pop_back();
+    const size_t i = static_cast<size_t>(py * 640 + px);
+    if (seen[i] || pixels[i] == border) continue;
+    seen[i] = true;
+    pixels[i] = colour;
+    for (auto [nx, ny] : {std::pair{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}}) {
+      if (nx >= 0 && ny >= 0 && nx < 640 && ny < 480) todo.emplace_back(nx, ny);
+    }
+  }
+  return pixels;
+}
+
+// A circle filled from its centre in its own colour, over whatever the
+// screen holds there: the same pixels as the plain definition of a fill,
+// also where the outline was broken afterwards, something inside has the
+// border's colour, or the circle runs off the screen.
+TEST_F(Graphics, AFilledCircleCoversWhatAFillByDefinitionCovers) {
+  struct Case {
+    const char* what;
+    int x, y, radius;
+    void (*before)();  // drawn before the circle
+    void (*after)();   // drawn between the circle and the fill
+    int fillX, fillY, fillColour;
+  };
+  auto nothing = [] {};
+  auto yellowBoard = [] {
+    SetFillStyle(SolidFill, Yellow);
+    FloodFill(0, 0, Yellow);
+  };
+  const Case cases[] = {
+      {"a hole in the board", 62, 305, 25, yellowBoard, nothing, 62, 305, Black},
+      {"a disc in a hole", 62, 305, 25, nothing, nothing, 62, 305, Blue},
+      {"radius 1", 100, 100, 1, yellowBoard, nothing, 100, 100, Black},
+      {"radius 2", 100, 100, 2, yellowBoard, nothing, 100, 100, Black},
+      {"radius 7", 100, 100, 7, nothing, nothing, 100, 100, Red},
+      {"radius 100", 320, 240, 100, yellowBoard, nothing, 320, 240, Black},
+      {"radius 0", 100, 100, 0, yellowBoard, nothing, 100, 100, Black},
+      {"the border's colour inside", 200, 200, 25, [] { SetColor(Green); Line(195, 200, 205, 210); }, nothing,
+       200, 200, Green},
+      {"another colour inside", 200, 200, 25, [] { SetColor(Red); Line(195, 200, 205, 210); }, nothing, 200, 200,
+       Green},
+      {"the outline broken", 200, 200, 25, nothing, [] { SetColor(Black); Line(225, 190, 225, 210); }, 200, 200,
+       Cyan},
+      {"the outline painted over in its colour", 200, 200, 25, nothing, [] { SetColor(Cyan); Line(220, 200, 230, 200); },
+       200, 200, Cyan},
+      {"off the screen", 10, 470, 25, yellowBoard, nothing, 10, 470, Black},
+      {"not from the centre", 200, 200, 25, nothing, nothing, 190, 205, Magenta},
+      {"another circle drawn since", 200, 200, 25, nothing, [] { SetColor(Brown); Circle(400, 400, 10); }, 200, 200,
+       Brown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetGraphMode(VGAHi);
+    c.before();
+    SetColor(static_cast<int16_t>(c.fillColour));
+    Circle(static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), static_cast<int16_t>(c.radius));
+    c.after();
+    const std::vector<uint8_t> expected = FilledByDefinition(TheMachine().pixels, c.fillX, c.fillY,
+                                                             static_cast<uint8_t>(c.fillColour),
+                                                             static_cast<uint8_t>(c.fillColour));
+    SetFillStyle(SolidFill, static_cast<int16_t>(c.fillColour));
+    FloodFill(static_cast<int16_t>(c.fillX), static_cast<int16_t>(c.fillY), static_cast<int16_t>(c.fillColour));
+    EXPECT_EQ(TheMachine().pixels, expected);
+  }
+  // Every radius up to a circle as high as the screen, on an empty screen.
+  for (int16_t radius = 1; radius < 240; ++radius) {
+    SetGraphMode(VGAHi);
+    SetColor(LightBlue);
+    Circle(320, 240, radius);
+    const std::vector<uint8_t> expected = FilledByDefinition(TheMachine().pixels, 320, 240, LightBlue, LightBlue);
+    SetFillStyle(SolidFill, LightBlue);
+    FloodFill(320, 240, LightBlue);
+    ASSERT_EQ(TheMachine().pixels, expected) << "radius " << radius;
+  }
+}
+
+// A row of full blocks painted again where it stood, in its colour, leaves
+// the same screen as painting it whole, whatever was drawn in between: over
+// it, across its edge, beside it, or in other colours of block.
+TEST_F(Graphics, AnEraserPaintedAgainLeavesItsWholeRectangle) {
+  struct Case {
+    const char* what;
+    void (*between)();
+  };
+  const std::string eraser(38, '\xDB');
+  const Case cases[] = {
+      {"nothing", [] {}},
+      {"the readout", [] { SetColor(Red); OutTextXY(420, 420, "-2"); OutTextXY(540, 420, "@"); }},
+      {"a text across its edge", [] { SetColor(White); OutTextXY(400, 412, "Hej"); }},
+      {"a text beside it", [] { SetColor(White); OutTextXY(0, 440, "Ditt drag..."); }},
+      {"a line through it", [] { SetColor(Green); Line(300, 400, 639, 479); }},
+      {"a circle over it", [] { SetColor(Green); Circle(500, 428, 12); }},
+      {"a fill over it", [] { SetColor(Green); Line(0, 428, 639, 428); SetFillStyle(SolidFill, Blue); FloodFill(10, 10, Green); }},
+      {"a block in another colour", [] { SetColor(Blue); OutTextXY(460, 420, "\xDB\xDB"); }},
+      {"another eraser over part of it", [] { SetColor(Black); OutTextXY(500, 410, std::string(5, '\xDB')); }},
+      {"many texts", [] {
+         SetColor(Red);
+         for (int i = 0; i < 40; ++i) OutTextXY(static_cast<int16_t>(420 + 5 * i), 420, "8");
+       }},
+  };
+  for (const Case& c : cases) {
+    for (int16_t colour : {Black, Brown}) {
+      SCOPED_TRACE(std::string(c.what) + (colour == Black ? " in Black" : " in Brown"));
+      SetGraphMode(VGAHi);
+      SetTextStyle(DefaultFont, HorizDir, 2);
+      SetFillStyle(SolidFill, Cyan);
+      FloodFill(0, 0, White);
+      SetColor(colour);
+      OutTextXY(420, 420, eraser);
+      c.between();
+      std::vector<uint8_t> expected = TheMachine().pixels;
+      for (int y = 420; y < 436; ++y) {
+        for (int x = 420; x < 640; ++x) expected[static_cast<size_t>(y * 640 + x)] = static_cast<uint8_t>(colour);
+      }
+      SetColor(colour);
+      OutTextXY(420, 420, eraser);
+      EXPECT_EQ(TheMachine().pixels, expected);
+    }
+  }
 }
 
 TEST_F(Graphics, TextIsScaledGlyphsClippedAtTheEdge) {
