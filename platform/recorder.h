@@ -53,6 +53,7 @@ class Recorder final : public Frontend {
   Recorder(std::unique_ptr<Frontend> inner, std::unique_ptr<OutputFile> file);
 
   void Present(const Machine& m) override { inner_->Present(m); }
+  void ShowWait(const WaitTable& waits, ::Wait wait) override { inner_->ShowWait(waits, wait); }
   void Collect(Machine& m, KeyRead read) override;
   void Wait(Machine& m, std::optional<int64_t> deadline) override;
   int64_t Now() override { return inner_->Now(); }

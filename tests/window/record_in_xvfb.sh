@@ -57,19 +57,19 @@ title_says() { [[ $(title) == *"$1"* ]]; }
 keys_read() { grep -c '^GetKey -> ' "$work/live.trace" 2>/dev/null || true; }
 read_since() { (($(keys_read) > $1)); }
 # The next move awaited (its keys read), or the result's tune playing.
-waits_again() { title_says "back to the menu" || { (($(keys_read) > $1)) && title_says "your move"; }; }
+waits_again() { title_says "tillbaka till menyn" || { (($(keys_read) > $1)) && title_says "ditt drag"; }; }
 
 # One game: a click on column D, then runs of three keys 5 ms apart until
 # the result.
 play_game() {
   local letters=(a b c d e f g) i read
   xdotool key Return
-  wait_until "the board" title_says "your move"
+  wait_until "the board" title_says "ditt drag"
   read=$(keys_read)
   xdotool mousemove --window "$window" 314 150 click 1
   wait_until "the click read" waits_again "$read"
   for ((i = 0; i < 60; i++)); do
-    title_says "back to the menu" && return 0
+    title_says "tillbaka till menyn" && return 0
     read=$(keys_read)
     xdotool key --delay 5 "${letters[i % 7]}" "${letters[(i + 1) % 7]}" "${letters[(i + 3) % 7]}"
     wait_until "the keys read" waits_again "$read"
@@ -77,16 +77,16 @@ play_game() {
   fail "no result after 60 runs of keys"
 }
 
-wait_until "the menu" title_says "1/2: change"
+wait_until "the menu" title_says "1/2: ändra"
 xdotool key 1
 play_game
 # The result stands with the tune's first note: this key comes during the
 # tune, which ends with it; it stays for the line read after the tune.
 xdotool key x
 xdotool key Return
-wait_until "the menu again" title_says "1/2: change"
+wait_until "the menu again" title_says "1/2: ändra"
 play_game
-wait_until "the result's wait" title_says "back to the menu"
+wait_until "the result's wait" title_says "tillbaka till menyn"
 "$tool" close "$window"
 status=0
 wait "$prog" || status=$?
