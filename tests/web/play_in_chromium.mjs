@@ -254,7 +254,19 @@ try {
   check((await hook()).width === 640 && (await hook()).height === 400 && quitScreen.every(v => v === 0),
         'the machine ends on the 80x25 screen, black');
   // No black rectangle: the last menu stays, dimmed under the end's line.
-  check(lastMenu && (await canvasPixels()).equals(lastMenu), 'the canvas keeps the last menu');
+  // The canvas holds the 4:3 frame: each of the menu's rows stands in the
+  // first frame row that shows it.
+  const keptFrame = await canvasPixels();
+  const framedRowsEqual = () => {
+    const rowBytes = 640 * 3;
+    if (!lastMenu || keptFrame.length !== 480 * rowBytes) return false;
+    for (let y = 0; y < 400; ++y) {
+      const frameY = Math.ceil((y * 480) / 400);
+      if (!keptFrame.subarray(frameY * rowBytes, (frameY + 1) * rowBytes).equals(lastMenu.subarray(y * rowBytes, (y + 1) * rowBytes))) return false;
+    }
+    return true;
+  };
+  check(framedRowsEqual(), 'the canvas keeps the last menu');
   const [canvasBox, endBox] = [await page.locator('#screen').boundingBox(), await page.locator('#end').boundingBox()];
   check(JSON.stringify(canvasBox) === JSON.stringify(endBox), 'the end lies over the canvas');
   const dimmed = readPng(await page.screenshot({ clip: canvasBox }));
