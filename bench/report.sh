@@ -127,19 +127,20 @@ keys=$log/200games.keys
 for ((g = 0; g < 200; g++)); do printf '%s' '\r' abcdefg abcdefg abcdefg abcdefg abcdefg abcdefg '\r'; done >"$keys"
 printf '%s' '2\r' >>"$keys"
 stats_both 10 --frontend=headless --clock 10:00:00.00 --keys-file "$keys"
+# Games per second, before and after, from the last stats_both's figures:
+# SCALE (games times 1000) over FIELD (wall_ms or cpu_ms) of each program.
+per_second() {
+  before_after '%.0f' "$(calc '%f' "$1 / $(value "$2" "$stats_before")")" "$(calc '%f' "$1 / $(value "$2" "$stats_after")")"
+}
 row "Headless, 200 whole games in one process from one key script: games per second of wall time (before; after)" \
-  "$(before_after '%.0f' "$(calc '%f' "200000 / $(value wall_ms "$stats_before")")" \
-                         "$(calc '%f' "200000 / $(value wall_ms "$stats_after")")")"
+  "$(per_second 200000 wall_ms)"
 row "Headless, 200 whole games in one process from one key script: games per second of processor time (before; after)" \
-  "$(before_after '%.0f' "$(calc '%f' "200000 / $(value cpu_ms "$stats_before")")" \
-                         "$(calc '%f' "200000 / $(value cpu_ms "$stats_after")")")"
+  "$(per_second 200000 cpu_ms)"
 stats_both 35 --frontend=headless --clock 00:34:05.00 --keys '\rdfbdeg{wait 3000}\r2\r'
 row "Headless whole games per second, one process per game, per second of wall time (before; after)" \
-  "$(before_after '%.0f' "$(calc '%f' "1000 / $(value wall_ms "$stats_before")")" \
-                         "$(calc '%f' "1000 / $(value wall_ms "$stats_after")")")"
+  "$(per_second 1000 wall_ms)"
 row "Headless whole games per second, one process per game, per second of processor time (before; after)" \
-  "$(before_after '%.0f' "$(calc '%f' "1000 / $(value cpu_ms "$stats_before")")" \
-                         "$(calc '%f' "1000 / $(value cpu_ms "$stats_after")")")"
+  "$(per_second 1000 cpu_ms)"
 row "Headless whole game: memory, kB resident at most (before; after)" \
   "$(before_after '%d' "$(value max_rss_kb "$stats_before")" "$(value max_rss_kb "$stats_after")")"
 true_line=$(stats 300 /bin/true)
