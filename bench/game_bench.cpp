@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "game/board.h"
-#include "game/state.h"
+#include "board/board.h"
+#include "board/state.h"
 #include "menu/menu.h"
 #include "platform/frontends/headless/headless.h"
 #include "platform/graphics.h"
@@ -13,7 +13,7 @@
 #include "platform/system.h"
 #include "bench/quiet_frontend.h"
 #include "player/player.h"
-#include "screen/picture.h"
+#include "pictures-and-sounds/picture.h"
 
 namespace {
 

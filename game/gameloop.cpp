@@ -1,10 +1,10 @@
-#include "game/board.h"
+#include "board/board.h"
 #include "game/moves.h"
-#include "game/state.h"
+#include "board/state.h"
 #include "platform/graphics.h"
 #include "player/player.h"
-#include "screen/layout.h"
-#include "screen/sound.h"
+#include "pictures-and-sounds/layout.h"
+#include "pictures-and-sounds/sound.h"
 
 void PlayGame() {
   for (;;) {

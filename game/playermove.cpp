@@ -1,11 +1,11 @@
 #include <cstring>
 
-#include "game/board.h"
+#include "board/board.h"
 #include "game/moves.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "platform/waits.h"
-#include "screen/layout.h"
+#include "pictures-and-sounds/layout.h"
 
 namespace {
 

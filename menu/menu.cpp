@@ -6,14 +6,14 @@
 #include <string>
 
 #include "game/moves.h"
-#include "game/state.h"
+#include "board/state.h"
 #include "menu/waits.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "platform/waits.h"
-#include "screen/layout.h"
-#include "screen/picture.h"
-#include "screen/sound.h"
+#include "pictures-and-sounds/layout.h"
+#include "pictures-and-sounds/picture.h"
+#include "pictures-and-sounds/sound.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "game/board.h"
+#include "board/board.h"
 #include "menu/menu.h"
-#include "screen/layout.h"
+#include "pictures-and-sounds/layout.h"
 
 namespace {
 

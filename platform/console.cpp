@@ -2,7 +2,7 @@
 // process services.
 #include <algorithm>
 
-#include "platform/recorder.h"
+#include "platform/host/recorder.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
 

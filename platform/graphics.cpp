@@ -17,7 +17,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/message.h"
+#include "platform/os/message.h"
 #include "platform/runtime.h"
 
 using mvk::Rt;

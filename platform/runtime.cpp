@@ -7,10 +7,10 @@
 #include <cstring>
 #include <exception>
 
-#include "platform/message.h"
-#include "platform/png.h"
-#include "platform/recorder.h"
-#include "platform/signals.h"
+#include "platform/os/message.h"
+#include "platform/files/png.h"
+#include "platform/host/recorder.h"
+#include "platform/os/signals.h"
 #include "platform/system.h"
 
 #ifndef MORVIKANTA_VERSION

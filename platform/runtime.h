@@ -11,16 +11,16 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/driverfile.h"
-#include "platform/exitstatus.h"
+#include "platform/driver/driverfile.h"
+#include "platform/os/exitstatus.h"
 #include "platform/frontends/frontend.h"
 #include "platform/machine/machine.h"
-#include "platform/options.h"
-#include "platform/outputs.h"
+#include "platform/host/options.h"
+#include "platform/files/outputfile.h"
 #include "platform/speaker/speaker.h"
-#include "platform/trace.h"
+#include "platform/files/trace.h"
 #include "platform/waits.h"
-#include "platform/wav.h"
+#include "platform/speaker/wav.h"
 
 namespace mvk {
 

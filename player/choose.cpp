@@ -1,9 +1,9 @@
-#include "game/board.h"
-#include "game/state.h"
+#include "board/board.h"
+#include "board/state.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
 #include "player/player.h"
-#include "screen/layout.h"
+#include "pictures-and-sounds/layout.h"
 
 int16_t ProbeCount;
 

@@ -1,5 +1,5 @@
 // The Board model and the winner check.
-#include "game/board.h"
+#include "board/board.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/state.h"
+#include "board/state.h"
 #include "tests/harness.h"
 
 namespace {

@@ -47,10 +47,10 @@ cd "$src"
 for part in platform/frontends/*/; do
   part=${part%/}
   hits=$(grep -rln --include='*.cpp' --include='*.h' "#include \"$part/" menu game player screen platform |
-         grep -v "^$part/" | grep -v '^menu/main.cpp$' || true)
+         grep -v "^$part/" | grep -v '^app/main.cpp$' || true)
   [[ -z $hits ]] || fail "outside $part, these include its headers: $hits"
 done
-echo "front end headers: only in their own folders and menu/main.cpp"
+echo "front end headers: only in their own folders and app/main.cpp"
 
 # 3. What the program links, in a build with only the headless front end.
 if ! grep -q 'terminal\|window' <<<"$(grep -o 'MORVIKANTA_BUILT_FRONTENDS:INTERNAL=.*' "$build/CMakeCache.txt")"; then

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "game/board.h"
-#include "game/state.h"
+#include "board/board.h"
+#include "board/state.h"
 #include "platform/system.h"
 #include "player/player.h"
-#include "screen/picture.h"
+#include "pictures-and-sounds/picture.h"
 #include "tests/harness.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The font files in platform/fonts: the one parser that reads both, and the
+// The font files in platform/driver/fonts: the one parser that reads both, and the
 // shapes the text screens rely on. Glyphs drawn to meet their neighbours (box
 // drawing, blocks, shades) must meet them exactly in the 8x16 font as they do
 // in the 8x8 one, and the 8x16 letters share one baseline and leave the last
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fonttext.h"
+#include "platform/driver/fonttext.h"
 
 namespace mvk::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "menu/menu.h"
 #include "platform/frontends/headless/headless.h"
-#include "platform/keyscript.h"
+#include "platform/files/keyscript.h"
 #include "platform/runtime.h"
 
 namespace mvk::test {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/sound.h"
+#include "pictures-and-sounds/sound.h"
 #include "tests/harness.h"
 
 namespace {

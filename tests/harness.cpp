@@ -14,7 +14,7 @@
 #include "platform/frontends/headless/headless.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
-#include "screen/picture.h"
+#include "pictures-and-sounds/picture.h"
 
 namespace mvk::test {
 
@@ -238,7 +238,7 @@ std::optional<WavHeader> ReadWavHeader(const std::string& file) {
 
 #include <gtest/gtest.h>
 
-#include "game/board.h"
+#include "board/board.h"
 
 namespace mvk::test {
 

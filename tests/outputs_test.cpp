@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/message.h"
+#include "platform/os/message.h"
 #include "tests/harness.h"
 
 namespace mvk::test {

@@ -3,12 +3,12 @@
 
 #include <filesystem>
 
-#include "game/board.h"
+#include "board/board.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
-#include "screen/layout.h"
-#include "screen/picture.h"
+#include "pictures-and-sounds/layout.h"
+#include "pictures-and-sounds/picture.h"
 #include "tests/harness.h"
 
 namespace mvk::test {

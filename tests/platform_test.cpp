@@ -4,13 +4,13 @@
 
 #include <random>
 
-#include "platform/keyscript.h"
+#include "platform/files/keyscript.h"
 #include "platform/graphics.h"
-#include "platform/message.h"
-#include "platform/options.h"
+#include "platform/os/message.h"
+#include "platform/host/options.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
-#include "platform/trace.h"
+#include "platform/files/trace.h"
 #include "tests/harness.h"
 
 namespace mvk::test {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "game/board.h"
+#include "board/board.h"
 #include "game/moves.h"
 #include "platform/graphics.h"
 #include "platform/system.h"
-#include "screen/layout.h"
-#include "screen/picture.h"
+#include "pictures-and-sounds/layout.h"
+#include "pictures-and-sounds/picture.h"
 #include "tests/harness.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The recorder's clock: when a key reaches the program, and the moment it is
 // written with, as the services call a front end.
-#include "platform/recorder.h"
+#include "platform/host/recorder.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 #include "platform/runtime.h"
 #include "platform/speaker/speaker.h"
 #include "platform/system.h"
-#include "platform/wav.h"
-#include "screen/sound.h"
+#include "platform/speaker/wav.h"
+#include "pictures-and-sounds/sound.h"
 #include "tests/harness.h"
 
 namespace mvk::test {

@@ -5,13 +5,13 @@
 #include <memory>
 #include <set>
 
-#include "game/board.h"
+#include "board/board.h"
 #include "game/moves.h"
 #include "menu/waits.h"
 #include "platform/graphics.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
-#include "screen/picture.h"
+#include "pictures-and-sounds/picture.h"
 #include "tests/harness.h"
 
 namespace mvk::test {

@@ -16,8 +16,8 @@
 #include "platform/graphics.h"
 #include "platform/runtime.h"
 #include "platform/system.h"
-#include "screen/layout.h"
-#include "screen/picture.h"
+#include "pictures-and-sounds/layout.h"
+#include "pictures-and-sounds/picture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "dist/icon/icon.h"
-#include "platform/png.h"
+#include "platform/files/png.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/driverfile.h"
+#include "platform/driver/driverfile.h"
 
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
 

@@ -16,7 +16,7 @@
 #include "menu/menu.h"
 #include "platform/frontends/headless/headless.h"
 #include "platform/runtime.h"
-#include "screen/picture.h"
+#include "pictures-and-sounds/picture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/keyscript.h"
+#include "platform/files/keyscript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string script(reinterpret_cast<const char*>(data), size);

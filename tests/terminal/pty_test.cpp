@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/sound.h"
+#include "pictures-and-sounds/sound.h"
 #include "tests/terminal/pty_read.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/sound.h"
+#include "pictures-and-sounds/sound.h"
 
 namespace {
 

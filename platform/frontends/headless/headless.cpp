@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/message.h"
-#include "platform/options.h"
-#include "platform/recorder.h"
-#include "platform/signals.h"
+#include "platform/os/message.h"
+#include "platform/host/options.h"
+#include "platform/host/recorder.h"
+#include "platform/os/signals.h"
 
 namespace mvk {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/frontends/frontend.h"
-#include "platform/keyscript.h"
+#include "platform/files/keyscript.h"
 
 namespace mvk {
 

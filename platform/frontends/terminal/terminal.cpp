@@ -20,10 +20,10 @@
 #include "platform/speaker/alsa.h"
 #include "platform/frontends/terminal/keydecoder.h"
 #include "platform/frontends/terminal/renderer.h"
-#include "platform/clock.h"
-#include "platform/message.h"
-#include "platform/options.h"
-#include "platform/signals.h"
+#include "platform/os/clock.h"
+#include "platform/os/message.h"
+#include "platform/host/options.h"
+#include "platform/os/signals.h"
 
 // Sanitizer builds end a run that goes wrong without a signal; the terminal
 // is given back from this callback then. Absent from other builds.

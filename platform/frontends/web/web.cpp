@@ -10,7 +10,7 @@
 
 #include "platform/machine/cp437.h"
 #include "platform/machine/machine.h"
-#include "platform/options.h"
+#include "platform/host/options.h"
 #include "platform/speaker/speaker.h"
 #include "platform/speaker/web.h"
 #include "platform/waits.h"

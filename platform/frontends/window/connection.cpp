@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <type_traits>
 
-#include "platform/signals.h"
+#include "platform/os/signals.h"
 
 namespace mvk {
 

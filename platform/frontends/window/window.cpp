@@ -17,11 +17,11 @@
 #include "platform/frontends/window/remembered.h"
 #include "platform/frontends/window/scaling.h"
 #include "platform/frontends/window/sdl.h"
-#include "platform/clock.h"
+#include "platform/os/clock.h"
 #include "platform/machine/monitor.h"
-#include "platform/message.h"
-#include "platform/options.h"
-#include "platform/signals.h"
+#include "platform/os/message.h"
+#include "platform/host/options.h"
+#include "platform/os/signals.h"
 #include "platform/speaker/sdl.h"
 
 namespace mvk {

@@ -1,0 +1,40 @@
+#include "platform/files/trace.h"
+
+#include "platform/machine/cp437.h"
+
+namespace mvk {
+
+void Trace::Attach(std::unique_ptr<OutputFile> file) {
+  file_ = std::move(file);
+  out_ = file_.get();
+}
+
+bool Trace::Finish(std::string& error) {
+  out_ = nullptr;
+  if (!file_) return true;
+  const bool whole = file_->Finish(error, /*wholeLines=*/true);
+  file_.reset();
+  return whole;
+}
+
+std::string Trace::Quote(std::string_view cp437) {
+  std::string out = "\"";
+  for (char c : cp437) {
+    const auto code = static_cast<uint8_t>(c);
+    if (code == '"' || code == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (code < 32 || code == 127) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out.push_back(kHex[code >> 4]);
+      out.push_back(kHex[code & 15]);
+    } else {
+      AppendUtf8(out, Cp437ToUnicode(code));
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+}  // namespace mvk

@@ -1,0 +1,239 @@
+#include "platform/host/options.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/os/message.h"
+
+namespace mvk {
+
+namespace {
+
+bool TwoDigits(const std::string& s, size_t at, int max, int& value) {
+  if (!std::isdigit(static_cast<unsigned char>(s[at])) || !std::isdigit(static_cast<unsigned char>(s[at + 1]))) {
+    return false;
+  }
+  value = (s[at] - '0') * 10 + (s[at + 1] - '0');
+  return value <= max;
+}
+
+// The session is remote (SSH).
+bool RemoteSession() {
+  for (const char* name : {"SSH_CONNECTION", "SSH_CLIENT", "SSH_TTY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<int64_t> ParseClock(const std::string& text) {
+  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return std::nullopt;
+  int h = 0, m = 0, s = 0, hh = 0;
+  if (!TwoDigits(text, 0, 23, h) || !TwoDigits(text, 3, 59, m) || !TwoDigits(text, 6, 59, s) ||
+      !TwoDigits(text, 9, 99, hh)) {
+    return std::nullopt;
+  }
+  return ((static_cast<int64_t>(h) * 60 + m) * 60 + s) * 1000 + hh * 10;
+}
+
+std::string UsageText(const std::string& frontends) {
+  return "Usage: morvikanta [OPTION]...\n"
+         "Four in a row against the computer, in Swedish: a port of an old MS-DOS game.\n"
+         "On a desktop it opens a window; elsewhere, or with --frontend=terminal, it\n"
+         "plays in the terminal. The computer always moves first. The menu's two\n"
+         "numbers are points since the program started, the computer's and yours: two\n"
+         "for a win, one each for a draw. While the computer thinks, the red figures\n"
+         "under the board are its best score so far and the column it belongs to.\n"
+         "\n"
+         "  --frontend=NAME      where to play (by default the first that can):\n" +
+         frontends +
+         "  --keys SCRIPT        headless: the keys to press, e.g. '1\\r' or 'a{wait 500}b'\n"
+         "  --keys-file FILE     headless: the key script read from FILE\n"
+         "  --clock HH:MM:SS.hh  headless: the time of day the run starts at (00:00:00.00)\n"
+         "  --trace FILE         write every call of the game to the platform to FILE\n"
+         "  --screenshot FILE    write a PNG of the screen as the run ends to FILE\n"
+         "  --record FILE        write the keys of the session to FILE, each on the\n"
+         "                       program's own clock, to be played again with --replay.\n"
+         "                       A recorded session takes its time of day (the game's\n"
+         "                       random seed) from its start and its own clock\n"
+         "  --replay FILE        play a recorded session again, headless: the very same\n"
+         "                       run\n"
+         "  --sound=auto|on|off  play the speaker on this machine's sound device (auto:\n"
+         "                       unless the session is remote, as over SSH; on: also\n"
+         "                       there, and say so when no sound device opens)\n"
+         "  --sound-file FILE    write what the speaker plays to FILE, a 16-bit WAV file\n"
+         "                       of 96 kB a second of the run, waits too (a headless\n"
+         "                       run's {wait 60000} is 5.8 MB of silence)\n"
+         "  -h, --help           show this help and exit\n"
+         "  --version            show the version and exit\n"
+         "\n"
+         "Keys: on the menu 1 switches the computer between defence and attack, 2\n"
+         "between playing and quitting, and Enter acts. In a game the letters A to G\n"
+         "(or a click on a column) drop your disc. After a game any key ends the tune\n"
+         "and Enter brings the menu back. Ctrl-C quits at any moment (in the window\n"
+         "Ctrl+Break too; on the web page Ctrl+Break or its Break button, as Ctrl+C\n"
+         "copies there).\n"
+         "\n"
+         "Swedish words: \"Programmet spelar på försvar/anfall\" = the computer plays\n"
+         "defence/attack; \"Jag vill spela/sluta MORVIKANTA\" = I want to play/quit\n"
+         "MORVIKANTA; \"PROGRAM <=> SPELARE\" = computer against player; \"Programmets\n"
+         "drag\" = the computer's move; \"Ditt drag\" = your move; \"Jag vann Hurra!\" = I\n"
+         "won, hooray!; \"Du vann, ren tur!!\" = you won, pure luck!!; \"HA! Ingen vann!\"\n"
+         "= ha! nobody won; \"Gjort av\" = made by.\n"
+         "\n"
+         "Key script items: a character; \\r \\e \\b \\t \\n \\\\ \\{ \\xHH; \\x00 and a key for a\n"
+         "key of two codes; {break} for Ctrl-Break; {wait N} to press the next item N ms\n"
+         "after the one before.\n"
+         "\n"
+         "Exit status: 1 after quitting from the menu (the game's only normal end) or\n"
+         "when graphics cannot be opened, 255 after Ctrl-Break or the end of input, 2\n"
+         "for a command line error or a malformed recording, 74 when the trace,\n"
+         "screenshot, sound file or recording could not be written whole; after a\n"
+         "signal, the signal's own.\n"
+         "\n"
+         "FILE may be /dev/stdout (or another descriptor given to the program): it is\n"
+         "written as it stands, appended to if it appends. The lines the screen shows\n"
+         "as the run ends (^C, an error) then go to standard error.\n"
+         "\n"
+         "Environment: DISPLAY or WAYLAND_DISPLAY names the desktop a window opens on;\n"
+         "without either the game plays in the terminal. MORVIKANTA_GRAPHICS=blocks,\n"
+         "sixel or kitty chooses how the terminal shows the board (by default the best\n"
+         "the terminal offers). SSH_CONNECTION, SSH_CLIENT or SSH_TTY make the session\n"
+         "a remote one, where --sound=auto stays silent. TERM names the terminal; a\n"
+         "dumb one (or none) is refused.\n"
+         "\n"
+         "Examples:\n"
+         "  morvikanta                      play: a window on a desktop, else here\n"
+         "  morvikanta --frontend=terminal  play in this terminal, also on a desktop\n"
+         "  MORVIKANTA_GRAPHICS=blocks morvikanta --sound=off\n"
+         "                                  play in block characters, silent\n"
+         "  morvikanta --frontend=headless --keys '\\rd' --screenshot s.png\n"
+         "                                  a game's first moves by script, their\n"
+         "                                  picture in s.png (status 255: the script\n"
+         "                                  ran out)\n";
+}
+
+bool PlaysSoundHere(SoundMode mode) {
+  return mode == SoundMode::On || (mode == SoundMode::Auto && !RemoteSession());
+}
+
+std::string NoSoundLine(const std::string& why) {
+  return "--sound=on, but no sound device opens (" + Shown(why) + "): the game plays on silent";
+}
+
+std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  bool frontendGiven = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i] == "-h" ? "--help" : args[i];
+    std::optional<std::string> value;
+    if (name.rfind("--", 0) == 0) {
+      const size_t eq = name.find('=');
+      if (eq != std::string::npos) {
+        value = name.substr(eq + 1);
+        name.resize(eq);
+      }
+    }
+    auto needValue = [&]() -> std::optional<std::string> {
+      if (value) return value;
+      if (i + 1 < args.size()) return args[++i];
+      error = "option " + Shown(name) + " needs a value";
+      return std::nullopt;
+    };
+    auto once = [&](bool given) {
+      if (given) error = "option " + name + " is given more than once";
+      return !given;
+    };
+    if (name == "--help" || name == "--version") {
+      if (value) {
+        error = "option " + name + " takes no value";
+        return std::nullopt;
+      }
+      (name == "--help" ? o.help : o.version) = true;
+    } else if (name == "--frontend") {
+      if (!once(frontendGiven)) return std::nullopt;
+      const auto v = needValue();
+      if (!v) return std::nullopt;
+      frontendGiven = true;
+      if (v->empty()) {
+        error = "option --frontend needs a front end's name";
+        return std::nullopt;
+      }
+      o.frontend = *v;
+    } else if (name == "--sound") {
+      if (!once(o.soundGiven)) return std::nullopt;
+      const auto v = needValue();
+      if (!v) return std::nullopt;
+      o.soundGiven = true;
+      if (*v == "auto") {
+        o.sound = SoundMode::Auto;
+      } else if (*v == "on") {
+        o.sound = SoundMode::On;
+      } else if (*v == "off") {
+        o.sound = SoundMode::Off;
+      } else {
+        error = "--sound is auto, on or off, not '" + Shown(*v) + "'";
+        return std::nullopt;
+      }
+    } else if (name == "--keys" || name == "--keys-file" || name == "--trace" || name == "--screenshot" ||
+               name == "--sound-file" || name == "--record" || name == "--replay") {
+      std::optional<std::string>& slot = name == "--keys"         ? o.keys
+                                         : name == "--keys-file"  ? o.keysFile
+                                         : name == "--trace"      ? o.tracePath
+                                         : name == "--screenshot" ? o.screenshotPath
+                                         : name == "--record"     ? o.recordPath
+                                         : name == "--replay"     ? o.replayPath
+                                                                  : o.soundFile;
+      if (!once(slot.has_value())) return std::nullopt;
+      const auto v = needValue();
+      if (!v) return std::nullopt;
+      if (name != "--keys" && v->empty()) {
+        error = "option " + name + " needs a file name";
+        return std::nullopt;
+      }
+      slot = *v;
+    } else if (name == "--clock") {
+      if (!once(o.clockGiven)) return std::nullopt;
+      const auto v = needValue();
+      if (!v) return std::nullopt;
+      const auto ms = ParseClock(*v);
+      if (!ms) {
+        error = "--clock wants a time of day HH:MM:SS.hh, not '" + Shown(*v) + "'";
+        return std::nullopt;
+      }
+      o.clockMs = *ms;
+      o.clockGiven = true;
+    } else {
+      error = "unknown option '" + Shown(args[i]) + "' (try --help)";
+      return std::nullopt;
+    }
+  }
+  if (o.help || o.version) return o;
+  if (o.replayPath) {
+    // A recording carries its keys and its clock, and plays headless.
+    if (o.keys || o.keysFile || o.clockGiven) {
+      error = std::string("--replay and ") + (o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock") +
+              " cannot be given together (the recording holds its keys and clock)";
+      return std::nullopt;
+    }
+    if (!o.frontend.empty() && o.frontend != "headless") {
+      error = "--replay plays headless, not in the " + Shown(o.frontend) + " front end";
+      return std::nullopt;
+    }
+    o.frontend = "headless";
+  }
+  if (o.keys && o.keysFile) {
+    error = "--keys and --keys-file cannot be given together";
+    return std::nullopt;
+  }
+  if (o.frontend != "headless" && (o.keys || o.keysFile || o.clockGiven)) {
+    error = std::string(o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock") +
+            " is only for --frontend=headless";
+    return std::nullopt;
+  }
+  return o;
+}
+
+}  // namespace mvk
