@@ -1,7 +1,7 @@
 // The program's entry: the front ends this build has, and the game.
 #include "menu/menu.h"
 #include "platform/frontends/headless/headless.h"
-#include "platform/runtime.h"
+#include "platform/run.h"
 #ifdef MORVIKANTA_WITH_TERMINAL
 #include "platform/frontends/terminal/terminal.h"
 #endif

@@ -9,7 +9,7 @@
 #include "menu/menu.h"
 #include "platform/frontends/headless/headless.h"
 #include "platform/graphics.h"
-#include "platform/runtime.h"
+#include "platform/run.h"
 #include "platform/system.h"
 #include "bench/quiet_frontend.h"
 #include "player/player.h"

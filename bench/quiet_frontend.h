@@ -7,16 +7,16 @@
 #include <optional>
 
 #include "platform/frontends/frontend.h"
-#include "platform/runtime.h"
+#include "platform/run.h"
 #include "platform/system.h"
 
 namespace mvk::bench {
 
 class QuietFrontend final : public Frontend {
  public:
-  void Present(const Machine&) override {}
-  void Collect(Machine&, KeyRead) override {}
-  void Wait(Machine&, std::optional<int64_t>) override {}
+  void Show(const Machine&) override {}
+  void Take(const Machine&, KeyRead, std::vector<Input>&) override {}
+  void Wait(std::optional<int64_t>) override {}
   int64_t Now() override { return 0; }
   int64_t TimeOfDay() override { return 0; }
   void Close(const Machine&) override {}
@@ -24,7 +24,7 @@ class QuietFrontend final : public Frontend {
 
 // A fresh platform on the quiet front end, its graphics and console ready.
 inline void StartQuietPlatform() {
-  ResetRuntime(std::make_unique<QuietFrontend>());
+  StartRunWith(std::make_unique<QuietFrontend>());
   InitGraphicsService();
   InitConsoleService();
 }

@@ -1,178 +1,60 @@
 // The graphics screen's operations, drawn into the machine's framebuffer.
 #include "platform/graphics.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "platform/os/message.h"
-#include "platform/runtime.h"
-
-using mvk::Rt;
-using mvk::TraceCall;
+#include "platform/driver/driversearch.h"
+#include "platform/machine/cp437.h"
+#include "platform/run.h"
 
 namespace mvk {
 
 namespace {
 
-// The codes InitGraph writes back when it fails.
-constexpr int16_t kFileNotFound = -3;
-constexpr int16_t kInvalidDriver = -4;
-// Nothing bigger is read as a driver file.
-constexpr size_t kMaxDriverBytes = 1 << 16;
+// What a drawing works on: the machine's pixels, and the graphics service's
+// own memory.
+struct Canvas {
+  uint8_t* pixels;
+  GraphicsMemory& memory;
+};
 
-GraphicsState& G() { return Rt().graphics; }
+Canvas CanvasOf(Run& run) { return {run.machine.pixels.data(), run.graphics}; }
 
 // Every graphics operation first makes sure graphics are open; otherwise the
 // run ends here, before anything is drawn.
-void RequireGraphics() {
-  if (!G().ready) EndWithConsoleLine("BGI Error: Graphics not initialized (use InitGraph)", 1);
+void RequireGraphics(Run& run) {
+  if (!run.machine.graphics.ready) {
+    EndWithConsoleLine(run, "BGI Error: Graphics not initialized (use InitGraph)", kExitNoGraphics);
+  }
 }
 
-void Plot(int x, int y, uint8_t colour) {
+void Plot(Canvas& c, int x, int y, uint8_t colour) {
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return;
-  Rt().machine.pixels[static_cast<size_t>(y * kScreenWidth + x)] = colour;
+  c.pixels[static_cast<size_t>(y * kScreenWidth + x)] = colour;
 }
 
-void OpenScreen() {
-  Runtime& rt = Rt();
-  GraphicsState& g = rt.graphics;
-  rt.machine.mode = VideoMode::Graphics;
-  if (!g.screenClear) std::fill(rt.machine.pixels.begin(), rt.machine.pixels.end(), uint8_t{0});
+// The graphics screen opened: cleared, the driver's colours, the settings
+// as they start.
+void OpenScreen(Run& run) {
+  Machine& m = run.machine;
+  GraphicsMemory& g = run.graphics;
+  m.mode = VideoMode::Graphics;
+  if (!g.screenClear) std::fill(m.pixels.begin(), m.pixels.end(), uint8_t{0});
   g.screenClear = true;
   g.solidAreas.clear();
-  rt.machine.graphicsTexts.clear();
-  rt.machine.palette = g.driver->palette;
-  g.colour = 15;
-  g.fillPattern = SolidFill;
-  g.fillColour = 15;
-  g.textSize = 1;
-}
-
-std::string DriverPath(std::string_view path) {
-  std::string file = std::string(path);
-  if (!file.empty() && file.back() != '/') file += '/';
-  return file + kDriverFileName;
-}
-
-// Where the driver file is looked for when the game names no folder: in the
-// current folder, as always; then beside the program (a build folder); then
-// in the installed data folder, found from the program's own folder first
-// (so that a copy installed under any prefix, or moved whole, finds its own)
-// and then where the build was configured to install it. The first good
-// file is taken: a damaged one (an old driver of another program, say)
-// hides no good one after it.
-std::vector<std::string> DriverFiles() {
-  std::vector<std::string> files = {DriverPath("")};
-  char exe[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    std::string dir(exe, static_cast<size_t>(n));
-    dir.resize(dir.rfind('/') + 1);
-    files.push_back(DriverPath(dir));
-#ifdef MORVIKANTA_DATA_FROM_PROGRAM
-    files.push_back(DriverPath(dir + MORVIKANTA_DATA_FROM_PROGRAM));
-#endif
-  }
-#ifdef MORVIKANTA_DATA_DIR
-  files.push_back(DriverPath(MORVIKANTA_DATA_DIR));
-#endif
-  return files;
-}
-
-// Where no good driver was found: the folders looked in, and the folder the
-// file belongs in (where installing the program puts it), for a person to
-// mend it. The current folder is named as a path of its own.
-std::string WhereTheDriverBelongs(const std::vector<std::string>& files) {
-  std::error_code ec;
-  const std::filesystem::path here = std::filesystem::current_path(ec);
-  std::vector<std::filesystem::path> folders;
-  for (const std::string& file : files) {
-    std::filesystem::path folder = std::filesystem::path(file).parent_path();
-    if (!ec) folder = here / folder;  // the current folder's own name
-    folder = folder.lexically_normal();
-    if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();  // no trailing '/'
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
-  }
-  std::string line = std::string("the graphics driver file ") + kDriverFileName + " was looked for in ";
-  for (size_t i = 0; i < folders.size(); ++i) {
-    if (i > 0) line += ", ";
-    line += folders[i].empty() ? std::string("the current folder") : Shown(folders[i].string());
-    if (!ec && folders[i] == here.lexically_normal()) line += " (the current folder)";
-  }
-#ifdef MORVIKANTA_DATA_DIR
-  std::filesystem::path home = std::filesystem::path(MORVIKANTA_DATA_DIR).lexically_normal();
-  if (home.has_relative_path() && !home.has_filename()) home = home.parent_path();
-  line += "; it belongs in " + Shown(home.string()) + ", where installing the program puts it";
-#else
-  line += "; it belongs beside the program";
-#endif
-  return line;
-}
-
-// Reads the driver from the first of `files` that holds a good one. The
-// failure code when none does: the file is not there (-3), or is no driver
-// (-4); then the files that are there but could not be used, and where the
-// file was looked for and belongs, are kept, to be named as the run ends.
-std::optional<int16_t> LoadDriver(const std::vector<std::string>& files) {
-  std::vector<std::string> faults;
-  std::vector<std::pair<dev_t, ino_t>> tried;  // one file by two names is read once
-  bool anyThere = false;
-  for (const std::string& file : files) {
-    // Only a regular file is a driver: a FIFO would block the read, a device
-    // would never end. Opened without blocking, then looked at.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-      if (errno != ENOENT && errno != ENOTDIR) {
-        faults.push_back("cannot read the graphics driver file '" + Shown(file) + "': " + std::strerror(errno));
-      }
-      continue;
-    }
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        std::find(tried.begin(), tried.end(), std::pair{st.st_dev, st.st_ino}) != tried.end()) {
-      ::close(fd);
-      continue;
-    }
-    tried.emplace_back(st.st_dev, st.st_ino);
-    std::vector<uint8_t> bytes(static_cast<size_t>(kMaxDriverBytes) + 1);
-    size_t got = 0;
-    int readError = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) readError = errno;
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(got);
-    auto driver = readError ? std::nullopt : DecodeDriver(bytes);
-    if (driver) {
-      G().driver = std::move(*driver);
-      Rt().driverFaults.clear();
-      return std::nullopt;
-    }
-    anyThere = true;
-    faults.push_back(readError ? "cannot read the graphics driver file '" + Shown(file) +
-                                     "': " + std::strerror(readError)
-                               : "the graphics driver file '" + Shown(file) + "' is damaged");
-  }
-  faults.push_back(WhereTheDriverBelongs(files));
-  Rt().driverFaults = std::move(faults);
-  return anyThere ? kInvalidDriver : kFileNotFound;
+  m.graphicsTexts.clear();
+  m.palette = g.driver->palette;
+  m.graphics.colour = 15;
+  m.graphics.fillPattern = SolidFill;
+  m.graphics.fillColour = 15;
+  m.graphics.textSize = 1;
 }
 
 // Paints `count` pixels from `at` in `colour`, sixteen bytes a step. (The
@@ -194,19 +76,19 @@ void FillSpan(uint8_t* at, int count, uint8_t colour) {
   std::memcpy(end - 8, &word, 8);  // the last few, over some already painted
 }
 
-// What was drawn where, for the solid rectangles kept (see GraphicsState).
-using Box = GraphicsState::Box;
+// What was drawn where, for the solid rectangles kept (see GraphicsMemory).
+using Box = GraphicsMemory::Box;
 constexpr size_t kSolidAreasKept = 4;
 constexpr size_t kBoxesKept = 16;
 
-void ForgetSolidAreas() { G().solidAreas.clear(); }
+void ForgetSolidAreas(Canvas& c) { c.memory.solidAreas.clear(); }
 
 // Pixels inside `box` were drawn on: each solid rectangle it reaches notes
 // the part it covers (one that has gathered too many is forgotten).
-void NoteDrawnOver(const Box& box) {
-  std::vector<GraphicsState::SolidArea>& areas = G().solidAreas;
+void NoteDrawnOver(Canvas& c, const Box& box) {
+  std::vector<GraphicsMemory::SolidArea>& areas = c.memory.solidAreas;
   for (size_t i = 0; i < areas.size();) {
-    GraphicsState::SolidArea& a = areas[i];
+    GraphicsMemory::SolidArea& a = areas[i];
     const Box cut{std::max(box.x0, a.area.x0), std::max(box.y0, a.area.y0), std::min(box.x1, a.area.x1),
                   std::min(box.y1, a.area.y1)};
     if (cut.x0 < cut.x1 && cut.y0 < cut.y1) {
@@ -220,8 +102,8 @@ void NoteDrawnOver(const Box& box) {
   }
 }
 
-void PaintBox(const Box& box, uint8_t colour) {
-  uint8_t* pixels = Rt().machine.pixels.data();
+void PaintBox(Canvas& c, const Box& box, uint8_t colour) {
+  uint8_t* pixels = c.pixels;
   for (int py = box.y0; py < box.y1; ++py) {
     FillSpan(pixels + static_cast<size_t>(py) * kScreenWidth + box.x0, box.x1 - box.x0, colour);
   }
@@ -229,32 +111,32 @@ void PaintBox(const Box& box, uint8_t colour) {
 
 // A solid rectangle (on the screen, not empty): where it was painted last
 // in the same colour, only what was drawn over it since is painted again.
-void PaintSolid(const Box& box, uint8_t colour) {
-  std::vector<GraphicsState::SolidArea>& areas = G().solidAreas;
+void PaintSolid(Canvas& c, const Box& box, uint8_t colour) {
+  std::vector<GraphicsMemory::SolidArea>& areas = c.memory.solidAreas;
   auto same = std::find_if(areas.begin(), areas.end(),
-                           [&](const GraphicsState::SolidArea& a) { return a.area == box && a.colour == colour; });
-  GraphicsState::SolidArea painted;
+                           [&](const GraphicsMemory::SolidArea& a) { return a.area == box && a.colour == colour; });
+  GraphicsMemory::SolidArea painted;
   if (same != areas.end()) {
-    for (const Box& b : same->drawnOver) PaintBox(b, colour);
+    for (const Box& b : same->drawnOver) PaintBox(c, b, colour);
     painted = std::move(*same);
     painted.drawnOver.clear();
     areas.erase(same);
   } else {
-    PaintBox(box, colour);
+    PaintBox(c, box, colour);
     painted = {box, colour, {}};
   }
-  NoteDrawnOver(box);
+  NoteDrawnOver(c, box);
   areas.insert(areas.begin(), std::move(painted));
   if (areas.size() > kSolidAreasKept) areas.pop_back();
 }
 
-void DrawLine(int x1, int y1, int x2, int y2, uint8_t colour) {
-  G().screenClear = false;
-  NoteDrawnOver({std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1});
+void DrawLine(Canvas& c, int x1, int y1, int x2, int y2, uint8_t colour) {
+  c.memory.screenClear = false;
+  NoteDrawnOver(c, {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1});
   if (y1 == y2) {  // a row: one span
     const int from = std::max(0, std::min(x1, x2)), to = std::min(kScreenWidth, std::max(x1, x2) + 1);
     if (y1 >= 0 && y1 < kScreenHeight && from < to) {
-      FillSpan(Rt().machine.pixels.data() + static_cast<size_t>(y1) * kScreenWidth + from, to - from, colour);
+      FillSpan(c.pixels + static_cast<size_t>(y1) * kScreenWidth + from, to - from, colour);
     }
     return;
   }
@@ -264,7 +146,7 @@ void DrawLine(int x1, int y1, int x2, int y2, uint8_t colour) {
   const int sy = y1 < y2 ? 1 : -1;
   int err = dx + dy;
   for (;;) {
-    Plot(x1, y1, colour);
+    Plot(c, x1, y1, colour);
     if (x1 == x2 && y1 == y2) break;
     const int e2 = 2 * err;
     if (e2 >= dy) {
@@ -359,19 +241,19 @@ const CircleShape& ShapeOfCircle(int r) {
   return shape;
 }
 
-void DrawCircle(int cx, int cy, int r, uint8_t colour) {
-  GraphicsState& g = G();
+void DrawCircle(Canvas& c, int cx, int cy, int r, uint8_t colour) {
+  GraphicsMemory& g = c.memory;
   g.screenClear = false;
   if (r < 0) return;
   g.lastCircle = {cx, cy, r};
-  NoteDrawnOver({cx - r, cy - r, cx + r + 1, cy + r + 1});
+  NoteDrawnOver(c, {cx - r, cy - r, cx + r + 1, cy + r + 1});
   // A circle wholly on the screen (every one the game draws) needs no
   // clipping of its pixels.
   if (WhollyOnScreen(cx, cy, r)) {
-    uint8_t* const centre = Rt().machine.pixels.data() + static_cast<size_t>(cy * kScreenWidth + cx);
+    uint8_t* const centre = c.pixels + static_cast<size_t>(cy * kScreenWidth + cx);
     for (const int at : ShapeOfCircle(r).outline) centre[at] = colour;
   } else {
-    ForEachCirclePixel(r, [&](int dx, int dy) { Plot(cx + dx, cy + dy, colour); });
+    ForEachCirclePixel(r, [&](int dx, int dy) { Plot(c, cx + dx, cy + dy, colour); });
   }
 }
 
@@ -403,13 +285,13 @@ const uint8_t* FirstIs(const uint8_t* from, const uint8_t* end, uint8_t value) {
 // The fill of a region in its border's own colour: a painted pixel is a
 // border pixel, so nothing else marks what is done. Runs are found with
 // memchr (the border pixels) and a word-at-a-time search (the others).
-void FillInBorderColour(int x, int y, uint8_t border) {
-  uint8_t* pixels = Rt().machine.pixels.data();
-  GraphicsState& g = G();
+void FillInBorderColour(Canvas& c, int x, int y, uint8_t border) {
+  uint8_t* pixels = c.pixels;
+  GraphicsMemory& g = c.memory;
   g.seeds.clear();
   g.seeds.push_back({x, y});
   while (!g.seeds.empty()) {
-    const GraphicsState::Seed seed = g.seeds.back();
+    const GraphicsMemory::Seed seed = g.seeds.back();
     g.seeds.pop_back();
     uint8_t* row = pixels + static_cast<size_t>(seed.y) * kScreenWidth;
     if (row[seed.x] == border) continue;
@@ -449,9 +331,9 @@ void FillInBorderColour(int x, int y, uint8_t border) {
 
 // The general fill: each pixel notes the number of the fill that painted it,
 // so the fill also ends where the fill colour differs from the border colour.
-void FillMarked(int x, int y, uint8_t border, uint8_t colour) {
-  uint8_t* pixels = Rt().machine.pixels.data();
-  GraphicsState& g = G();
+void FillMarked(Canvas& c, int x, int y, uint8_t border, uint8_t colour) {
+  uint8_t* pixels = c.pixels;
+  GraphicsMemory& g = c.memory;
   if (g.paintedBy.empty() || ++g.fillNumber == 0) {
     // Numbers wrap: the notes start again.
     g.paintedBy.assign(static_cast<size_t>(kScreenWidth * kScreenHeight), 0);
@@ -527,32 +409,32 @@ bool SpansHold(const uint8_t* centre, const std::vector<std::pair<int, int>>& ro
 // inside it has that colour: then the outline alone bounds the fill, which
 // covers just what it covered in the circle's picture alone. Paints that
 // and says so; otherwise paints nothing.
-bool FillCircleFromCentre(int x, int y, uint8_t border) {
-  const GraphicsState::CircleDrawn& c = G().lastCircle;
-  if (c.x != x || c.y != y || c.radius < 1 || !WhollyOnScreen(c.x, c.y, c.radius)) return false;
-  const CircleShape& shape = ShapeOfCircle(c.radius);
+bool FillCircleFromCentre(Canvas& c, int x, int y, uint8_t border) {
+  const GraphicsMemory::CircleDrawn& circle = c.memory.lastCircle;
+  if (circle.x != x || circle.y != y || circle.radius < 1 || !WhollyOnScreen(circle.x, circle.y, circle.radius)) return false;
+  const CircleShape& shape = ShapeOfCircle(circle.radius);
   if (!shape.closed) return false;
-  uint8_t* const centre = Rt().machine.pixels.data() + static_cast<size_t>(y * kScreenWidth + x);
+  uint8_t* const centre = c.pixels + static_cast<size_t>(y * kScreenWidth + x);
   bool whole = true;
   for (const int at : shape.outline) whole &= centre[at] == border;
   if (!whole || SpansHold(centre, shape.inside, border)) return false;
-  for (int dy = -c.radius; dy <= c.radius; ++dy) {
-    const auto [left, right] = shape.inside[static_cast<size_t>(dy + c.radius)];
+  for (int dy = -circle.radius; dy <= circle.radius; ++dy) {
+    const auto [left, right] = shape.inside[static_cast<size_t>(dy + circle.radius)];
     FillSpan(centre + dy * kScreenWidth + left, right - left, border);
   }
-  NoteDrawnOver({x - c.radius, y - c.radius, x + c.radius + 1, y + c.radius + 1});
+  NoteDrawnOver(c, {x - circle.radius, y - circle.radius, x + circle.radius + 1, y + circle.radius + 1});
   return true;
 }
 
-void Fill(int x, int y, uint8_t border, uint8_t colour) {
-  G().screenClear = false;
-  if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight || Rt().machine.Pixel(x, y) == border) return;
-  if (colour == border && FillCircleFromCentre(x, y, border)) return;
-  ForgetSolidAreas();
+void Fill(Canvas& c, int x, int y, uint8_t border, uint8_t colour) {
+  c.memory.screenClear = false;
+  if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight || c.pixels[static_cast<size_t>(y * kScreenWidth + x)] == border) return;
+  if (colour == border && FillCircleFromCentre(c, x, y, border)) return;
+  ForgetSolidAreas(c);
   if (colour == border) {
-    FillInBorderColour(x, y, border);
+    FillInBorderColour(c, x, y, border);
   } else {
-    FillMarked(x, y, border, colour);
+    FillMarked(c, x, y, border, colour);
   }
 }
 
@@ -600,10 +482,10 @@ void PaintGlyph(uint8_t* topLeft, const std::array<uint8_t, 8>& glyph, const uin
 // (x, y), each set pixel a size x size block, clipped at the screen's edge.
 // A character wholly inside the screen's width is painted a word at a time
 // through its rows' masks; one cut by an edge pixel by pixel.
-void DrawText(std::string_view text, int x, int y, int size, uint8_t colour) {
-  G().screenClear = false;
-  uint8_t* pixels = Rt().machine.pixels.data();
-  const Font8x8& font = G().driver->font;
+void DrawText(Canvas& c, std::string_view text, int x, int y, int size, uint8_t colour) {
+  c.memory.screenClear = false;
+  uint8_t* pixels = c.pixels;
+  const Font8x8& font = c.memory.driver->font;
   // Only the characters whose cells reach onto the screen are looked at: a
   // long eraser at the right-hand side mostly falls off it.
   const int cell = 8 * size;
@@ -614,12 +496,13 @@ void DrawText(std::string_view text, int x, int y, int size, uint8_t colour) {
   const Box onScreen{std::max(0, x + first * cell), std::max(0, y), std::min(kScreenWidth, x + count * cell),
                      std::min(kScreenHeight, y + cell)};
   // A row of full blocks (an eraser) is one solid rectangle.
-  if (std::all_of(text.begin() + first, text.begin() + count, [](char c) { return static_cast<uint8_t>(c) == 219; }) &&
-      std::all_of(font[219].begin(), font[219].end(), [](uint8_t bits) { return bits == 0xFF; })) {
-    PaintSolid(onScreen, colour);
+  if (std::all_of(text.begin() + first, text.begin() + count,
+                  [](char ch) { return static_cast<uint8_t>(ch) == kFullBlock; }) &&
+      std::all_of(font[kFullBlock].begin(), font[kFullBlock].end(), [](uint8_t bits) { return bits == 0xFF; })) {
+    PaintSolid(c, onScreen, colour);
     return;
   }
-  NoteDrawnOver(onScreen);
+  NoteDrawnOver(c, onScreen);
   const uint64_t colours = 0x0101010101010101ull * colour;
   const uint64_t* const masks = GlyphRowMasks(size, 0);
   // The characters wholly inside the screen, in the sizes the game uses, go
@@ -663,79 +546,101 @@ void DrawText(std::string_view text, int x, int y, int size, uint8_t colour) {
 
 }  // namespace
 
-std::vector<std::string> DriverFileCandidates() { return DriverFiles(); }
-
 }  // namespace mvk
 
+void InitGraphicsService() {
+  // The driver is read at the first InitGraph; nothing to do on the screen.
+  mvk::Run& run = mvk::TheRun();
+  run.graphics = mvk::GraphicsMemory{};
+  run.machine.graphics = mvk::GraphicsSettings{};
+}
+
 void InitGraph(int16_t& driver, int16_t& mode, std::string_view path) {
+  mvk::Run& run = mvk::TheRun();
   const int16_t driverIn = driver;
   const int16_t modeIn = mode;
-  mvk::GraphicsState& g = mvk::G();
-  std::optional<int16_t> failure;
-  if (!g.driver) failure = mvk::LoadDriver(path.empty() ? mvk::DriverFiles() : std::vector{mvk::DriverPath(path)});
-  if (failure) {
-    g.ready = false;
-    driver = *failure;
-  } else {
-    g.ready = true;
+  mvk::GraphicsMemory& g = run.graphics;
+  if (!g.driver) {
+    auto found = mvk::FindDriver(path.empty() ? mvk::DriverFileCandidates() : std::vector{mvk::DriverFileIn(path)});
+    if (found) {
+      g.driver = std::move(*found);
+      run.host.SetDriverFaults({});
+    } else {
+      driver = found.Why().code;
+      run.host.SetDriverFaults(found.Why().faults);
+    }
+  }
+  run.machine.graphics.ready = g.driver.has_value();
+  if (g.driver) {
     driver = VGA;
     mode = VGAHi;
-    mvk::OpenScreen();
+    mvk::OpenScreen(run);
   }
-  TraceCall("InitGraph", driverIn, modeIn, mvk::Quoted{path}, "->", driver, mode);
+  TraceCall(run, "InitGraph", driverIn, modeIn, mvk::Quoted{path}, "->", driver, mode);
 }
 
 void SetGraphMode(int16_t mode) {
-  mvk::RequireGraphics();
-  TraceCall("SetGraphMode", mode);
-  mvk::OpenScreen();
+  mvk::Run& run = mvk::TheRun();
+  mvk::RequireGraphics(run);
+  TraceCall(run, "SetGraphMode", mode);
+  mvk::OpenScreen(run);
 }
 
 void SetColor(int16_t colour) {
-  mvk::RequireGraphics();
-  TraceCall("SetColor", colour);
-  mvk::G().colour = static_cast<uint8_t>(colour & 15);
+  mvk::Run& run = mvk::TheRun();
+  mvk::RequireGraphics(run);
+  TraceCall(run, "SetColor", colour);
+  run.machine.graphics.colour = static_cast<uint8_t>(colour & 15);
 }
 
 void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
-  mvk::RequireGraphics();
-  TraceCall("Line", x1, y1, x2, y2);
-  mvk::DrawLine(x1, y1, x2, y2, mvk::G().colour);
+  mvk::Run& run = mvk::TheRun();
+  mvk::RequireGraphics(run);
+  TraceCall(run, "Line", x1, y1, x2, y2);
+  mvk::Canvas c = mvk::CanvasOf(run);
+  mvk::DrawLine(c, x1, y1, x2, y2, run.machine.graphics.colour);
 }
 
 void Circle(int16_t x, int16_t y, int16_t radius) {
-  mvk::RequireGraphics();
-  TraceCall("Circle", x, y, radius);
-  mvk::DrawCircle(x, y, radius, mvk::G().colour);
+  mvk::Run& run = mvk::TheRun();
+  mvk::RequireGraphics(run);
+  TraceCall(run, "Circle", x, y, radius);
+  mvk::Canvas c = mvk::CanvasOf(run);
+  mvk::DrawCircle(c, x, y, radius, run.machine.graphics.colour);
 }
 
 void SetFillStyle(int16_t pattern, int16_t colour) {
-  mvk::RequireGraphics();
-  TraceCall("SetFillStyle", pattern, colour);
-  mvk::G().fillPattern = pattern;
-  mvk::G().fillColour = static_cast<uint8_t>(colour & 15);
+  mvk::Run& run = mvk::TheRun();
+  mvk::RequireGraphics(run);
+  TraceCall(run, "SetFillStyle", pattern, colour);
+  run.machine.graphics.fillPattern = pattern;
+  run.machine.graphics.fillColour = static_cast<uint8_t>(colour & 15);
 }
 
 void FloodFill(int16_t x, int16_t y, int16_t border) {
-  mvk::RequireGraphics();
-  TraceCall("FloodFill", x, y, border);
-  const mvk::GraphicsState& g = mvk::G();
+  mvk::Run& run = mvk::TheRun();
+  mvk::RequireGraphics(run);
+  TraceCall(run, "FloodFill", x, y, border);
+  const mvk::GraphicsSettings& settings = run.machine.graphics;
   // The empty pattern fills with the background; the game fills solid only.
-  const uint8_t colour = g.fillPattern == EmptyFill ? 0 : g.fillColour;
-  mvk::Fill(x, y, static_cast<uint8_t>(border & 15), colour);
+  const uint8_t colour = settings.fillPattern == EmptyFill ? 0 : settings.fillColour;
+  mvk::Canvas c = mvk::CanvasOf(run);
+  mvk::Fill(c, x, y, static_cast<uint8_t>(border & 15), colour);
 }
 
 void SetTextStyle(int16_t font, int16_t direction, int16_t size) {
-  mvk::RequireGraphics();
-  TraceCall("SetTextStyle", font, direction, size);
-  mvk::G().textSize = std::clamp<int>(size, 1, 10);
+  mvk::Run& run = mvk::TheRun();
+  mvk::RequireGraphics(run);
+  TraceCall(run, "SetTextStyle", font, direction, size);
+  run.machine.graphics.textSize = std::clamp<int>(size, 1, 10);
 }
 
 void OutTextXY(int16_t x, int16_t y, std::string_view text) {
-  mvk::RequireGraphics();
-  TraceCall("OutTextXY", x, y, mvk::Quoted{text});
-  mvk::Runtime& rt = Rt();
-  const mvk::GraphicsState& g = rt.graphics;
-  mvk::DrawText(text, x, y, g.textSize, g.colour);
-  mvk::NoteGraphicsText(rt.machine, x, y, g.textSize, g.colour, text);
+  mvk::Run& run = mvk::TheRun();
+  mvk::RequireGraphics(run);
+  TraceCall(run, "OutTextXY", x, y, mvk::Quoted{text});
+  const mvk::GraphicsSettings& settings = run.machine.graphics;
+  mvk::Canvas c = mvk::CanvasOf(run);
+  mvk::DrawText(c, text, x, y, settings.textSize, settings.colour);
+  mvk::NoteGraphicsText(run.machine, x, y, settings.textSize, settings.colour, text);
 }

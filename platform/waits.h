@@ -1,108 +1,18 @@
 // What the game waits for, told by the game itself: once at start, a table
 // with, for each of its waits, the keys that matter in words and the places
-// on the graphics screen that stand for a key; then, before each wait, which
-// one it is. The front ends show the words (the terminal's dim line, the
-// window's title, the page's bar) and turn a click or tap into the key of
-// the place it falls on; none of them knows the game.
+// on the screen that stand for a key (platform/frontends/hints.h); then,
+// before each wait, which one it is. The front ends show the words (the
+// terminal's dim line, the window's title, the page's bar) and a click or
+// tap becomes the key of the place it falls on; none of them knows the game.
 //
 // Both calls are untraced: the game's trace stays the one its services
 // write, whatever the front end shows.
 #pragma once
 
-#include <cstdint>
-#include <deque>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
-// The game's waits.
-enum class Wait : uint8_t {
-  Nothing,    // the game works (its think, its drawing), or waits for nothing a person should press
-  Menu,       // the menu's key
-  Move,       // the human's move
-  AfterGame,  // the tune and the line read after a game
-};
-
-// A key named in words, and the code it gives (0: the words name several
-// keys, as "A-G" does, and no one key stands for them).
-struct KeyWord {
-  std::string_view word;
-  uint8_t code;
-};
-
-// Keys and what they do: "1/2: change".
-struct KeyHint {
-  std::vector<KeyWord> keys;
-  std::string_view does;
-};
-
-// The screen a place is on, and its units: the graphics screen in its
-// pixels (0 to 639, 0 to 479), or a text screen in its character cells,
-// counted from 1 as MoveCursor counts them.
-enum class ZoneScreen : uint8_t { Graphics, Text };
-
-// A place on a screen (edges included) that stands for a key. Where places
-// overlap, the first one listed counts.
-struct ClickZone {
-  int16_t left, top, right, bottom;
-  uint8_t key;
-  ZoneScreen screen = ZoneScreen::Graphics;
-};
-
-// A point a person pointed at, on the screen the machine shows, in that
-// screen's units (see ZoneScreen).
-struct ScreenPoint {
-  ZoneScreen screen;
-  int x, y;
-};
-
-struct WaitDescription {
-  std::vector<KeyHint> hints;
-  std::vector<ClickZone> zones;
-  std::string_view zoneIs;  // what one place is, in a word ("column")
-  // What to say instead of the hints once one of their keys waits unread
-  // because the game reads it only later (Enter during the tune).
-  std::string_view keyWaiting;
-  // The hints and that in the game's own words (Swedish, UTF-8), for a
-  // window's title.
-  std::string_view inGameWords, keyWaitingInGame;
-};
-
-struct WaitTable {
-  WaitDescription menu, move, afterGame;
-};
+#include "platform/frontends/hints.h"
 
 // Given once, before the first wait; kept for the run.
 void DescribeWaits(const WaitTable& table);
 // Says which wait comes next; it holds until the game says another.
 void SayWaiting(Wait wait);
 
-namespace mvk {
-
-struct Machine;
-
-// The name of a wait ("Nothing", "Menu", "Move", "AfterGame").
-std::string_view WaitName(Wait wait);
-
-// The description of `wait` in `table`: Nothing has an empty one.
-const WaitDescription& Describe(const WaitTable& table, Wait wait);
-
-// The description's words: the hints joined by ", ", each its keys joined by
-// "/", `orPoint` after the first one's keys where the wait has places to
-// point at (" or click"), then ": " and what they do. Empty for none.
-std::string HintLine(const WaitDescription& d, std::string_view orPoint);
-
-// Whether one of the keys the description's hints name waits in `codes`
-// (the keys posted that the game has not read yet).
-bool HintedKeyWaiting(const WaitDescription& d, const std::deque<uint8_t>& codes);
-
-// The key of the first place that `p` falls on.
-std::optional<uint8_t> KeyAtPoint(const WaitDescription& d, const ScreenPoint& p);
-
-// The point of the machine's screen shown at (x, y) of a picture of it
-// `width` x `height` pixels (as RenderScreen draws it, at any scale): for
-// the front ends that show the screen as one picture.
-ScreenPoint PointOnScreen(const Machine& m, int x, int y, int width, int height);
-
-}  // namespace mvk

@@ -5,6 +5,9 @@
 #   graph has no cycle);
 # - no file of the game or the platform includes a front end's headers from
 #   outside that front end's folder (only the program's main picks them);
+# - the folders include one another in one direction only, as the tree reads
+#   from the top (app down to the machine), and the game's folders reach the
+#   platform only through its services' headers (and the PC's character set);
 # - a build without the terminal and window front ends links none of their
 #   libraries.
 set -euo pipefail
@@ -46,11 +49,40 @@ echo "link graph: ${#name[@]} targets, no cycle"
 cd "$src"
 for part in platform/frontends/*/; do
   part=${part%/}
-  hits=$(grep -rln --include='*.cpp' --include='*.h' "#include \"$part/" menu game player screen platform |
+  hits=$(grep -rln --include='*.cpp' --include='*.h' "#include \"$part/" app menu game player pictures-and-sounds board platform |
          grep -v "^$part/" | grep -v '^app/main.cpp$' || true)
   [[ -z $hits ]] || fail "outside $part, these include its headers: $hits"
 done
 echo "front end headers: only in their own folders and app/main.cpp"
+
+# 4. The folders, from the top: each may include from those below it and from
+# itself only.
+declare -A rank=([platform/machine]=0 [platform/os]=1 [platform/files]=2 [platform/driver]=2 [platform/speaker]=3
+                 [platform/frontends]=4 [platform/host]=5 [platform]=6 [board]=7 [pictures-and-sounds]=8 [player]=9
+                 [game]=10 [menu]=11 [app]=12)
+room() { # PATH: the folder of the table it is in
+  local p=$1
+  case $p in
+    platform/machine/*|platform/os/*|platform/files/*|platform/driver/*|platform/speaker/*|platform/frontends/*|platform/host/*)
+      cut -d/ -f1-2 <<<"$p" ;;
+    *) cut -d/ -f1 <<<"$p" ;;
+  esac
+}
+while IFS= read -r file; do
+  from=$(room "$file")
+  [[ -n ${rank[$from]:-} ]] || continue
+  while IFS= read -r included; do
+    to=$(room "$included")
+    [[ -n ${rank[$to]:-} ]] || continue
+    if [[ $to != "$from" ]] && ((rank[$to] >= rank[$from])); then fail "$file includes $included, which is not below it"; fi
+    # The game's folders: the services' headers, and the PC's character set.
+    if ((rank[$from] >= 7 && rank[$from] < 12)) && [[ $included == platform/*/* ]] &&
+       [[ $included != platform/machine/cp437.h ]]; then
+      fail "$file includes $included: the game reaches the platform through its services' headers only"
+    fi
+  done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
+done < <(find app menu game player pictures-and-sounds board platform -name '*.cpp' -o -name '*.h' | sort)
+echo "folders: each includes only from those below it"
 
 # 3. What the program links, in a build with only the headless front end.
 if ! grep -q 'terminal\|window' <<<"$(grep -o 'MORVIKANTA_BUILT_FRONTENDS:INTERNAL=.*' "$build/CMakeCache.txt")"; then

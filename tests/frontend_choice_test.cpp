@@ -2,14 +2,19 @@
 // those that play by default that starts (a window whose display cannot be
 // reached leaves the terminal).
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
 
 #include "menu/menu.h"
 #include "platform/frontends/headless/headless.h"
+#include "platform/frontends/template/template.h"
 #include "platform/files/keyscript.h"
-#include "platform/runtime.h"
+#include "platform/run.h"
+#include "tests/harness.h"
 
 namespace mvk::test {
 namespace {
@@ -18,23 +23,20 @@ std::vector<std::string> gTried;
 
 bool Always() { return true; }
 
-std::unique_ptr<Frontend> Unreachable(const FrontendSettings&, std::string& error) {
+Result<std::unique_ptr<Frontend>> Unreachable(const FrontendSettings&) {
   gTried.push_back("window");
-  error = "cannot open a window";
-  return nullptr;
+  return Failure{"cannot open a window"};
 }
 
-std::unique_ptr<Frontend> NoTerminal(const FrontendSettings&, std::string& error) {
+Result<std::unique_ptr<Frontend>> NoTerminal(const FrontendSettings&) {
   gTried.push_back("terminal");
-  error = "standard input is not a terminal";
-  return nullptr;
+  return Failure{"standard input is not a terminal"};
 }
 
 // Quits from the menu at once (status 1), before any graphics.
-std::unique_ptr<Frontend> Quitting(const FrontendSettings&, std::string&) {
+Result<std::unique_ptr<Frontend>> Quitting(const FrontendSettings&) {
   gTried.push_back("terminal");
-  std::string error;
-  return MakeHeadlessFrontend(*ParseKeyScript("2\\r", error), 0);
+  return MakeHeadlessFrontend(*ParseKeyScript("2\\r"), 0);
 }
 
 struct Outcome {
@@ -80,6 +82,34 @@ TEST(FrontendChoice, APartThatDoesNotPlayByDefaultIsNotTried) {
   const Outcome run = RunWith({{"window", "", nullptr, Unreachable}, {"terminal", "", Always, Quitting}}, {});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(gTried, (std::vector<std::string>{"terminal"}));
+}
+
+// The template of a front end plays under the host as it stands: its keys
+// (standard input's bytes) reach the menu, and the end of its input ends
+// the run as Ctrl-Break does.
+TEST(FrontendTemplate, PlaysTheMenuFromStandardInput) {
+  struct Case {
+    std::string input;
+    int status;
+  };
+  for (const Case& c : {Case{"2\r", 1}, Case{"1", 255}}) {
+    SCOPED_TRACE(c.input);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+    close(fds[1]);
+    const int savedInput = dup(0);
+    dup2(fds[0], 0);
+    close(fds[0]);
+    const std::string trace = TempPath("template.trace");
+    const Outcome run = RunWith({TemplatePart(), HeadlessPart()}, {"--frontend=template", "--trace", trace});
+    dup2(savedInput, 0);
+    close(savedInput);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    const std::string lines = ReadFile(trace);
+    std::remove(trace.c_str());
+    EXPECT_NE(lines.find("GetKey -> " + std::to_string(static_cast<uint8_t>(c.input[0]))), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "menu/menu.h"
 #include "platform/frontends/headless/headless.h"
-#include "platform/runtime.h"
+#include "platform/run.h"
 #include "platform/system.h"
 #include "pictures-and-sounds/picture.h"
 
@@ -59,33 +59,30 @@ GameRun RunGame(const std::string& keys, const std::string& clock) {
   GraphMode = 0;
   GameRun run;
   const FrontendPart parts[] = {HeadlessPart()};
-  run.status = RunProgram(static_cast<int>(argv.size()), argv.data(), parts, RunMenu);
+  run.status = RunProgram(static_cast<int>(argv.size()), argv.data(), parts, RunMenu, &run.machine);
   run.trace = ReadLines(tracePath);
-  run.machine = Rt().machine;
   std::remove(tracePath.c_str());
   return run;
 }
 
 void StartHeadless(const std::string& keys, int64_t clockMs) {
-  std::string error;
-  auto items = ParseKeyScript(keys, error);
-  if (!items) throw std::runtime_error(error);
-  ResetRuntime(MakeHeadlessFrontend(std::move(*items), clockMs));
+  auto items = ParseKeyScript(keys);
+  if (!items) throw std::runtime_error(items.Why().message);
+  StartRunWith(MakeHeadlessFrontend(std::move(*items), clockMs));
   InitConsoleService();
 }
 
 void KeepTrace() {
   gTracePath = TempPath("trace.txt");
-  std::string error;
-  auto file = OutputFile::Open("trace file", gTracePath, OutputFile::Mode::Stream, error);
-  if (!file) throw std::runtime_error(error);
-  file->Start();
-  Rt().trace.Attach(std::move(file));
+  auto file = OutputFile::Open("trace file", gTracePath, OutputFile::Mode::Stream);
+  if (!file) throw std::runtime_error(file.Why().message);
+  (*file)->Start();
+  TheRun().host.TheTrace().Attach(std::move(*file));
 }
 
 std::vector<std::string> TraceLines() {
   std::string error;
-  Rt().trace.Finish(error);
+  TheRun().host.TheTrace().Finish(error);
   auto lines = ReadLines(gTracePath);
   std::remove(gTracePath.c_str());
   return lines;
@@ -100,7 +97,7 @@ std::optional<int> ExitStatus(const std::function<void()>& body) {
   return std::nullopt;
 }
 
-Machine& TheMachine() { return Rt().machine; }
+Machine& TheMachine() { return TheRun().machine; }
 
 ProcessRun RunProgramBinary(const std::vector<std::string>& args, const std::string& directory,
                             const std::function<void()>& inChild, const std::string& program) {

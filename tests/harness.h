@@ -31,6 +31,12 @@ std::vector<std::string> TraceLines();
 std::optional<int> ExitStatus(const std::function<void()>& body);
 Machine& TheMachine();
 
+// The one line of a failed result (empty for a success).
+template <typename R>
+std::string ErrorOf(const R& result) {
+  return result ? std::string() : result.Why().message;
+}
+
 // The real program, run in `directory` (the build folder by default).
 struct ProcessRun {
   int status = 0;

@@ -5,7 +5,7 @@
 
 #include "board/board.h"
 #include "platform/graphics.h"
-#include "platform/runtime.h"
+#include "platform/run.h"
 #include "platform/system.h"
 #include "pictures-and-sounds/layout.h"
 #include "pictures-and-sounds/picture.h"
@@ -280,7 +280,7 @@ TEST_F(Graphics, TextMatchesItsGlyphsWhereverItStands) {
       {639, 479, 10, "\xDB"},             // one pixel of it shows
       {640, 0, 1, "A"},
   };
-  const Font8x8& font = Rt().graphics.driver->font;
+  const Font8x8& font = TheRun().graphics.driver->font;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
     SetGraphMode(VGAHi);

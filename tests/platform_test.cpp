@@ -8,7 +8,7 @@
 #include "platform/graphics.h"
 #include "platform/os/message.h"
 #include "platform/host/options.h"
-#include "platform/runtime.h"
+#include "platform/run.h"
 #include "platform/system.h"
 #include "platform/files/trace.h"
 #include "tests/harness.h"
@@ -20,15 +20,15 @@ TEST(Random, GivesTheNumbersOfItsFormulaForKnownSeeds) {
   // 12:34:56.78: seed = (56 * 256 + 78) * 65536 + 12 * 256 + 34.
   StartHeadless("", ((12 * 60 + 34) * 60 + 56) * 1000 + 780);
   SeedRandomFromClock();
-  EXPECT_EQ(Rt().randomSeed, (56u * 256 + 78) * 65536 + 12 * 256 + 34);
+  EXPECT_EQ(TheMachine().randomSeed, (56u * 256 + 78) * 65536 + 12 * 256 + 34);
 
-  uint32_t seed = Rt().randomSeed;
+  uint32_t seed = TheMachine().randomSeed;
   for (uint16_t n : {7, 7, 7, 1, 100, 65535, 2}) {
     seed = seed * 134775813u + 1u;
     EXPECT_EQ(RandomBelow(n), (seed >> 16) % n);
   }
   // From seed 0 the first numbers below 7 are fixed.
-  Rt().randomSeed = 0;
+  TheMachine().randomSeed = 0;
   EXPECT_EQ(RandomBelow(7), 0);  // seed 1
   EXPECT_EQ(RandomBelow(7), (134775814u >> 16) % 7);
   EXPECT_EQ(RandomBelow(0), 0);
@@ -37,10 +37,10 @@ TEST(Random, GivesTheNumbersOfItsFormulaForKnownSeeds) {
 TEST(Random, SeedReadsTheClockAtMidnightAndJustBefore) {
   StartHeadless("", 0);
   SeedRandomFromClock();
-  EXPECT_EQ(Rt().randomSeed, 0u);
+  EXPECT_EQ(TheMachine().randomSeed, 0u);
   StartHeadless("", 86'399'999);
   SeedRandomFromClock();
-  EXPECT_EQ(Rt().randomSeed, (59u * 256 + 99) * 65536 + 23 * 256 + 59);
+  EXPECT_EQ(TheMachine().randomSeed, (59u * 256 + 99) * 65536 + 23 * 256 + 59);
 }
 
 class Console : public ::testing::Test {
@@ -100,16 +100,16 @@ TEST_F(Console, IgnoresCursorPositionsOffTheScreen) {
 }
 
 TEST_F(Console, AttributeStartsFromTheScreenAndTextModeRestoresIt) {
-  EXPECT_EQ(Rt().textAttribute, kStartAttribute);
+  EXPECT_EQ(TheMachine().console.text, kStartAttribute);
   SetTextBackground(Blue);
   SetTextForeground(Yellow);
-  EXPECT_EQ(Rt().textAttribute, 0x1E);
+  EXPECT_EQ(TheMachine().console.text, 0x1E);
   SetTextBackground(15);  // only three bits of background
-  EXPECT_EQ(Rt().textAttribute, 0x7E);
+  EXPECT_EQ(TheMachine().console.text, 0x7E);
   ClearTextScreen();
   EXPECT_EQ(Screen().At(39, 24).attr, 0x7E);
   SetTextMode(2);
-  EXPECT_EQ(Rt().textAttribute, kStartAttribute);
+  EXPECT_EQ(TheMachine().console.text, kStartAttribute);
   EXPECT_EQ(Screen().columns, 80);
   EXPECT_EQ(Screen().At(0, 0).attr, kStartAttribute);
 }
@@ -162,19 +162,18 @@ TEST(Speaker, LowFrequenciesChangeNothing) {
     void Tone(int64_t, int hz) override { tones.push_back(hz); }
   } heard;
   StartHeadless("");
-  Rt().speaker.Attach(&heard);
+  TheRun().host.TheSpeaker().Attach(&heard);
   ToneOn(440);
   ToneOn(18);
   ToneOn(19);
   ToneOff();
-  Rt().speaker.Detach(&heard);
+  TheRun().host.TheSpeaker().Detach(&heard);
   EXPECT_EQ(heard.tones, (std::vector<int>{440, 19, 0}));
 }
 
 TEST(KeyScript, ParsesEveryKindOfItem) {
-  std::string error;
-  const auto items = ParseKeyScript("a\\r\\e\\b\\t\\n\\\\\\{\\x7F\\xfe\\x00\\x48{break}{wait 250}b\xC3\xA5\xC3\xB6}", error);
-  ASSERT_TRUE(items) << error;
+  const auto items = ParseKeyScript("a\\r\\e\\b\\t\\n\\\\\\{\\x7F\\xfe\\x00\\x48{break}{wait 250}b\xC3\xA5\xC3\xB6}");
+  ASSERT_TRUE(items) << ErrorOf(items);
   auto c = [](uint8_t code, std::optional<int64_t> wait = {}) { return KeyItem{KeyEvent::Char(code), wait}; };
   const std::vector<KeyItem> expected = {
       c('a'), c(13),  c(27), c(8),   c(9),   c(10),
@@ -189,8 +188,9 @@ TEST(KeyScript, RejectsMalformedScriptsWithOneLine) {
                           "{pause}", "{break", "\\x00", "\\x00{break}", "\\x00{wait 1}x", "\xE2\x98\xBA",  // ☺
                           "\xE2\x82\xAC",  // €: no code page 437 code
                           "\xC3", "\xC3\x28", "\xC0\xAF", "{wait 99999999999}x"}) {
-    std::string error;
-    EXPECT_FALSE(ParseKeyScript(bad, error)) << bad;
+    const auto parsed = ParseKeyScript(bad);
+    const std::string error = ErrorOf(parsed);
+    EXPECT_FALSE(parsed) << bad;
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_EQ(error.rfind("key script: ", 0), 0u) << error;
   }
@@ -212,8 +212,9 @@ TEST(KeyScript, ErrorsShowTheScriptSafelyAndCountCharacters) {
       {"a\xff", "not UTF-8 at character 2"},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(ParseKeyScript(c.script, error));
+    const auto parsed = ParseKeyScript(c.script);
+    const std::string error = ErrorOf(parsed);
+    EXPECT_FALSE(parsed);
     EXPECT_NE(error.find(c.shown), std::string::npos) << error;
     for (char ch : error) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 32 && ch != 127) << error;
   }
@@ -248,9 +249,8 @@ TEST(Message, ShowsOutsideTextSafelyAndShort) {
 }
 
 TEST(KeyScript, LeadingZerosOfAWaitSayNothing) {
-  std::string error;
-  const auto items = ParseKeyScript("{wait 00000000001}x{wait 0000000000000000000000000}y", error);
-  ASSERT_TRUE(items) << error;
+  const auto items = ParseKeyScript("{wait 00000000001}x{wait 0000000000000000000000000}y");
+  ASSERT_TRUE(items) << ErrorOf(items);
   EXPECT_EQ((*items)[0].waitMs, 1);
   EXPECT_EQ((*items)[1].waitMs, 0);
 }
@@ -258,7 +258,7 @@ TEST(KeyScript, LeadingZerosOfAWaitSayNothing) {
 // The moments at which items are pressed, seen through the virtual clock.
 TEST(KeyScript, UntimedItemsWaitForTheProgramAndTimedOnesForTheClock) {
   StartHeadless("a{wait 100}b{wait 0}c");
-  Frontend& f = *Rt().frontend;
+  Host& f = TheRun().host;
   EXPECT_FALSE(KeyAvailable());  // a poll never presses an untimed item
   EXPECT_EQ(GetKey(), 'a');      // pressed at 0
   EXPECT_EQ(f.Now(), 0);
@@ -276,10 +276,10 @@ TEST(KeyScript, UntimedItemsWaitForTheProgramAndTimedOnesForTheClock) {
 TEST(KeyScript, WaitingForATimedKeyMovesTheClockToIt) {
   StartHeadless("{wait 500}x{wait 250}y");
   EXPECT_EQ(GetKey(), 'x');
-  EXPECT_EQ(Rt().frontend->Now(), 500);
+  EXPECT_EQ(TheRun().host.Now(), 500);
   DelayMs(1000);
   EXPECT_EQ(GetKey(), 'y');  // pressed at 750, during the delay
-  EXPECT_EQ(Rt().frontend->Now(), 1500);
+  EXPECT_EQ(TheRun().host.Now(), 1500);
 }
 
 TEST(KeyScript, AKeyAvailableStraightAfterADelayPressesTheNextItem) {
@@ -298,7 +298,7 @@ TEST(KeyScript, TheClockWrapsAtMidnight) {
   StartHeadless("", 86'399'990);
   DelayMs(20);
   SeedRandomFromClock();
-  EXPECT_EQ(Rt().randomSeed, 1u * 65536);  // 00:00:00.01
+  EXPECT_EQ(TheMachine().randomSeed, 1u * 65536);  // 00:00:00.01
 }
 
 TEST(CtrlBreak, IsActedOnAtTheNextKeyReadBeforeWaitingKeys) {
@@ -308,7 +308,7 @@ TEST(CtrlBreak, IsActedOnAtTheNextKeyReadBeforeWaitingKeys) {
   KeepTrace();
   EXPECT_EQ(ExitStatus([] { GetKey(); }), 255);  // the break is the next item; 'y' never comes
   EXPECT_EQ(TraceLines(), std::vector<std::string>{});
-  EXPECT_EQ(Rt().closingLines, std::vector<std::string>{"^C"});
+  EXPECT_EQ(TheRun().host.ClosingLines(), std::vector<std::string>{"^C"});
   EXPECT_EQ(TextRow(TheMachine(), 1).substr(0, 3), "^C ");
 
   StartHeadless("{wait 10}x{wait 0}{break}");
@@ -381,13 +381,12 @@ TEST(Options, RejectsMalformedCommandLines) {
            {"--trace="},
            {"--help=yes"},
        }) {
-    std::string error;
-    EXPECT_FALSE(ParseOptions(bad, error)) << bad[0];
-    EXPECT_FALSE(error.empty());
+    const auto parsed = ParseOptions(bad);
+    EXPECT_FALSE(parsed) << bad[0];
+    EXPECT_FALSE(ErrorOf(parsed).empty());
   }
-  std::string error;
-  const auto o = ParseOptions({"--frontend", "headless", "--keys=\\r", "--clock", "23:59:59.99"}, error);
-  ASSERT_TRUE(o) << error;
+  const auto o = ParseOptions({"--frontend", "headless", "--keys=\\r", "--clock", "23:59:59.99"});
+  ASSERT_TRUE(o) << ErrorOf(o);
   EXPECT_EQ(o->clockMs, 86'399'990);
   EXPECT_EQ(*o->keys, "\\r");
 }
@@ -402,9 +401,9 @@ namespace {
 class BrokenFrontend final : public Frontend {
  public:
   BrokenFrontend(bool output, bool input) : output_(output), input_(input) {}
-  void Present(const Machine&) override {}
-  void Collect(Machine& m, KeyRead) override { m.keyboard.Post(KeyEvent::Char('x')); }
-  void Wait(Machine&, std::optional<int64_t>) override {}
+  void Show(const Machine&) override {}
+  void Take(const Machine&, KeyRead, std::vector<Input>& into) override { into.push_back(Input::Of(KeyEvent::Char('x'))); }
+  void Wait(std::optional<int64_t>) override {}
   int64_t Now() override { return 0; }
   int64_t TimeOfDay() override { return 0; }
   bool OutputBroken() const override { return output_; }
@@ -416,18 +415,18 @@ class BrokenFrontend final : public Frontend {
 };
 
 TEST(RuntimeFailure, AFailedWriteIsError101AndAFailedLineReadError100) {
-  ResetRuntime(std::make_unique<BrokenFrontend>(true, false));
+  StartRunWith(std::make_unique<BrokenFrontend>(true, false));
   EXPECT_EQ(ExitStatus([] { ConsoleWrite("lost"); }), 101);
-  EXPECT_EQ(Rt().closingLines, std::vector<std::string>{"Runtime error 101 at 0001:0A3C."});
+  EXPECT_EQ(TheRun().host.ClosingLines(), std::vector<std::string>{"Runtime error 101 at 0001:0A3C."});
   for (auto write : std::vector<std::function<void()>>{[] { ConsoleWriteChar('a'); }, [] { ConsoleEndLine(); },
                                                        [] { ConsoleWriteInteger(1, 1); }}) {
     EXPECT_EQ(ExitStatus(write), 101);
   }
 
-  ResetRuntime(std::make_unique<BrokenFrontend>(false, true));
+  StartRunWith(std::make_unique<BrokenFrontend>(false, true));
   SetTextMode(1);
   EXPECT_EQ(ExitStatus([] { ConsoleReadLine(); }), 100);
-  EXPECT_EQ(Rt().closingLines, std::vector<std::string>{"Runtime error 100 at 0001:0B12."});
+  EXPECT_EQ(TheRun().host.ClosingLines(), std::vector<std::string>{"Runtime error 100 at 0001:0B12."});
   EXPECT_EQ(TextRow(TheMachine(), 1).substr(0, 31), "Runtime error 100 at 0001:0B12.");
 }
 
@@ -445,9 +444,9 @@ TEST(KeyScript, RandomTextNeverBreaksTheParser) {
     std::string script;
     const int length = static_cast<int>(random() % 12);
     for (int i = 0; i < length; ++i) script += pieces[random() % std::size(pieces)];
-    std::string error;
-    const auto items = ParseKeyScript(script, error);
+    const auto items = ParseKeyScript(script);
     if (!items) {
+      const std::string error = ErrorOf(items);
       EXPECT_FALSE(error.empty()) << script;
       EXPECT_EQ(error.find('\n'), std::string::npos);
     }

@@ -1,5 +1,5 @@
 // The recorder's clock: when a key reaches the program, and the moment it is
-// written with, as the services call a front end.
+// written with, as the services call the host's loop.
 #include "platform/host/recorder.h"
 
 #include <gtest/gtest.h>
@@ -9,16 +9,15 @@
 namespace mvk {
 namespace {
 
-// A device whose keys arrive where the test says: at the next look at it
+// A loop whose keys arrive where the test says: at the next look
 // (Collect), or after a wait of `waitTakes` ms.
-class Device final : public Frontend {
+class Device final : public KeySource {
  public:
   std::vector<KeyEvent> arriving;
   int64_t waitTakes = 0;
   int64_t now = 5000;
   int64_t timeOfDay = 12 * 3600000 + 57;  // 12:00:00.057
 
-  void Present(const Machine&) override {}
   void Collect(Machine& m, KeyRead) override { Deliver(m); }
   void Wait(Machine& m, std::optional<int64_t> deadline) override {
     now = deadline ? std::max(now, *deadline) : now + waitTakes;
@@ -26,7 +25,7 @@ class Device final : public Frontend {
   }
   int64_t Now() override { return now; }
   int64_t TimeOfDay() override { return timeOfDay; }
-  void Close(const Machine&) override {}
+  void Recorded(const std::string&) override {}
 
  private:
   void Deliver(Machine& m) {
@@ -36,12 +35,13 @@ class Device final : public Frontend {
 };
 
 struct Session {
+  std::unique_ptr<Device> owned;
   Device* device;
   Recorder recorder;
   Machine machine;
 
   Session() : Session(std::make_unique<Device>()) {}
-  explicit Session(std::unique_ptr<Device> d) : device(d.get()), recorder(std::move(d), nullptr) {}
+  explicit Session(std::unique_ptr<Device> d) : owned(std::move(d)), device(owned.get()), recorder(*device, nullptr) {}
 
   // GetKey as the service does it: a look, then waits until a key is there.
   uint8_t GetKey() {
@@ -199,12 +199,11 @@ TEST(Recording, FilesReadBackOrAreRefusedWithAReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    std::string error;
-    const auto r = ParseRecording(c.text, error);
-    ASSERT_EQ(r.has_value(), c.ok) << error;
+    const auto r = ParseRecording(c.text);
+    ASSERT_EQ(static_cast<bool>(r), c.ok) << (r ? "" : r.Why().message);
     if (!r) {
-      EXPECT_FALSE(error.empty());
-      EXPECT_EQ(error.find('\n'), std::string::npos);
+      EXPECT_FALSE(r.Why().message.empty());
+      EXPECT_EQ(r.Why().message.find('\n'), std::string::npos);
       continue;
     }
     EXPECT_EQ(r->clockMs, c.clock);

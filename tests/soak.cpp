@@ -21,7 +21,7 @@
 
 #include "menu/menu.h"
 #include "platform/frontends/headless/headless.h"
-#include "platform/runtime.h"
+#include "platform/run.h"
 #include "pictures-and-sounds/picture.h"
 
 namespace {

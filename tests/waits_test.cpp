@@ -9,7 +9,8 @@
 #include "game/moves.h"
 #include "menu/waits.h"
 #include "platform/graphics.h"
-#include "platform/runtime.h"
+#include "platform/frontends/headless/headless.h"
+#include "platform/run.h"
 #include "platform/system.h"
 #include "pictures-and-sounds/picture.h"
 #include "tests/harness.h"
@@ -130,41 +131,43 @@ TEST(Waits, APointOfAPictureIsThePointOfTheScreen) {
   }
 }
 
-// Passes every call on, noting the wait the game has said at each key read.
+// Passes every call on, noting the wait the front end was told at each key
+// read.
 class WaitRecorder final : public Frontend {
  public:
   explicit WaitRecorder(std::unique_ptr<Frontend> inner) : inner_(std::move(inner)) {}
-  void Present(const Machine& m) override { inner_->Present(m); }
-  void Collect(Machine& m, KeyRead read) override {
-    if (read == KeyRead::Key) reads.emplace(WaitName(wait_));
-    inner_->Collect(m, read);
+  void Show(const Machine& m) override { inner_->Show(m); }
+  void Take(const Machine& m, KeyRead read, std::vector<Input>& into) override {
+    if (read == KeyRead::Key) reads.emplace(WaitName(told_));
+    inner_->Take(m, read, into);
   }
-  void Wait(Machine& m, std::optional<int64_t> deadline) override { inner_->Wait(m, deadline); }
+  void Wait(std::optional<int64_t> until) override { inner_->Wait(until); }
   int64_t Now() override { return inner_->Now(); }
   int64_t TimeOfDay() override { return inner_->TimeOfDay(); }
   void Close(const Machine& m) override { inner_->Close(m); }
-  void ShowWait(const WaitTable&, ::Wait wait) override { wait_ = wait; }
-  ::Wait Said() const { return wait_; }
+  void ShowHint(const Hint& hint) override { told_ = hint.wait; }
+  ::Wait Told() const { return told_; }
 
-  std::set<std::string> reads;  // the waits said at the reads of keys
+  std::set<std::string> reads;  // the waits told at the reads of keys
 
  private:
   std::unique_ptr<Frontend> inner_;
-  ::Wait wait_ = ::Wait::Nothing;
+  ::Wait told_ = ::Wait::Nothing;
 };
 
 TEST(Waits, TheHumansMoveIsReadWhileTheGameSaysSo) {
-  StartHeadless("X D");
-  auto recorder = std::make_unique<WaitRecorder>(std::move(Rt().frontend));
+  auto recorder = std::make_unique<WaitRecorder>(MakeHeadlessFrontend(*ParseKeyScript("X D"), 0));
   WaitRecorder& r = *recorder;
-  Rt().frontend = std::move(recorder);
+  StartRunWith(std::move(recorder));
+  InitConsoleService();
   DescribeWaits(GameWaits());
   InitGraphicsService();
   StartNewGame();
   DrawBoard();
   ReadPlayerMove();
   EXPECT_EQ(r.reads, std::set<std::string>{"Move"});  // X, refused, and D
-  EXPECT_EQ(r.Said(), Wait::Nothing);                  // the game works again
+  TheRun().host.Present(TheMachine());                 // the next look at the screen
+  EXPECT_EQ(r.Told(), Wait::Nothing);                  // the game works again
   EXPECT_EQ(Board[4][1], PlayerDisc);
 }
 

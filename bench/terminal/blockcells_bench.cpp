@@ -14,7 +14,7 @@
 #include "bench/quiet_frontend.h"
 #include "platform/frontends/terminal/blockcells.h"
 #include "platform/graphics.h"
-#include "platform/runtime.h"
+#include "platform/run.h"
 #include "platform/system.h"
 #include "pictures-and-sounds/layout.h"
 #include "pictures-and-sounds/picture.h"
@@ -43,9 +43,9 @@ const Pictures& GamePictures() {
     } moves[] = {{4, 1, Blue}, {4, 2, Red}, {3, 1, Blue}, {5, 1, Red}, {2, 1, Blue}, {1, 1, Red}, {3, 2, Blue}};
     for (const auto& m : moves) DropDisc(m.column, m.row, m.colour);
     Pictures p;
-    p.board = mvk::Rt().machine.pixels;
+    p.board = mvk::TheRun().machine.pixels;
     DropDisc(5, 2, Red);
-    p.nextMove = mvk::Rt().machine.pixels;
+    p.nextMove = mvk::TheRun().machine.pixels;
     return p;
   }();
   return pictures;

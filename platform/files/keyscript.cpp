@@ -37,7 +37,7 @@ size_t CharactersBefore(std::string_view s, size_t at) {
 
 }  // namespace
 
-std::optional<std::vector<KeyItem>> ParseKeyScript(std::string_view s, std::string& error) {
+Result<std::vector<KeyItem>> ParseKeyScript(std::string_view s) {
   std::vector<KeyItem> items;
   // Every item takes a byte of the script at least: no growing (which
   // would hold the items twice over for a moment).
@@ -46,8 +46,7 @@ std::optional<std::vector<KeyItem>> ParseKeyScript(std::string_view s, std::stri
   bool pendingTwoCode = false;
   size_t at = 0;
   auto fail = [&](const std::string& what, size_t where) {
-    error = "key script: " + what + " at character " + std::to_string(CharactersBefore(s, where) + 1);
-    return std::nullopt;
+    return Failure{"key script: " + what + " at character " + std::to_string(CharactersBefore(s, where) + 1)};
   };
   while (at < s.size()) {
     const size_t start = at;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/machine/machine.h"
+#include "platform/os/result.h"
 
 namespace mvk {
 
@@ -24,10 +25,10 @@ struct KeyItem {
 // A long script's items are many.
 static_assert(sizeof(KeyItem) <= 12);
 
-// Reads a UTF-8 key script. On a malformed one it returns nothing and sets
-// `error` to one line naming the fault and where it is (counted in
-// characters), with the script's own text shown safely.
-std::optional<std::vector<KeyItem>> ParseKeyScript(std::string_view script, std::string& error);
+// Reads a UTF-8 key script. A malformed one's failure names the fault and
+// where it is (counted in characters) in one line, with the script's own
+// text shown safely.
+Result<std::vector<KeyItem>> ParseKeyScript(std::string_view script);
 
 // The script of `items` in its one canonical spelling, which reads back as
 // the same items (a recording's keys).

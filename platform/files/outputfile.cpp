@@ -74,7 +74,7 @@ bool FileIdentity::SameFile(const FileIdentity& other) const {
   return exists ? device == other.device && inode == other.inode : canonical == other.canonical;
 }
 
-std::optional<FileIdentity> IdentifyOutput(const std::string& path, std::string& error) {
+Result<FileIdentity> IdentifyOutput(const std::string& path) {
   const std::string shown = "'" + Shown(path) + "'";
   std::string target = path;
   for (int link = 0; link < kMaxLinks; ++link) {
@@ -82,8 +82,7 @@ std::optional<FileIdentity> IdentifyOutput(const std::string& path, std::string&
     struct stat st{};
     if (::stat(target.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) {
-        error = shown + " is a folder";
-        return std::nullopt;
+        return Failure{shown + " is a folder"};
       }
       id.exists = true;
       id.regular = S_ISREG(st.st_mode);
@@ -93,8 +92,7 @@ std::optional<FileIdentity> IdentifyOutput(const std::string& path, std::string&
       return id;
     }
     if (errno != ENOENT) {
-      error = shown + ": " + std::strerror(errno);
-      return std::nullopt;
+      return Failure{shown + ": " + std::strerror(errno)};
     }
     // Not there: a link that points nowhere yet is followed to where the
     // file would be made.
@@ -103,8 +101,7 @@ std::optional<FileIdentity> IdentifyOutput(const std::string& path, std::string&
       char buffer[PATH_MAX];
       const ssize_t n = ::readlink(target.c_str(), buffer, sizeof buffer - 1);
       if (n <= 0) {
-        error = shown + ": " + std::strerror(errno);
-        return std::nullopt;
+        return Failure{shown + ": " + std::strerror(errno)};
       }
       std::string next(buffer, static_cast<size_t>(n));
       if (next[0] != '/') next = SplitPath(target).first + "/" + next;
@@ -114,19 +111,16 @@ std::optional<FileIdentity> IdentifyOutput(const std::string& path, std::string&
     const auto [folder, name] = SplitPath(target);
     const std::string realFolder = RealPath(folder);
     if (name.empty() || name == "." || name == "..") {
-      error = shown + " names a folder";
-      return std::nullopt;
+      return Failure{shown + " names a folder"};
     }
     if (realFolder.empty()) {
-      error = "the folder of " + shown + " is not there";
-      return std::nullopt;
+      return Failure{"the folder of " + shown + " is not there"};
     }
     id.regular = true;
     id.canonical = (realFolder == "/" ? "" : realFolder) + "/" + name;
     return id;
   }
-  error = shown + ": too many levels of symbolic links";
-  return std::nullopt;
+  return Failure{shown + ": too many levels of symbolic links"};
 }
 
 std::optional<int> NamedDescriptor(const std::string& path) {
@@ -151,19 +145,17 @@ std::optional<int> NamedDescriptor(const std::string& path) {
   return std::nullopt;
 }
 
-std::string OutputFile::Failure(const std::string& what, int err) const {
+std::string OutputFile::FailureLine(const std::string& what, int err) const {
   return what + " the " + option_ + " '" + Shown(path_) + "': " + std::strerror(err);
 }
 
-std::unique_ptr<OutputFile> OutputFile::Open(const std::string& option, const std::string& path, Mode mode,
-                                             std::string& error) {
+Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& option, const std::string& path, Mode mode) {
   std::unique_ptr<OutputFile> out(new OutputFile());
   out->option_ = option;
   out->path_ = path;
   out->mode_ = mode;
   const auto cannot = [&](const std::string& why) {
-    error = "cannot write the " + option + " '" + Shown(path) + "': " + why;
-    return nullptr;
+    return Failure{"cannot write the " + option + " '" + Shown(path) + "': " + why};
   };
 
   int fd = -1;
@@ -181,11 +173,8 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& option, const st
       out->rewritable_ = out->origin_ >= 0;
     }
   } else {
-    const auto id = IdentifyOutput(path, error);
-    if (!id) {
-      error = "cannot write the " + option + ": " + error;
-      return nullptr;
-    }
+    const auto id = IdentifyOutput(path);
+    if (!id) return Failure{"cannot write the " + option + ": " + id.Why().message};
     out->regular_ = id->regular;
     out->target_ = id->regular ? id->canonical : path;
     out->hadFile_ = id->exists;
@@ -349,7 +338,7 @@ int OutputFile::WriteInPlace(const std::string& bytes) {
 bool OutputFile::WriteWhole(const std::string& bytes, std::string& error) {
   if (file_) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0) {
-      error = Failure("could not write", errno);
+      error = FailureLine("could not write", errno);
       return false;
     }
     return true;
@@ -360,7 +349,7 @@ bool OutputFile::WriteWhole(const std::string& bytes, std::string& error) {
   // writable: the picture is whole in memory by now.
   if (inPlace_ || (err == EPERM && hadFile_)) err = WriteInPlace(bytes);
   if (err != 0) {
-    error = Failure("could not write", err);
+    error = FailureLine("could not write", err);
     return false;
   }
   return true;
@@ -396,7 +385,7 @@ bool OutputFile::Finish(std::string& error, bool wholeLines) {
   if (std::fclose(file_) != 0 && error_ == 0) error_ = errno;
   file_ = nullptr;
   if (error_ != 0) {
-    error = Failure("could not write the whole of", error_);
+    error = FailureLine("could not write the whole of", error_);
     return false;
   }
   return true;

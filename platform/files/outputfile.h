@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/result.h"
+
 namespace mvk {
 
 // What a path names, to tell two names of one file apart from two files:
@@ -43,9 +45,9 @@ struct FileIdentity {
 };
 
 // Follows `path` (symbolic links too, also dangling ones) to the file that
-// writing to it would change. Nothing, with `error` set, when that cannot be
-// written: a folder, or a folder that is not there.
-std::optional<FileIdentity> IdentifyOutput(const std::string& path, std::string& error);
+// writing to it would change; a failure when that cannot be written: a
+// folder, or a folder that is not there.
+Result<FileIdentity> IdentifyOutput(const std::string& path);
 
 // The descriptor that `path` names (/dev/stdout, /dev/fd/3, /proc/self/fd/3,
 // or a link to one of them), whether or not it is open; nothing for any
@@ -60,9 +62,8 @@ class OutputFile {
   };
 
   // Opens `path` for `option` (named in messages) without changing anything
-  // that exists. Nothing, with `error` set to one line, when it cannot be.
-  static std::unique_ptr<OutputFile> Open(const std::string& option, const std::string& path, Mode mode,
-                                          std::string& error);
+  // that exists; a failure (one line) when it cannot be.
+  static Result<std::unique_ptr<OutputFile>> Open(const std::string& option, const std::string& path, Mode mode);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -114,7 +115,7 @@ class OutputFile {
 
  private:
   OutputFile() = default;
-  std::string Failure(const std::string& what, int err) const;
+  std::string FailureLine(const std::string& what, int err) const;
   int ReplaceWhole(const std::string& bytes);
   int WriteInPlace(const std::string& bytes);
   void CutToLastLine(int64_t end);

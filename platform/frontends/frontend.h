@@ -1,66 +1,84 @@
-// What the platform services need of a front end: the small interface that
-// joins the emulated machine to a person (terminal, window, web page) or to a
-// script (headless). The game never sees it; a front end never sees the game.
-// Every front end is a build part of its own in a folder of its own; `main`
-// holds the table of the parts a build has.
+// A front end: the thin backend that joins the emulated machine to a person
+// (terminal, window, web page) or to a script (headless), under the host
+// (platform/host/host.h). The host runs the one loop that waits, delivers the
+// keys, maps a point to the game's key and tells what the keys are; a front
+// end only shows frames, waits for its own events and says what they are.
+// It never sees the game, and the game never sees it. A new front end is a
+// copy of frontends/template/ plus one line in app/main.cpp's table of parts.
 //
-// The services call a front end like this:
-// - GetKey and ConsoleReadLine: Present, then Collect and Wait (no deadline)
-//   until the keyboard holds a code, a Ctrl-Break or the end of input.
-// - DelayMs: Present, then Wait until the deadline (Wait may return early on
-//   input; the service waits again until the deadline has passed).
-// - KeyAvailable: Collect, never Wait.
-// Keys reach the machine only through Keyboard::Post. The speaker reaches a
-// sound device through a Speaker::Output that the front end attaches.
+// The host calls a front end like this, on the program's one thread:
+// - Show before the program waits (a key read, a delay): the screen as the
+//   program leaves it, so a disc is on screen before the click that follows.
+// - Take whenever the program looks at the keyboard, and in the host's wait
+//   between its Waits; Wait when nothing came and the program waits on.
+// - ShowHint when the keys that matter change (always before the Show that
+//   belongs with them).
+// - Close once, however the run ends.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/frontends/hints.h"
 #include "platform/machine/machine.h"
-#include "platform/waits.h"
+#include "platform/os/result.h"
 
 namespace mvk {
 
-struct Options;
 class Speaker;
 
-// How the program looks at the keyboard when it does: a front end shows the
-// keys that matter (and the headless one presses a script's untimed keys only
-// when the program waits).
+// How the program looks at the keyboard when it does (the headless front end
+// presses a script's untimed keys only when the program waits).
 enum class KeyRead : uint8_t {
   Poll,            // KeyAvailable while the program works (its think)
   PollAfterDelay,  // KeyAvailable straight after a delay: waiting for a key while sounding (the tune)
   Key,             // GetKey: waits for a key
   Line,            // ConsoleReadLine: waits for a line
+  Wait,            // the host's wait between two Waits of the front end
+};
+
+// One thing a person (or a script) did, as a front end saw it: a key (or a
+// Ctrl-Break, or the end of the input), or a point on the machine's screen,
+// which the host turns into the key of the game's place it falls on.
+struct Input {
+  enum class Kind : uint8_t { Key, Point };
+  Kind kind = Kind::Key;
+  KeyEvent key;
+  ScreenPoint point{ZoneScreen::Graphics, -1, -1};
+
+  static Input Of(const KeyEvent& key) { return {Kind::Key, key, {}}; }
+  static Input At(const ScreenPoint& point) { return {Kind::Point, {}, point}; }
+};
+
+// What the host tells a front end to show beside the machine's screen.
+struct Hint {
+  Wait wait = Wait::Nothing;               // the game's wait now
+  const WaitDescription* keys = nullptr;   // its keys in words and its places (never null)
+  const WaitTable* table = nullptr;        // the game's whole table (never null)
+  bool keyWaiting = false;  // a key the hint names waits unread (Enter during the tune)
+  int heldKeys = 0;         // keys held while the screen cannot be shown (see Shows)
+  friend bool operator==(const Hint&, const Hint&) = default;
 };
 
 class Frontend {
  public:
   virtual ~Frontend() = default;
 
-  // Shows what has changed on the machine's screen since the last present.
-  virtual void Present(const Machine& m) = 0;
+  // Shows what has changed on the machine's screen since the last Show.
+  virtual void Show(const Machine& m) = 0;
 
-  // Posts what has arrived (keys, a Ctrl-Break, the end of input) to
-  // m.keyboard without waiting.
-  virtual void Collect(Machine& m, KeyRead read) = 0;
+  // Adds to `into`, in order, what has arrived since the last Take, without
+  // waiting: keys, Ctrl-Break, points, the end of the input.
+  virtual void Take(const Machine& m, KeyRead read, std::vector<Input>& into) = 0;
 
-  // Blocks, without using the processor, until input has arrived (and was
-  // posted) or Now() has reached `deadline`; no deadline: until input. Also
-  // returns when an ending signal was noted (see platform/signals.h).
-  virtual void Wait(Machine& m, std::optional<int64_t> deadline) = 0;
-
-  // The game's table of waits and the wait it says comes next (see
-  // platform/waits.h): a front end shows its words and maps a point to a key
-  // by it. Called when the game gives the table and at each change of wait;
-  // `waits` lasts as long as the run.
-  virtual void ShowWait(const WaitTable& waits, ::Wait wait) {
-    (void)waits;
-    (void)wait;
-  }
+  // Blocks, without using the processor, until its own events may have
+  // arrived, the host's wake pipe is written (an ending signal; see
+  // platform/os/signals.h) or Now() reaches `until` (none: no limit). It
+  // may return early: the host takes what came and waits again.
+  virtual void Wait(std::optional<int64_t> until) = 0;
 
   // Milliseconds on a clock that never goes back (the run's clock, on which
   // the speaker's tones are timed), and the time of day in milliseconds since
@@ -68,31 +86,70 @@ class Frontend {
   virtual int64_t Now() = 0;
   virtual int64_t TimeOfDay() = 0;
 
+  // Gives the host computer back its own state (terminal modes, window,
+  // sound device). Called once when the run ends, however it ends, before
+  // the run's last lines are written to standard output.
+  virtual void Close(const Machine& m) = 0;
+
+  // The keys that matter now (see Hint). Where a front end shows none, it
+  // need not override this.
+  virtual void ShowHint(const Hint&) {}
+
+  // False while the front end cannot show the machine's screen (a terminal
+  // too small for it): the host then holds the keys typed, so that none
+  // plays unseen, and gives them once it shows again.
+  virtual bool Shows(const Machine&) const { return true; }
+
+  // Each key as it reaches the machine's keyboard (a point as the key of
+  // its place), for a front end whose watchers want to know (a page's test
+  // hook).
+  virtual void KeyReached(const KeyEvent&) {}
+
   // True once the screen can no longer be reached (a console write then fails).
   virtual bool OutputBroken() const { return false; }
   // True once reading keys has failed in a way that is not the end of input
   // (a line read then fails).
   virtual bool InputBroken() const { return false; }
 
-  // Gives the host back its own state (terminal modes, window, sound device).
-  // Called once when the run ends, however it ends, before the run's last
-  // lines are written to standard output.
-  virtual void Close(const Machine& m) = 0;
-
   // The session's recording as it stands (--record), handed over each time
-  // the program is about to wait for a key: a page offers it as a download.
+  // the program is about to wait for a person: a page offers it as a download.
   virtual void Recorded(const std::string& /*text*/) {}
 
-  // Why the front end ended the input itself, where the person should be
-  // told (the window's display went away): one line for standard error, or
-  // nothing. Asked after Close.
+  // Why the front end ended the input itself, or what a person should be
+  // told once it has given the terminal back: one line for standard error,
+  // or nothing. Asked after Close.
   virtual std::string EndNote() const { return {}; }
+};
+
+// Whether the speaker plays on a sound device, as the host chose it: by
+// --sound, and not over SSH, where the machine's sound card is not the
+// player's. A front end with a device opens its output (platform/speaker/)
+// once it is ready to sound and attaches it to the speaker.
+struct SoundChoice {
+  bool play = false;
+  // --sound=on asked for a device: one that does not open is told, in one
+  // line (NoDeviceLine), once the person can read it (at once beside a
+  // window; after the run where the terminal is the game's screen).
+  bool tell = false;
+
+  // That line, with the reason the device gave.
+  static std::string NoDeviceLine(const std::string& why);
+};
+
+// A key script and its clock, for the front end that plays one (--keys,
+// --keys-file, --replay, --clock).
+struct ScriptSettings {
+  std::optional<std::string> keys;
+  std::optional<std::string> keysFile;
+  std::optional<std::string> replay;
+  int64_t clockMs = 0;  // the time of day at the start
 };
 
 // What a front end is made with.
 struct FrontendSettings {
-  const Options& options;  // the command line
-  Speaker& speaker;        // a front end with a sound device attaches an output
+  Speaker& speaker;
+  SoundChoice sound;
+  ScriptSettings script;
 };
 
 // A front end part of this build.
@@ -100,11 +157,11 @@ struct FrontendPart {
   const char* name;  // as --frontend names it
   const char* help;  // its lines in --help, each indented and ending in a line end
   // Whether to play in it when --frontend names none (the first part that
-  // says yes is taken); nullptr: only when named.
+  // says yes and starts is taken); nullptr: only when named.
   bool (*playsByDefault)();
-  // Makes the front end, or returns nothing with `error` set to one line.
-  // Called after every check of the command line and before the run starts.
-  std::unique_ptr<Frontend> (*make)(const FrontendSettings& settings, std::string& error);
+  // Makes the front end. Called after every check of the command line and
+  // before the run starts.
+  Result<std::unique_ptr<Frontend>> (*make)(const FrontendSettings& settings);
 };
 
 }  // namespace mvk

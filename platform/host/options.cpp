@@ -3,19 +3,12 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/files/recording.h"
 #include "platform/os/message.h"
 
 namespace mvk {
 
 namespace {
-
-bool TwoDigits(const std::string& s, size_t at, int max, int& value) {
-  if (!std::isdigit(static_cast<unsigned char>(s[at])) || !std::isdigit(static_cast<unsigned char>(s[at + 1]))) {
-    return false;
-  }
-  value = (s[at] - '0') * 10 + (s[at + 1] - '0');
-  return value <= max;
-}
 
 // The session is remote (SSH).
 bool RemoteSession() {
@@ -27,16 +20,6 @@ bool RemoteSession() {
 }
 
 }  // namespace
-
-std::optional<int64_t> ParseClock(const std::string& text) {
-  if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return std::nullopt;
-  int h = 0, m = 0, s = 0, hh = 0;
-  if (!TwoDigits(text, 0, 23, h) || !TwoDigits(text, 3, 59, m) || !TwoDigits(text, 6, 59, s) ||
-      !TwoDigits(text, 9, 99, hh)) {
-    return std::nullopt;
-  }
-  return ((static_cast<int64_t>(h) * 60 + m) * 60 + s) * 1000 + hh * 10;
-}
 
 std::string UsageText(const std::string& frontends) {
   return "Usage: morvikanta [OPTION]...\n"
@@ -119,11 +102,7 @@ bool PlaysSoundHere(SoundMode mode) {
   return mode == SoundMode::On || (mode == SoundMode::Auto && !RemoteSession());
 }
 
-std::string NoSoundLine(const std::string& why) {
-  return "--sound=on, but no sound device opens (" + Shown(why) + "): the game plays on silent";
-}
-
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+Result<Options> ParseOptions(const std::vector<std::string>& args) {
   Options o;
   bool frontendGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -136,36 +115,31 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
         name.resize(eq);
       }
     }
-    auto needValue = [&]() -> std::optional<std::string> {
-      if (value) return value;
+    // The option's value, from "--name=value" or the next argument.
+    auto needValue = [&]() -> Result<std::string> {
+      if (value) return *value;
       if (i + 1 < args.size()) return args[++i];
-      error = "option " + Shown(name) + " needs a value";
-      return std::nullopt;
+      return Failure{"option " + Shown(name) + " needs a value"};
     };
-    auto once = [&](bool given) {
-      if (given) error = "option " + name + " is given more than once";
-      return !given;
-    };
+    const Failure givenTwice{"option " + name + " is given more than once"};
     if (name == "--help" || name == "--version") {
       if (value) {
-        error = "option " + name + " takes no value";
-        return std::nullopt;
+        return Failure{"option " + name + " takes no value"};
       }
       (name == "--help" ? o.help : o.version) = true;
     } else if (name == "--frontend") {
-      if (!once(frontendGiven)) return std::nullopt;
+      if (frontendGiven) return givenTwice;
       const auto v = needValue();
-      if (!v) return std::nullopt;
+      if (!v) return v.Why();
       frontendGiven = true;
       if (v->empty()) {
-        error = "option --frontend needs a front end's name";
-        return std::nullopt;
+        return Failure{"option --frontend needs a front end's name"};
       }
       o.frontend = *v;
     } else if (name == "--sound") {
-      if (!once(o.soundGiven)) return std::nullopt;
+      if (o.soundGiven) return givenTwice;
       const auto v = needValue();
-      if (!v) return std::nullopt;
+      if (!v) return v.Why();
       o.soundGiven = true;
       if (*v == "auto") {
         o.sound = SoundMode::Auto;
@@ -174,8 +148,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
       } else if (*v == "off") {
         o.sound = SoundMode::Off;
       } else {
-        error = "--sound is auto, on or off, not '" + Shown(*v) + "'";
-        return std::nullopt;
+        return Failure{"--sound is auto, on or off, not '" + Shown(*v) + "'"};
       }
     } else if (name == "--keys" || name == "--keys-file" || name == "--trace" || name == "--screenshot" ||
                name == "--sound-file" || name == "--record" || name == "--replay") {
@@ -186,52 +159,45 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
                                          : name == "--record"     ? o.recordPath
                                          : name == "--replay"     ? o.replayPath
                                                                   : o.soundFile;
-      if (!once(slot.has_value())) return std::nullopt;
+      if (slot.has_value()) return givenTwice;
       const auto v = needValue();
-      if (!v) return std::nullopt;
+      if (!v) return v.Why();
       if (name != "--keys" && v->empty()) {
-        error = "option " + name + " needs a file name";
-        return std::nullopt;
+        return Failure{"option " + name + " needs a file name"};
       }
       slot = *v;
     } else if (name == "--clock") {
-      if (!once(o.clockGiven)) return std::nullopt;
+      if (o.clockGiven) return givenTwice;
       const auto v = needValue();
-      if (!v) return std::nullopt;
+      if (!v) return v.Why();
       const auto ms = ParseClock(*v);
       if (!ms) {
-        error = "--clock wants a time of day HH:MM:SS.hh, not '" + Shown(*v) + "'";
-        return std::nullopt;
+        return Failure{"--clock wants a time of day HH:MM:SS.hh, not '" + Shown(*v) + "'"};
       }
       o.clockMs = *ms;
       o.clockGiven = true;
     } else {
-      error = "unknown option '" + Shown(args[i]) + "' (try --help)";
-      return std::nullopt;
+      return Failure{"unknown option '" + Shown(args[i]) + "' (try --help)"};
     }
   }
   if (o.help || o.version) return o;
   if (o.replayPath) {
     // A recording carries its keys and its clock, and plays headless.
     if (o.keys || o.keysFile || o.clockGiven) {
-      error = std::string("--replay and ") + (o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock") +
-              " cannot be given together (the recording holds its keys and clock)";
-      return std::nullopt;
+      return Failure{std::string("--replay and ") + (o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock") +
+              " cannot be given together (the recording holds its keys and clock)"};
     }
     if (!o.frontend.empty() && o.frontend != "headless") {
-      error = "--replay plays headless, not in the " + Shown(o.frontend) + " front end";
-      return std::nullopt;
+      return Failure{"--replay plays headless, not in the " + Shown(o.frontend) + " front end"};
     }
     o.frontend = "headless";
   }
   if (o.keys && o.keysFile) {
-    error = "--keys and --keys-file cannot be given together";
-    return std::nullopt;
+    return Failure{"--keys and --keys-file cannot be given together"};
   }
   if (o.frontend != "headless" && (o.keys || o.keysFile || o.clockGiven)) {
-    error = std::string(o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock") +
-            " is only for --frontend=headless";
-    return std::nullopt;
+    return Failure{std::string(o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock") +
+            " is only for --frontend=headless"};
   }
   return o;
 }

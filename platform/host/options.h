@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/result.h"
+
 namespace mvk {
 
 // --sound: whether a front end plays the speaker on a sound device. Auto
@@ -32,12 +34,9 @@ struct Options {
   bool version = false;
 };
 
-// Reads the arguments after the program name. On a malformed command line it
-// returns nothing and sets `error` to one line naming the fault.
-std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
-
-// "HH:MM:SS.hh" to milliseconds since midnight.
-std::optional<int64_t> ParseClock(const std::string& text);
+// Reads the arguments after the program name; a malformed command line's
+// failure names the fault in one line.
+Result<Options> ParseOptions(const std::vector<std::string>& args);
 
 // The front ends a build can have, in the order of preference; a build has
 // some of them.
@@ -50,9 +49,5 @@ std::string UsageText(const std::string& frontends);
 // session that is not remote (SSH), where the sound card is not the player's.
 bool PlaysSoundHere(SoundMode mode);
 
-// The one line (without the program's name) that says the sound device
-// --sound=on asks for could not be opened, and `why`: the game plays on,
-// silent.
-std::string NoSoundLine(const std::string& why);
 
 }  // namespace mvk

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/host/options.h"
 
 namespace mvk {
 
@@ -11,66 +10,17 @@ namespace {
 
 constexpr int64_t kDayMs = 24LL * 60 * 60 * 1000;
 
-std::string ClockLine(int64_t ms) {
-  char line[32];
-  std::snprintf(line, sizeof line, "clock %02d:%02d:%02d.%02d\n", static_cast<int>(ms / 3600000),
-                static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000 / 10));
-  return line;
-}
-
-// One line of `text` from `at` (its line end, LF or CRLF, left out); `at`
-// moves past the line end. Nothing when no line starts at `at`.
-std::optional<std::string_view> NextLine(std::string_view text, size_t& at) {
-  if (at >= text.size()) return std::nullopt;
-  size_t end = text.find('\n', at);
-  const size_t next = end == std::string_view::npos ? text.size() : end + 1;
-  if (end == std::string_view::npos) end = text.size();
-  std::string_view line = text.substr(at, end - at);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  at = next;
-  return line;
-}
-
 }  // namespace
 
-std::optional<Recording> ParseRecording(std::string_view text, std::string& error) {
-  size_t at = 0;
-  const auto first = NextLine(text, at);
-  Recording r;
-  const auto clock = first && first->starts_with("clock ") ? ParseClock(std::string(first->substr(6))) : std::nullopt;
-  if (!clock) {
-    error = "its first line is not the clock of its start (clock HH:MM:SS.hh)";
-    return std::nullopt;
-  }
-  r.clockMs = *clock;
-  const auto script = NextLine(text, at);
-  if (script) r.script = *script;
-  if (const auto last = NextLine(text, at)) {
-    const bool number = last->size() > 4 && last->size() <= 4 + 15 && last->starts_with("end ") &&
-                        std::all_of(last->begin() + 4, last->end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!number) {
-      error = "its third line is not the end of its input (end N)";
-      return std::nullopt;
-    }
-    r.endMs = std::stoll(std::string(last->substr(4)));
-  }
-  if (at < text.size()) {
-    error = "it goes on after the end of its input";
-    return std::nullopt;
-  }
-  return r;
-}
-
-Recorder::Recorder(std::unique_ptr<Frontend> inner, std::unique_ptr<OutputFile> file)
-    : inner_(std::move(inner)), file_(std::move(file)) {
+Recorder::Recorder(KeySource& inner, std::unique_ptr<OutputFile> file) : inner_(inner), file_(std::move(file)) {
   // The --clock of the replay: whole hundredths.
-  start_ = std::clamp<int64_t>(inner_->TimeOfDay(), 0, kDayMs - 1) / 10 * 10;
-  Append(ClockLine(start_));
+  start_ = std::clamp<int64_t>(inner_.TimeOfDay(), 0, kDayMs - 1) / 10 * 10;
+  Append(RecordingClockLine(start_));
 }
 
 void Recorder::Collect(Machine& m, KeyRead read) {
   const Mark mark = MarkOf(m.keyboard);
-  inner_->Collect(m, read);
+  inner_.Collect(m, read);
   Hold(m, mark);
   // All the reads at one moment are one read: what came after the first of
   // them waits for the clock to move.
@@ -90,7 +40,7 @@ void Recorder::Wait(Machine& m, std::optional<int64_t> deadline) {
     // A delay: its length is on the clock already, and what comes during it
     // is seen at its end.
     const Mark mark = MarkOf(m.keyboard);
-    inner_->Wait(m, deadline);
+    inner_.Wait(m, deadline);
     Hold(m, mark);
     if (clock_ > lastRead_) Release(m);
     return;
@@ -99,12 +49,12 @@ void Recorder::Wait(Machine& m, std::optional<int64_t> deadline) {
   // and what comes is seen at least 1 ms after the read that found nothing.
   if (!Holding()) {
     Flush();
-    inner_->Recorded(Text());
+    inner_.Recorded(Text());
     const Mark mark = MarkOf(m.keyboard);
-    const int64_t before = inner_->Now();
-    inner_->Wait(m, std::nullopt);
+    const int64_t before = inner_.Now();
+    inner_.Wait(m, std::nullopt);
     Hold(m, mark);
-    const int64_t waited = std::max<int64_t>(0, inner_->Now() - before);
+    const int64_t waited = std::max<int64_t>(0, inner_.Now() - before);
     // No wait between two keys longer than a script can say.
     clock_ += std::min(waited, std::max<int64_t>(0, lastStamp_ + kMaxWaitMs - clock_));
   }
@@ -112,11 +62,6 @@ void Recorder::Wait(Machine& m, std::optional<int64_t> deadline) {
     clock_ = std::max(clock_, lastRead_ + 1);
     Release(m);
   }
-}
-
-void Recorder::Close(const Machine& m) {
-  inner_->Recorded(Text());
-  inner_->Close(m);
 }
 
 int64_t Recorder::TimeOfDay() { return (start_ + clock_) % kDayMs; }
@@ -177,11 +122,11 @@ void Recorder::Flush() {
   if (file_) file_->Flush();
 }
 
-std::string Recorder::Text() const { return text_ + "\nend " + std::to_string(clock_) + "\n"; }
+std::string Recorder::Text() const { return text_ + "\n" + RecordingEndLine(clock_); }
 
 bool Recorder::Finish(std::string& error) {
   if (!file_) return true;
-  const std::string last = "\nend " + std::to_string(clock_) + "\n";
+  const std::string last = "\n" + RecordingEndLine(clock_);
   file_->Write(last.data(), last.size());
   const bool whole = file_->Finish(error, true);
   file_.reset();

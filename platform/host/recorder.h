@@ -16,9 +16,7 @@
 // A Ctrl-Break is recorded as {break}; the end of the input is the end of the
 // script, with the moment it was acted on in the file's last line.
 //
-// The file: "clock HH:MM:SS.hh" (the start), the key script on one line,
-// "end N" (the program's clock in ms when the run ended), each with a line
-// end.
+// The file is a recording (platform/files/recording.h).
 #pragma once
 
 #include <cstdint>
@@ -29,39 +27,37 @@
 #include <vector>
 
 #include "platform/frontends/frontend.h"
+#include "platform/files/recording.h"
 #include "platform/files/keyscript.h"
 #include "platform/files/outputfile.h"
 
 namespace mvk {
 
-// What a recording file holds.
-struct Recording {
-  int64_t clockMs = 0;           // the time of day of the start, in ms since midnight
-  std::string script;            // the key script
-  std::optional<int64_t> endMs;  // when the input ended, on the program's clock
+// The keyboard and the clock as the program meets them: the host's own
+// loop over its front end, or a recorder around that loop.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  virtual void Collect(Machine& m, KeyRead read) = 0;
+  virtual void Wait(Machine& m, std::optional<int64_t> deadline) = 0;
+  virtual int64_t Now() = 0;
+  virtual int64_t TimeOfDay() = 0;
+  // The session's recording as it stands, for a front end that offers it.
+  virtual void Recorded(const std::string& text) = 0;
 };
 
-// Reads a recording file's text. On a malformed one it returns nothing and
-// sets `error` to one line. The script itself is not read here.
-std::optional<Recording> ParseRecording(std::string_view text, std::string& error);
-
-// Plays a front end (`inner`) as the program's own clock has it, and writes
-// the keys that reach the program to `file` (when given; started by the
-// caller) and to Text().
-class Recorder final : public Frontend {
+// Plays the keys of `inner` (the host's loop) as the program's own clock
+// has it, and writes the keys that reach the program to `file` (when given;
+// started by the caller) and to Text().
+class Recorder final : public KeySource {
  public:
-  Recorder(std::unique_ptr<Frontend> inner, std::unique_ptr<OutputFile> file);
+  Recorder(KeySource& inner, std::unique_ptr<OutputFile> file);
 
-  void Present(const Machine& m) override { inner_->Present(m); }
-  void ShowWait(const WaitTable& waits, ::Wait wait) override { inner_->ShowWait(waits, wait); }
   void Collect(Machine& m, KeyRead read) override;
   void Wait(Machine& m, std::optional<int64_t> deadline) override;
-  int64_t Now() override { return inner_->Now(); }
+  int64_t Now() override { return inner_.Now(); }
   int64_t TimeOfDay() override;
-  bool OutputBroken() const override { return inner_->OutputBroken(); }
-  bool InputBroken() const override { return inner_->InputBroken(); }
-  void Close(const Machine& m) override;
-  std::string EndNote() const override { return inner_->EndNote(); }
+  void Recorded(const std::string& text) override { inner_.Recorded(text); }
 
   // The program delays for `ms`: its clock moves on by exactly that, and
   // what was held back reaches the program, seen at the delay's end.
@@ -82,7 +78,7 @@ class Recorder final : public Frontend {
   int64_t Clock() const { return clock_; }
 
  private:
-  // Moves what the inner front end posted since `mark` out of the keyboard
+  // Moves what the inner loop posted since `mark` out of the keyboard
   // into held_.
   struct Mark {
     size_t codes;
@@ -97,7 +93,7 @@ class Recorder final : public Frontend {
   void Release(Machine& m);
   void Append(const std::string& text);
 
-  std::unique_ptr<Frontend> inner_;
+  KeySource& inner_;
   std::unique_ptr<OutputFile> file_;
   int64_t start_;             // the time of day at the start, in whole hundredths
   int64_t clock_ = 0;         // the program's clock, ms since the start

@@ -121,6 +121,24 @@ struct Keyboard {
   }
 };
 
+// The text console's colours, as the console library keeps them: the
+// attribute it writes with, and the one it found under the cursor at its
+// start (a text mode starts with that again).
+struct ConsoleColours {
+  uint8_t text = kStartAttribute;
+  uint8_t start = kStartAttribute;
+};
+
+// The graphics library's settings: whether graphics are open (the last
+// InitGraph succeeded), the current colour, fill and text size.
+struct GraphicsSettings {
+  bool ready = false;
+  uint8_t colour = 15;
+  int16_t fillPattern = 1;  // solid
+  uint8_t fillColour = 15;
+  int textSize = 1;
+};
+
 struct Machine {
   VideoMode mode = VideoMode::Text;
   TextScreen text;
@@ -129,6 +147,10 @@ struct Machine {
   Keyboard keyboard;
   // The graphics screen's colours, set from the graphics driver.
   std::array<Rgb, 16> palette = kStandardPalette;
+  // What the program's libraries keep in the PC's memory between calls.
+  ConsoleColours console;
+  GraphicsSettings graphics;
+  uint32_t randomSeed = 0;  // the run-time library's random numbers
 
   uint8_t Pixel(int x, int y) const { return pixels[static_cast<size_t>(y * kScreenWidth + x)]; }
 };

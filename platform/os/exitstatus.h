@@ -5,6 +5,11 @@
 
 namespace mvk {
 
+// The run-time library's own: Ctrl-Break (or the end of the input, which
+// ends a run the same way), and a graphics screen that cannot be opened.
+inline constexpr int kExitBreak = 255;
+inline constexpr int kExitNoGraphics = 1;
+
 // The command line, or something it names, cannot be used (as the shells'
 // and getopt's usage errors).
 inline constexpr int kExitUsage = 2;

@@ -15,7 +15,7 @@
 
 #include "menu/menu.h"
 #include "platform/frontends/headless/headless.h"
-#include "platform/runtime.h"
+#include "platform/run.h"
 #include "pictures-and-sounds/picture.h"
 
 namespace {
@@ -48,8 +48,30 @@ std::vector<mvk::KeyItem> ItemsFrom(const uint8_t* data, size_t size, int64_t& w
   return items;
 }
 
-std::unique_ptr<mvk::Frontend> MakeFromItems(const mvk::FrontendSettings&, std::string&) {
-  return mvk::MakeHeadlessFrontend(gItems, 12 * 3600 * 1000);
+int64_t gEndedAt = 0;
+
+// The headless front end, noting its clock as the run ends.
+class Timed final : public mvk::Frontend {
+ public:
+  explicit Timed(std::unique_ptr<mvk::Frontend> inner) : inner_(std::move(inner)) {}
+  void Show(const mvk::Machine& m) override { inner_->Show(m); }
+  void Take(const mvk::Machine& m, mvk::KeyRead read, std::vector<mvk::Input>& into) override {
+    inner_->Take(m, read, into);
+  }
+  void Wait(std::optional<int64_t> until) override { inner_->Wait(until); }
+  int64_t Now() override { return inner_->Now(); }
+  int64_t TimeOfDay() override { return inner_->TimeOfDay(); }
+  void Close(const mvk::Machine& m) override {
+    gEndedAt = inner_->Now();
+    inner_->Close(m);
+  }
+
+ private:
+  std::unique_ptr<mvk::Frontend> inner_;
+};
+
+mvk::Result<std::unique_ptr<mvk::Frontend>> MakeFromItems(const mvk::FrontendSettings&) {
+  return std::unique_ptr<mvk::Frontend>(std::make_unique<Timed>(mvk::MakeHeadlessFrontend(gItems, 12 * 3600 * 1000)));
 }
 
 const mvk::FrontendPart kPart{"headless", "", nullptr, MakeFromItems};
@@ -69,8 +91,9 @@ Run RunOnce(const std::string& tracePath) {
   GraphMode = 0;
   const mvk::FrontendPart parts[] = {kPart};
   Run run;
+  gEndedAt = 0;
   run.status = mvk::RunProgram(static_cast<int>(argv.size()), argv.data(), parts, RunMenu);
-  run.endedAt = mvk::Rt().frontend ? mvk::Rt().frontend->Now() : 0;
+  run.endedAt = gEndedAt;
   std::ifstream in(tracePath, std::ios::binary);
   run.trace.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return run;

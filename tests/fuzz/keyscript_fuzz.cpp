@@ -10,17 +10,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string script(reinterpret_cast<const char*>(data), size);
-  std::string error;
-  const auto items = mvk::ParseKeyScript(script, error);
+  const auto items = mvk::ParseKeyScript(script);
   if (!items) {
-    for (char c : error) {
+    for (char c : items.Why().message) {
       if (static_cast<unsigned char>(c) < 32 || c == 127) std::abort();
     }
     return 0;
   }
   const std::string canonical = mvk::FormatKeyScript(*items);
-  std::string again;
-  const auto reread = mvk::ParseKeyScript(canonical, again);
+  const auto reread = mvk::ParseKeyScript(canonical);
   if (!reread || *reread != *items) std::abort();
   if (mvk::FormatKeyScript(*reread) != canonical) std::abort();
   return 0;

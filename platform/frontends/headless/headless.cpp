@@ -7,8 +7,7 @@
 #include <cstring>
 
 #include "platform/os/message.h"
-#include "platform/host/options.h"
-#include "platform/host/recorder.h"
+#include "platform/files/recording.h"
 #include "platform/os/signals.h"
 
 namespace mvk {
@@ -22,36 +21,37 @@ class HeadlessFrontend final : public Frontend {
   HeadlessFrontend(std::vector<KeyItem> script, int64_t startTimeOfDayMs, std::optional<int64_t> inputEndMs)
       : items_(std::move(script)), startOfDay_(startTimeOfDayMs), inputEnd_(inputEndMs) {}
 
-  void Present(const Machine&) override {}
+  void Show(const Machine&) override {}
 
-  void Collect(Machine& m, KeyRead read) override {
-    PressDue(m, clock_);
+  void Take(const Machine& m, KeyRead read, std::vector<Input>& into) override {
+    PressDue(clock_);
     // The tune's key poll is the program waiting: an untimed item is pressed
     // now. The poll of the think never presses one.
-    if (read == KeyRead::PollAfterDelay && m.keyboard.codes.empty() && !m.keyboard.breakNoted &&
+    if (read == KeyRead::PollAfterDelay && m.keyboard.codes.empty() && !m.keyboard.breakNoted && pressed_.empty() &&
         next_ < items_.size() && !items_[next_].waitMs) {
-      Press(m, clock_);
+      Press(clock_);
     }
-    NoteEnd(m);
+    for (const KeyEvent& key : pressed_) into.push_back(Input::Of(key));
+    pressed_.clear();
+    if (next_ == items_.size() && (!inputEnd_ || clock_ >= *inputEnd_)) into.push_back(Input::Of(KeyEvent::End()));
   }
 
-  void Wait(Machine& m, std::optional<int64_t> deadline) override {
-    if (deadline) {
+  void Wait(std::optional<int64_t> until) override {
+    if (until) {
       // A delay: the clock runs to the deadline, pressing the timed items
       // that fall due on the way at their own moments.
-      PressDue(m, *deadline);
-      if (*deadline > clock_) clock_ = *deadline;
+      PressDue(*until);
+      if (*until > clock_) clock_ = *until;
     } else if (next_ < items_.size()) {
       // The program waits for a key: the next item is pressed now or, if it
       // is timed, the clock jumps forward to its moment.
       const KeyItem& item = items_[next_];
       if (item.waitMs && lastPress_ + *item.waitMs > clock_) clock_ = lastPress_ + *item.waitMs;
-      Press(m, clock_);
+      Press(clock_);
     } else if (inputEnd_ && *inputEnd_ > clock_) {
       // Every key pressed: the clock runs on to where the input ends.
       clock_ = *inputEnd_;
     }
-    NoteEnd(m);
   }
 
   int64_t Now() override { return clock_; }
@@ -60,23 +60,20 @@ class HeadlessFrontend final : public Frontend {
 
  private:
   // Presses, in order, the timed items whose moment has come by `until`.
-  void PressDue(Machine& m, int64_t until) {
+  void PressDue(int64_t until) {
     while (next_ < items_.size() && items_[next_].waitMs && lastPress_ + *items_[next_].waitMs <= until) {
-      Press(m, lastPress_ + *items_[next_].waitMs);
+      Press(lastPress_ + *items_[next_].waitMs);
     }
   }
 
-  void Press(Machine& m, int64_t at) {
+  void Press(int64_t at) {
     lastPress_ = at;
-    m.keyboard.Post(items_[next_++].key);
-  }
-
-  void NoteEnd(Machine& m) const {
-    if (next_ == items_.size() && (!inputEnd_ || clock_ >= *inputEnd_)) m.keyboard.Post(KeyEvent::End());
+    pressed_.push_back(items_[next_++].key);
   }
 
   std::vector<KeyItem> items_;
   size_t next_ = 0;
+  std::vector<KeyEvent> pressed_;  // pressed, for the next Take
   int64_t startOfDay_;
   std::optional<int64_t> inputEnd_;  // a recording's: not before this moment
   int64_t clock_ = 0;      // milliseconds since the run started
@@ -90,11 +87,8 @@ constexpr size_t kMaxScriptBytes = 16 << 20;
 // The whole of the file at `path` (`what` names it in messages). The file is
 // read in pieces, up to its limit; an ending signal stops the read (and so
 // the run).
-std::optional<std::string> ReadWhole(const std::string& path, const std::string& what, std::string& error) {
-  const auto fail = [&](const std::string& why) {
-    error = "cannot read the " + what + " '" + Shown(path) + "': " + why;
-    return std::nullopt;
-  };
+Result<std::string> ReadWhole(const std::string& path, const std::string& what) {
+  const auto fail = [&](const std::string& why) { return Failure{"cannot read the " + what + " '" + Shown(path) + "': " + why}; };
   int fd;
   // A FIFO opens once something writes to it.
   while ((fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR && !EndingSignal()) {
@@ -112,8 +106,8 @@ std::optional<std::string> ReadWhole(const std::string& path, const std::string&
     }
     if (script.size() + static_cast<size_t>(n) > kMaxScriptBytes) {
       ::close(fd);
-      error = "the " + what + " '" + Shown(path) + "' is longer than " + std::to_string(kMaxScriptBytes >> 20) + " MB";
-      return std::nullopt;
+      return Failure{"the " + what + " '" + Shown(path) + "' is longer than " + std::to_string(kMaxScriptBytes >> 20) +
+                     " MB"};
     }
     script.append(buffer, static_cast<size_t>(n));
   }
@@ -125,10 +119,10 @@ std::optional<std::string> ReadWhole(const std::string& path, const std::string&
 
 // The script from --keys or --keys-file; a file's one final line end (LF or
 // CRLF) belongs to the file, not to the script.
-std::optional<std::string> ReadScript(const Options& o, std::string& error) {
-  if (!o.keysFile) return o.keys.value_or("");
-  auto script = ReadWhole(*o.keysFile, "key script file", error);
-  if (!script) return std::nullopt;
+Result<std::string> ReadScript(const ScriptSettings& s) {
+  if (!s.keysFile) return s.keys.value_or("");
+  auto script = ReadWhole(*s.keysFile, "key script file");
+  if (!script) return script;
   if (!script->empty() && script->back() == '\n') {
     script->pop_back();
     if (!script->empty() && script->back() == '\r') script->pop_back();
@@ -138,27 +132,27 @@ std::optional<std::string> ReadScript(const Options& o, std::string& error) {
 
 // --replay: the recording's keys from its clock, ending where its input
 // ended.
-std::unique_ptr<Frontend> MakeReplay(const std::string& path, std::string& error) {
-  const auto text = ReadWhole(path, "recording", error);
-  if (!text) return nullptr;
-  std::string why;
-  auto recording = ParseRecording(*text, why);
-  std::optional<std::vector<KeyItem>> items;
-  if (recording) items = ParseKeyScript(recording->script, why);
-  if (!items) {
-    error = "the recording '" + Shown(path) + "' is malformed: " + why;
-    return nullptr;
-  }
-  return std::make_unique<HeadlessFrontend>(std::move(*items), recording->clockMs, recording->endMs);
+Result<std::unique_ptr<Frontend>> MakeReplay(const std::string& path) {
+  const auto text = ReadWhole(path, "recording");
+  if (!text) return text.Why();
+  const auto malformed = [&](const Failure& why) {
+    return Failure{"the recording '" + Shown(path) + "' is malformed: " + why.message};
+  };
+  auto recording = ParseRecording(*text);
+  if (!recording) return malformed(recording.Why());
+  auto items = ParseKeyScript(recording->script);
+  if (!items) return malformed(items.Why());
+  return std::unique_ptr<Frontend>(
+      std::make_unique<HeadlessFrontend>(std::move(*items), recording->clockMs, recording->endMs));
 }
 
-std::unique_ptr<Frontend> Make(const FrontendSettings& settings, std::string& error) {
-  if (settings.options.replayPath) return MakeReplay(*settings.options.replayPath, error);
-  const auto script = ReadScript(settings.options, error);
-  if (!script) return nullptr;
-  auto items = ParseKeyScript(*script, error);
-  if (!items) return nullptr;
-  return MakeHeadlessFrontend(std::move(*items), settings.options.clockMs);
+Result<std::unique_ptr<Frontend>> Make(const FrontendSettings& settings) {
+  if (settings.script.replay) return MakeReplay(*settings.script.replay);
+  const auto script = ReadScript(settings.script);
+  if (!script) return script.Why();
+  auto items = ParseKeyScript(*script);
+  if (!items) return items.Why();
+  return MakeHeadlessFrontend(std::move(*items), settings.script.clockMs);
 }
 
 }  // namespace

@@ -10,10 +10,8 @@
 
 #include "platform/machine/cp437.h"
 #include "platform/machine/machine.h"
-#include "platform/host/options.h"
 #include "platform/speaker/speaker.h"
 #include "platform/speaker/web.h"
-#include "platform/waits.h"
 
 // The page's side (page.js, reached as Module.page). Every call goes from the
 // program to the page, while the program runs.
@@ -192,7 +190,7 @@ class WebFrontend final : public Frontend {
     if (sound) speaker_.Attach(&sound_);
   }
 
-  void Present(const Machine& m) override {
+  void Show(const Machine& m) override {
     if (std::string words = StatusWords(m); words != said_) {
       said_ = std::move(words);
       WebPageStatus(said_.c_str());
@@ -204,34 +202,31 @@ class WebFrontend final : public Frontend {
     WebPageShow(reinterpret_cast<const uint8_t*>(shown_.pixels.data()), shown_.width, shown_.height);
   }
 
-  void ShowWait(const WaitTable& waits, ::Wait wait) override {
+  // The page is told the game's table once, then which wait comes.
+  void ShowHint(const Hint& hint) override {
     if (!described_) {
-      WebPageDescribe(DescribeWaitsForPage(waits).c_str());
+      WebPageDescribe(DescribeWaitsForPage(*hint.table).c_str());
       described_ = true;
     }
-    wait_ = wait;
-    waitDescription_ = Describe(waits, wait);
+    if (hint.wait != hinted_) {
+      hinted_ = hint.wait;
+      WebPageHint(WaitName(hinted_).data());
+    }
   }
 
-  void Collect(Machine& m, KeyRead) override {
-    // A change of wait shows at the next look at the keyboard, when the
-    // screen it belongs to is there.
-    if (wait_ != hinted_) {
-      hinted_ = wait_;
-      WebPageHint(WaitName(wait_).data());
-    }
+  void Take(const Machine& m, KeyRead, std::vector<Input>& into) override {
     constexpr int kBatch = 32;
     int32_t items[3 * kBatch];
     int n;
     do {
       n = WebPageTakeInput(items, kBatch);
-      for (int i = 0; i < n; ++i) Take(m, items[3 * i], items[3 * i + 1], items[3 * i + 2]);
+      for (int i = 0; i < n; ++i) TakeOne(m, items[3 * i], items[3 * i + 1], items[3 * i + 2], into);
     } while (n == kBatch);
     const int64_t now = Now();
     sound_.Pump(now, now);
   }
 
-  void Wait(Machine&, std::optional<int64_t> deadline) override {
+  void Wait(std::optional<int64_t> deadline) override {
     const int64_t now = Now();
     // The moments up to a delay's deadline are settled: the program does
     // nothing before it ends.
@@ -259,7 +254,7 @@ class WebFrontend final : public Frontend {
   }
 
   void Close(const Machine& m) override {
-    Present(m);
+    Show(m);
     const int64_t now = Now();
     sound_.Pump(now, now);
     speaker_.Detach(&sound_);
@@ -267,37 +262,32 @@ class WebFrontend final : public Frontend {
   }
 
  private:
-  void Post(Machine& m, const KeyEvent& e) {
-    m.keyboard.Post(e);
-    WebPageNoteKey(static_cast<int>(e.kind), e.code);
-  }
+  void KeyReached(const KeyEvent& e) override { WebPageNoteKey(static_cast<int>(e.kind), e.code); }
 
-  void Take(Machine& m, int32_t kind, int32_t a, int32_t b) {
+  static void Post(const KeyEvent& e, std::vector<Input>& into) { into.push_back(Input::Of(e)); }
+
+  void TakeOne(const Machine& m, int32_t kind, int32_t a, int32_t b, std::vector<Input>& into) {
     switch (kind) {
       case kInputChar:
-        if (a >= 0 && a <= 255) Post(m, KeyEvent::Char(static_cast<uint8_t>(a)));
+        if (a >= 0 && a <= 255) Post(KeyEvent::Char(static_cast<uint8_t>(a)), into);
         break;
       case kInputTwoCode:
-        if (a > 0 && a <= 255) Post(m, KeyEvent::Scan(static_cast<uint8_t>(a)));
+        if (a > 0 && a <= 255) Post(KeyEvent::Scan(static_cast<uint8_t>(a)), into);
         break;
-      case kInputBreak: Post(m, KeyEvent::CtrlBreak()); break;
-      case kInputTextByte: TakeTextByte(m, static_cast<uint8_t>(a)); break;
+      case kInputBreak: Post(KeyEvent::CtrlBreak(), into); break;
+      case kInputTextByte:
+        // A character without a code page 437 code has no key on the machine.
+        if (const auto code = TypedCp437(utf8_, static_cast<uint8_t>(a))) Post(KeyEvent::Char(*code), into);
+        break;
       case kInputPoint:
-        // A point on the screen image: the key of the game's place it
-        // falls on.
+        // A point on the screen image, which the host turns into the key of
+        // the game's place it falls on.
         if (shown_.width > 0 && shown_.height > 0) {
-          if (const auto key = KeyAtPoint(waitDescription_, PointOnScreen(m, a, b, shown_.width, shown_.height))) {
-            Post(m, KeyEvent::Char(*key));
-          }
+          into.push_back(Input::At(PointOnScreen(m, a, b, shown_.width, shown_.height)));
         }
         break;
       default: break;
     }
-  }
-
-  void TakeTextByte(Machine& m, uint8_t byte) {
-    // A character without a code page 437 code has no key on the machine.
-    if (const auto code = TypedCp437(utf8_, byte)) Post(m, KeyEvent::Char(*code));
   }
 
   Speaker& speaker_;
@@ -305,15 +295,12 @@ class WebFrontend final : public Frontend {
   RgbImage shown_;
   std::string said_;  // the status row's words as the page last had them
   bool described_ = false;
-  ::Wait wait_ = ::Wait::Nothing;    // the game's wait now
   ::Wait hinted_ = ::Wait::Nothing;  // the one the page shows
-  WaitDescription waitDescription_;
   Utf8Decoder utf8_;
 };
 
-std::unique_ptr<Frontend> Make(const FrontendSettings& settings, std::string&) {
-  // A page is where its player is: Auto plays the sound.
-  return std::make_unique<WebFrontend>(settings.speaker, settings.options.sound != SoundMode::Off);
+Result<std::unique_ptr<Frontend>> Make(const FrontendSettings& settings) {
+  return std::unique_ptr<Frontend>(std::make_unique<WebFrontend>(settings.speaker, settings.sound.play));
 }
 
 bool PlaysByDefault() { return true; }

@@ -20,7 +20,6 @@
 #include "platform/os/clock.h"
 #include "platform/machine/monitor.h"
 #include "platform/os/message.h"
-#include "platform/host/options.h"
 #include "platform/os/signals.h"
 #include "platform/speaker/sdl.h"
 
@@ -43,9 +42,10 @@ constexpr int64_t kLookWithoutConnectionMs = 100;
 
 // The game's name and the wait's keys in the game's own words; once a key
 // the wait names is waiting unread (Enter during the tune), what follows.
-std::string TitleFor(const WaitDescription& wait, const Keyboard& keyboard) {
-  std::string_view words = wait.inGameWords;
-  if (!wait.keyWaitingInGame.empty() && HintedKeyWaiting(wait, keyboard.codes)) words = wait.keyWaitingInGame;
+std::string TitleFor(const Hint& hint) {
+  const WaitDescription& keys = *hint.keys;
+  std::string_view words = keys.inGameWords;
+  if (hint.keyWaiting && !keys.keyWaitingInGame.empty()) words = keys.keyWaitingInGame;
   return words.empty() ? "MORVIKANTA" : "MORVIKANTA - " + std::string(words);
 }
 
@@ -93,8 +93,7 @@ class WindowFrontend final : public Frontend {
   WindowFrontend(const WindowFrontend&) = delete;
   WindowFrontend& operator=(const WindowFrontend&) = delete;
 
-  // `soundAsked`: --sound=on, so a sound device that does not open is told.
-  bool Start(const Displays& displays, bool sound, bool soundAsked, std::string& error) {
+  Result<Done> Start(const Displays& displays, const SoundChoice& sound) {
     // The platform notes the ending signals itself and ends the run its own
     // way (SDL's handlers would turn them into a quit event).
     sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -111,10 +110,7 @@ class WindowFrontend final : public Frontend {
     if (skipCompose) ::setenv("XCOMPOSEFILE", "/dev/null", 1);
     const int started = sdl_.Init(SDL_INIT_VIDEO);
     if (skipCompose) ::unsetenv("XCOMPOSEFILE");
-    if (started != 0) {
-      error = "cannot open a window on " + displays.named + ": " + Shown(sdl_.GetError());
-      return false;
-    }
+    if (started != 0) return Failure{"cannot open a window on " + displays.named + ": " + Shown(sdl_.GetError())};
     initialised_ = true;
     // On X11 the window's pixels go to the server as they are (shared
     // memory where it can): no OpenGL context is made, which on a machine
@@ -129,10 +125,7 @@ class WindowFrontend final : public Frontend {
                                 first.width, first.height,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
                                     (first.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-    if (!window_) {
-      error = "cannot open a window: " + Shown(sdl_.GetError());
-      return false;
-    }
+    if (!window_) return Failure{"cannot open a window: " + Shown(sdl_.GetError())};
     state_ = first;
     connection_ = std::make_unique<DisplayConnection>(sdl_, window_);
     // The icon is on the window before it shows: the task bar has it at once.
@@ -140,12 +133,11 @@ class WindowFrontend final : public Frontend {
     sdl_.SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
     sdl_.StartTextInput();
     blinkFrom_ = MonotonicMs();
-    wantSound_ = sound;
-    soundAsked_ = soundAsked;
-    return true;
+    sound_ = sound;
+    return kDone;
   }
 
-  void Present(const Machine& m) override {
+  void Show(const Machine& m) override {
     picture_ = RenderScreen(m);
     RgbImage& next = picture_;
     cursor_ = {};
@@ -167,30 +159,28 @@ class WindowFrontend final : public Frontend {
     Refresh(changed);
   }
 
-  void ShowWait(const WaitTable& waits, ::Wait wait) override {
-    wait_ = Describe(waits, wait);
+  // The keys that matter, in the window's title.
+  void ShowHint(const Hint& hint) override {
+    if (!window_ || closed_) return;
+    std::string wanted = TitleFor(hint);
+    if (wanted == title_) return;
+    title_ = std::move(wanted);
+    SetTitle(title_.c_str());
   }
 
-  void Collect(Machine& m, KeyRead) override {
+  void Take(const Machine& m, KeyRead, std::vector<Input>& into) override {
     TakeEvents(m);
-    ShowTitle(m);
-    Deliver(m);
+    Blink();
+    into.insert(into.end(), events_.begin(), events_.end());
+    events_.clear();
   }
 
-  void Wait(Machine& m, std::optional<int64_t> deadline) override {
-    if (Deliver(m)) return;
-    ShowTitle(m);
-    for (;;) {
-      if (EndingSignal()) return;
-      TakeEvents(m);
-      Blink();
-      if (Deliver(m)) return;
-      const int64_t now = MonotonicMs();
-      if (deadline && now >= *deadline) return;
-      std::optional<int64_t> until = deadline;
-      if (const auto blink = NextBlink(now)) until = until ? std::min(*until, *blink) : *blink;
-      WaitForServer(until ? std::optional<int64_t>(*until - now) : std::nullopt);
-    }
+  // Waits on the display server and the wake pipe, and no longer than the
+  // cursor's next blink.
+  void Wait(std::optional<int64_t> until) override {
+    const int64_t now = MonotonicMs();
+    if (const auto blink = NextBlink(now)) until = until ? std::min(*until, *blink) : *blink;
+    WaitForServer(until ? std::optional<int64_t>(std::max<int64_t>(0, *until - now)) : std::nullopt);
   }
 
   int64_t Now() override { return MonotonicMs(); }
@@ -340,17 +330,19 @@ class WindowFrontend final : public Frontend {
     visible_ = true;
     sdl_.ShowWindow(window_);
     sdl_.UpdateWindowSurface(window_);
-    if (wantSound_) {
+    if (sound_.play) {
       // Said at once on standard error, the terminal the game was started
       // from, beside the window.
       SoundFailure failed;
-      if (soundAsked_) {
-        failed = [](const std::string& why) { std::fprintf(stderr, "morvikanta: %s\n", NoSoundLine(why).c_str()); };
+      if (sound_.tell) {
+        failed = [](const std::string& why) {
+          std::fprintf(stderr, "morvikanta: %s\n", SoundChoice::NoDeviceLine(why).c_str());
+        };
       }
-      sound_ = MakeSdlSound(SdlAudioApi{sdl_.InitSubSystem, sdl_.QuitSubSystem, sdl_.OpenAudioDevice,
+      soundOutput_ = MakeSdlSound(SdlAudioApi{sdl_.InitSubSystem, sdl_.QuitSubSystem, sdl_.OpenAudioDevice,
                                         sdl_.PauseAudioDevice, sdl_.CloseAudioDevice, sdl_.GetError},
                             MonotonicMs, std::move(failed));
-      speaker_.Attach(sound_.get());
+      speaker_.Attach(soundOutput_.get());
     }
   }
 
@@ -377,14 +369,6 @@ class WindowFrontend final : public Frontend {
       target.pitch = surface->w;
     }
     return target;
-  }
-
-  void ShowTitle(const Machine& m) {
-    if (!window_ || closed_) return;
-    std::string wanted = TitleFor(wait_, m.keyboard);
-    if (wanted == title_) return;
-    title_ = std::move(wanted);
-    SetTitle(title_.c_str());
   }
 
   // SDL gives X11's older title (WM_NAME, which window managers without the
@@ -455,12 +439,14 @@ class WindowFrontend final : public Frontend {
           sdl_.SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
           NoteState();
         } else if (const auto key = KeyFromPress(e.key.keysym)) {
-          events_.push_back(*key);
+          events_.push_back(Input::Of(*key));
         }
         break;
       case SDL_TEXTINPUT:
         Typed();
-        KeysFromText(e.text.text, events_);
+        KeysFromText(e.text.text, typed_);
+        for (const KeyEvent& key : typed_) events_.push_back(Input::Of(key));
+        typed_.clear();
         break;
       case SDL_MOUSEBUTTONDOWN:
         // Also a touch: SDL gives a tap as the left button.
@@ -474,8 +460,8 @@ class WindowFrontend final : public Frontend {
   void Typed() { blinkFrom_ = MonotonicMs(); }
 
   // A click at (x, y) of the window (SDL's window coordinates, which on a
-  // display that scales are not its pixels) on the screen shown: the key of
-  // the game's place it falls on, if any.
+  // display that scales are not its pixels): the point of the screen shown
+  // it falls on, if any.
   void Clicked(const Machine& m, int x, int y) {
     int windowWidth = 0, windowHeight = 0;
     sdl_.GetWindowSize(window_, &windowWidth, &windowHeight);
@@ -487,10 +473,8 @@ class WindowFrontend final : public Frontend {
     const int sx = static_cast<int>((px - place.x0) * shown_.width / (place.x1 - place.x0));
     const int sy = PictureRow(static_cast<int>((py - place.y0) * shown_.height / (place.y1 - place.y0)),
                               picture_.height, shown_.height);
-    if (const auto letter = KeyAtPoint(wait_, PointOnScreen(m, sx, sy, picture_.width, picture_.height))) {
-      Typed();
-      events_.push_back(KeyEvent::Char(*letter));
-    }
+    Typed();
+    events_.push_back(Input::At(PointOnScreen(m, sx, sy, picture_.width, picture_.height)));
   }
 
   // Closing the window ends the input; the window and its sound go at
@@ -503,21 +487,13 @@ class WindowFrontend final : public Frontend {
     closed_ = true;
     if (!connection_->WindowGone()) connection_->Hide();
     StopSound();
-    events_.push_back(KeyEvent::End());
+    events_.push_back(Input::Of(KeyEvent::End()));
   }
 
   void StopSound() {
-    if (!sound_) return;
-    speaker_.Detach(sound_.get());
-    sound_.reset();
-  }
-
-  // Posts what came; true when anything did.
-  bool Deliver(Machine& m) {
-    if (events_.empty()) return false;
-    for (const KeyEvent& e : events_) m.keyboard.Post(e);
-    events_.clear();
-    return true;
+    if (!soundOutput_) return;
+    speaker_.Detach(soundOutput_.get());
+    soundOutput_.reset();
   }
 
   // Everything given back: the sound, the window, SDL. The window and SDL
@@ -545,9 +521,8 @@ class WindowFrontend final : public Frontend {
   SDL_Window* window_ = nullptr;
   std::unique_ptr<DisplayConnection> connection_;
   std::string endNote_;
-  std::unique_ptr<Speaker::Output> sound_;
-  bool wantSound_ = false;   // the sound starts with the first picture
-  bool soundAsked_ = false;  // and a device that does not open is told
+  SoundChoice sound_;  // the sound starts with the first picture
+  std::unique_ptr<Speaker::Output> soundOutput_;
   bool visible_ = false;    // the window shows (after its first picture)
   // The window's size and state now, and as the state file has them.
   const std::string stateFile_ = WindowStateFile();
@@ -566,24 +541,23 @@ class WindowFrontend final : public Frontend {
   int drawnWidth_ = 0, drawnHeight_ = 0;  // the picture's size at the last full drawing
   std::vector<uint32_t> staging_;
 
-  WaitDescription wait_;  // the game's wait now
   std::string title_ = "MORVIKANTA";
-  std::vector<KeyEvent> events_;
+  std::vector<Input> events_;   // for the next Take
+  std::vector<KeyEvent> typed_;
   bool closed_ = false;
 };
 
-std::unique_ptr<Frontend> Make(const FrontendSettings& settings, std::string& error) {
+Result<std::unique_ptr<Frontend>> Make(const FrontendSettings& settings) {
   const Displays displays = DesktopDisplays();
   if (displays.drivers.empty()) {
-    error = "there is no desktop display here for a window (neither DISPLAY nor WAYLAND_DISPLAY names one)";
-    return nullptr;
+    return Failure{"there is no desktop display here for a window (neither DISPLAY nor WAYLAND_DISPLAY names one)"};
   }
+  std::string error;
   const SdlApi* sdl = LoadSdl(error);
-  if (!sdl) return nullptr;
-  const bool playSound = PlaysSoundHere(settings.options.sound);
+  if (!sdl) return Failure{error};
   auto frontend = std::make_unique<WindowFrontend>(*sdl, settings.speaker);
-  if (!frontend->Start(displays, playSound, settings.options.sound == SoundMode::On, error)) return nullptr;
-  return frontend;
+  if (auto started = frontend->Start(displays, settings.sound); !started) return started.Why();
+  return std::unique_ptr<Frontend>(std::move(frontend));
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
-// The platform's own state and the run's start and end, shared by the
-// services' implementations (and by tests that drive the services directly).
-// The game includes graphics.h and system.h, never this.
+// One run of the program: everything it owns from its start to its end, and
+// the services' way to it.
+//
+// The game calls its services as plain procedures (SetColor, GetKey ...), as
+// a DOS program calls its libraries: they take no context. So the run the
+// services act on is bound for as long as it runs (by RunProgram, or by a
+// test that drives the services itself), as an immediate-mode library binds
+// its current context; each service reaches it once, at its entry, and hands
+// on what it needs (the machine, the host, its own state) from there.
 #pragma once
 
-#include <cstdio>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -12,33 +18,25 @@
 #include <vector>
 
 #include "platform/driver/driverfile.h"
-#include "platform/os/exitstatus.h"
 #include "platform/frontends/frontend.h"
+#include "platform/host/host.h"
 #include "platform/machine/machine.h"
-#include "platform/host/options.h"
-#include "platform/files/outputfile.h"
-#include "platform/speaker/speaker.h"
-#include "platform/files/trace.h"
-#include "platform/waits.h"
-#include "platform/speaker/wav.h"
+#include "platform/os/exitstatus.h"
 
 namespace mvk {
 
-// Thrown to end the process: RunProgram catches it, writes the screenshot,
-// closes the front end and the trace, writes the run's last lines, and
-// returns the status (or, after an ending signal, ends by that signal).
+// Thrown to end the run: RunProgram catches it, ends the run in the host's
+// order, and returns the status (or, after an ending signal, ends by that
+// signal).
 struct ProcessExit {
   int status;
   int signal = 0;
 };
 
-struct GraphicsState {
-  std::optional<GraphicsDriver> driver;  // loaded at the first InitGraph, kept
-  bool ready = false;                    // the last InitGraph succeeded
-  uint8_t colour = 15;
-  int16_t fillPattern = 1;
-  uint8_t fillColour = 15;
-  int textSize = 1;
+// The graphics service's own memory: the driver it read, and what makes its
+// drawing quick (the settings the game sees are the machine's).
+struct GraphicsMemory {
+  std::optional<GraphicsDriver> driver;  // read at the first InitGraph, kept
   // Nothing has been drawn since the screen was last cleared: clearing it
   // again (a new game clears it three times) has nothing to do.
   bool screenClear = false;
@@ -84,27 +82,9 @@ struct GraphicsState {
   std::vector<SolidArea> solidAreas;
 };
 
-class Recorder;
-
-struct Runtime {
-  Machine machine;
-  std::optional<Options> options;  // the command line, once read
-  Speaker speaker;                 // before the front end, which may attach to it
-  std::unique_ptr<Frontend> frontend;
-  Recorder* recorder = nullptr;  // the front end, when the session is recorded
-  Trace trace;
-  std::unique_ptr<OutputFile> screenshot;
-  std::unique_ptr<WavOutput> soundFile;
-  // The lines the console shows as the run ends (^C, a BGI error, a run-time
-  // error); they go to standard output once the front end has closed.
-  std::vector<std::string> closingLines;
-  // Standard output is one of the outputs (--trace /dev/stdout, or the same
-  // file): the closing lines go to standard error instead, so that the
-  // output holds what it holds in a file of its own.
-  bool closingToStandardError = false;
-  // Why graphics could not be opened: each driver file that was there but
-  // could not be used, said on standard error after the closing lines.
-  std::vector<std::string> driverFaults;
+// The speaker's and the clock's services keep their moments apart from the
+// machine, as the PC's timer chip kept its own count.
+struct ToneTiming {
   // The last service the game called was DelayMs: a KeyAvailable now is the
   // program waiting for a key while it sounds (the end-of-game tune).
   bool afterDelay = false;
@@ -114,57 +94,61 @@ struct Runtime {
   // does not stretch the tone before it, nor shorten the next. Any other
   // service call ends it.
   std::optional<int64_t> toneTime;
-  uint32_t randomSeed = 0;
-  uint8_t startAttribute = kStartAttribute;
-  uint8_t textAttribute = kStartAttribute;
-  GraphicsState graphics;
-  // What the game said of its waits (platform/waits.h).
-  WaitTable waits;
-  Wait waiting = Wait::Nothing;
+};
+
+struct Run {
+  Machine machine;
+  Host host;
+  GraphicsMemory graphics;
+  ToneTiming timing;
+  // The command line and the build's front end parts, for the run-time
+  // services' start.
+  std::vector<std::string> arguments;
+  std::span<const FrontendPart> parts;
 };
 
 namespace detail {
-extern Runtime* gRuntime;
-Runtime& NewRuntime();
+extern Run* gBoundRun;
 }  // namespace detail
 
-// The run's state; every service reaches it on every call, so it is inline.
-inline Runtime& Rt() {
-  if (!detail::gRuntime) [[unlikely]] return detail::NewRuntime();
-  return *detail::gRuntime;
-}
+// The run bound now. Every service reaches it on every call, so it is inline.
+inline Run& TheRun() { return *detail::gBoundRun; }
 
-// A fresh runtime with the given front end (tests; RunProgram makes its own).
-void ResetRuntime(std::unique_ptr<Frontend> frontend);
+// Binds `run` for the services (nullptr: none), until the next call.
+// RunProgram binds its own; a test that calls services binds one of its own.
+void BindRun(Run* run);
 
-// Runs `mainRoutine` (which never returns) with the command line and the
-// build's front end parts saved for InitRuntimeServices, and returns the
-// process's exit status.
-int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void (*mainRoutine)());
+// Makes a run with `frontend` under its host and binds it (tests, benchmarks:
+// the services are then called directly, with no outputs); the previous one
+// goes.
+void StartRunWith(std::unique_ptr<Frontend> frontend);
 
-// Where InitGraph looks for the graphics driver file when given no path, in
-// order.
-std::vector<std::string> DriverFileCandidates();
+// Runs `mainRoutine` (which never returns) as one run of the program, with
+// the command line and the build's front end parts for InitRuntimeServices,
+// and returns the process's exit status. `machineAfter`: the machine as the
+// run left it is copied there (tests).
+int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void (*mainRoutine)(),
+               Machine* machineAfter = nullptr);
 
 // "Runtime error NNN at SSSS:OOOO." and the end of the run with status `code`.
-[[noreturn]] void RuntimeFailure(int code, uint16_t segment, uint16_t offset);
+[[noreturn]] void RuntimeFailure(Run& run, int code, uint16_t segment, uint16_t offset);
 
 // Writes `line` and a line end on the console, keeps it for standard output,
 // and ends the run with `status`.
-[[noreturn]] void EndWithConsoleLine(std::string_view line, int status);
+[[noreturn]] void EndWithConsoleLine(Run& run, std::string_view line, int status);
 
 // An ending signal noted (SIGTERM, SIGHUP, ...) ends the run here, the way a
 // Ctrl-Break does but without its "^C".
 void ActOnEndingSignal();
 
 // Writes a character on the text screen without tracing or checks.
-void PutConsoleChar(uint8_t ch);
+void PutConsoleChar(Machine& m, uint8_t ch);
 
 // Every service the game calls passes here once: the call ends "straight
 // after a delay" (and the tones' time), and its trace line is built and
 // written when tracing.
 template <typename... Parts>
-void TraceCall(const Parts&... parts);
+void TraceCall(Run& run, const Parts&... parts);
 
 // A code page 437 text in a trace line, quoted only when a line is written.
 struct Quoted {
@@ -183,15 +167,15 @@ void AppendPart(std::string& s, T v) {
 }  // namespace detail
 
 template <typename... Parts>
-void TraceCall(const Parts&... parts) {
-  Runtime& rt = Rt();
-  rt.afterDelay = false;
-  rt.toneTime.reset();
-  if (!rt.trace.On()) return;
+void TraceCall(Run& run, const Parts&... parts) {
+  run.timing.afterDelay = false;
+  run.timing.toneTime.reset();
+  Trace& trace = run.host.TheTrace();
+  if (!trace.On()) return;
   std::string line;
   bool first = true;
   ((line += first ? "" : " ", first = false, detail::AppendPart(line, parts)), ...);
-  rt.trace.Write(line);
+  trace.Write(line);
 }
 
 }  // namespace mvk

@@ -1,0 +1,335 @@
+#include "platform/host/host.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/driver/driversearch.h"
+#include "platform/files/png.h"
+#include "platform/host/options.h"
+#include "platform/os/message.h"
+#include "platform/os/signals.h"
+
+namespace mvk {
+
+// The host's own loop over its front end, as a KeySource for a recorder to
+// wrap.
+class Host::OwnLoop final : public KeySource {
+ public:
+  explicit OwnLoop(Host& host) : host_(host) {}
+  void Collect(Machine& m, KeyRead read) override { host_.CollectNow(m, read); }
+  void Wait(Machine& m, std::optional<int64_t> deadline) override { host_.WaitNow(m, deadline); }
+  int64_t Now() override { return host_.frontend_->Now(); }
+  int64_t TimeOfDay() override { return host_.frontend_->TimeOfDay(); }
+  void Recorded(const std::string& text) override { host_.frontend_->Recorded(text); }
+
+ private:
+  Host& host_;
+};
+
+namespace {
+
+// The parts to try, in order: the one --frontend names, or each that plays
+// by default (a window where a desktop display is named, then the
+// terminal), so that a display that cannot be reached leaves the terminal.
+Result<std::vector<const FrontendPart*>> PartsToTry(const Options& o, std::span<const FrontendPart> parts) {
+  std::vector<const FrontendPart*> tried;
+  std::string built;
+  for (const FrontendPart& part : parts) {
+    if (o.frontend.empty() ? part.playsByDefault && part.playsByDefault() : o.frontend == part.name) {
+      tried.push_back(&part);
+    }
+    built += std::string(built.empty() ? "" : ", ") + part.name;
+  }
+  if (!tried.empty()) return tried;
+  if (o.frontend.empty()) return Failure{"there is nothing to play in here (try --frontend=headless, see --help)"};
+  for (const char* known : kFrontendNames) {
+    if (o.frontend == known) return Failure{"the " + o.frontend + " front end is not part of this build (it has " + built + ")"};
+  }
+  return Failure{"unknown front end '" + Shown(o.frontend) + "' (this build has " + built + ")"};
+}
+
+// The outputs the command line names.
+struct NamedOutput {
+  const char* option;
+  const std::optional<std::string>& path;
+};
+
+// Outputs that are one file, or an output that is one of the run's inputs,
+// would destroy each other; an output where the graphics driver file is
+// looked for would be taken for it by this run and every later one: all
+// refused before any file is touched. True: standard output is one of the
+// outputs (and takes no closing lines).
+Result<bool> CheckOutputs(const Options& o, std::span<const NamedOutput> outputs) {
+  std::vector<FileIdentity> driverPlaces;
+  for (const std::string& file : DriverFileCandidates()) {
+    if (const auto id = IdentifyOutput(file); id && id->regular) driverPlaces.push_back(*id);
+  }
+  struct stat standardOutput{};
+  const bool sharedOutput = ::fstat(1, &standardOutput) == 0 && (S_ISREG(standardOutput.st_mode) ||
+                                                                 S_ISFIFO(standardOutput.st_mode) ||
+                                                                 S_ISSOCK(standardOutput.st_mode));
+  bool toStandardOutput = false;
+  std::vector<std::pair<const char*, FileIdentity>> seen;
+  for (const NamedOutput& out : outputs) {
+    if (!out.path) continue;
+    const auto id = IdentifyOutput(*out.path);
+    if (!id) return Failure{std::string(out.option) + ": " + id.Why().message};
+    if (sharedOutput && id->exists && id->device == standardOutput.st_dev && id->inode == standardOutput.st_ino) {
+      toStandardOutput = true;
+    }
+    if (!id->regular) continue;  // a device or a pipe is a stream; several may share one
+    for (const auto& [option, other] : seen) {
+      if (id->SameFile(other)) {
+        return Failure{std::string(option) + " and " + out.option + " name the same file '" + Shown(*out.path) + "'"};
+      }
+    }
+    for (const FileIdentity& place : driverPlaces) {
+      if (!id->SameFile(place)) continue;
+      return Failure{std::string(out.option) + (id->exists ? " names the graphics driver file '" + Shown(*out.path) + "'"
+                                                           : " '" + Shown(*out.path) +
+                                                                 "' is where the graphics driver file is looked for")};
+    }
+    seen.emplace_back(out.option, *id);
+  }
+  const std::optional<std::string>& input = o.keysFile ? o.keysFile : o.replayPath;
+  struct stat keys{};
+  if (!input || ::stat(input->c_str(), &keys) != 0) return toStandardOutput;
+  for (const auto& [option, id] : seen) {
+    if (id.exists && id.device == keys.st_dev && id.inode == keys.st_ino) {
+      return Failure{std::string(option) + " names the " + (o.keysFile ? "key script file" : "recording") + " '" +
+                     Shown(*input) + "'"};
+    }
+  }
+  return toStandardOutput;
+}
+
+Result<std::unique_ptr<OutputFile>> OpenOutput(const std::optional<std::string>& path, const char* what,
+                                               OutputFile::Mode mode) {
+  if (!path) return std::unique_ptr<OutputFile>();
+  return OutputFile::Open(what, *path, mode);
+}
+
+}  // namespace
+
+Host::Host() : loop_(std::make_unique<OwnLoop>(*this)) {}
+
+Host::~Host() = default;
+
+Result<Done> Host::Start(const Options& o, std::span<const FrontendPart> parts) {
+  const auto tried = PartsToTry(o, parts);
+  if (!tried) return tried.Why();
+
+  // Everything that can fail is checked, and the outputs opened without
+  // changing anything that is there, before the front end is made; only
+  // then do the outputs start (an existing trace is emptied).
+  const NamedOutput outputs[] = {{"--trace", o.tracePath},
+                                 {"--screenshot", o.screenshotPath},
+                                 {"--sound-file", o.soundFile},
+                                 {"--record", o.recordPath}};
+  const auto shared = CheckOutputs(o, outputs);
+  if (!shared) return shared.Why();
+  auto trace = OpenOutput(o.tracePath, "trace file", OutputFile::Mode::Stream);
+  if (!trace) return trace.Why();
+  auto screenshot = OpenOutput(o.screenshotPath, "screenshot file", OutputFile::Mode::AtEnd);
+  if (!screenshot) return screenshot.Why();
+  auto sound = OpenOutput(o.soundFile, "sound file", OutputFile::Mode::Stream);
+  if (!sound) return sound.Why();
+  auto record = OpenOutput(o.recordPath, "recording", OutputFile::Mode::Stream);
+  if (!record) return record.Why();
+
+  // From here on an ending signal is noted, not acted on at once: a front
+  // end taking the terminal over is never cut short with the terminal raw.
+  CatchEndingSignals();
+  // The first part that starts; when none does, each one's reason (a
+  // display that cannot be reached, and then no terminal either).
+  const FrontendSettings settings{speaker_,
+                                  {PlaysSoundHere(o.sound), o.sound == SoundMode::On},
+                                  {o.keys, o.keysFile, o.replayPath, o.clockMs}};
+  std::string reasons;
+  for (const FrontendPart* part : *tried) {
+    auto made = part->make(settings);
+    if (made) {
+      frontend_ = std::move(*made);
+      break;
+    }
+    reasons += (reasons.empty() ? "" : "; ") + made.Why().message;
+  }
+  if (!frontend_) return Failure{reasons};
+
+  closingToStandardError_ = *shared;
+  for (auto* file : {trace->get(), screenshot->get(), sound->get(), record->get()}) {
+    if (file) file->Start();
+  }
+  if (*record) recorder_ = std::make_unique<Recorder>(*loop_, std::move(*record));
+  trace_.Attach(std::move(*trace));
+  screenshot_ = std::move(*screenshot);
+  if (*sound) {
+    soundFile_ = std::make_unique<WavOutput>(std::move(*sound), frontend_->Now());
+    speaker_.Attach(soundFile_.get());
+  }
+  return kDone;
+}
+
+void Host::Adopt(std::unique_ptr<Frontend> frontend) { frontend_ = std::move(frontend); }
+
+KeySource& Host::Keys() { return recorder_ ? static_cast<KeySource&>(*recorder_) : *loop_; }
+
+void Host::Present(const Machine& m) {
+  UpdateHint(m, false);
+  frontend_->Show(m);
+}
+
+void Host::Collect(Machine& m, KeyRead read) { Keys().Collect(m, read); }
+
+void Host::Wait(Machine& m, std::optional<int64_t> deadline) { Keys().Wait(m, deadline); }
+
+void Host::Delayed(Machine& m, int64_t ms) {
+  if (recorder_) recorder_->Delayed(m, ms);
+}
+
+void Host::AboutToWait() { trace_.Flush(); }
+
+int64_t Host::Now() { return Keys().Now(); }
+
+int64_t Host::TimeOfDay() { return Keys().TimeOfDay(); }
+
+bool Host::OutputBroken() const { return frontend_ && frontend_->OutputBroken(); }
+
+bool Host::InputBroken() const { return frontend_ && frontend_->InputBroken(); }
+
+void Host::DescribeWaits(const WaitTable& table) {
+  waits_ = table;
+  hint_.reset();
+  hintStale_ = true;
+}
+
+void Host::SayWaiting(::Wait wait) {
+  if (wait == waiting_) return;
+  waiting_ = wait;
+  hintStale_ = true;
+}
+
+void Host::CollectNow(Machine& m, KeyRead read) {
+  frontend_->Take(m, read, inputs_);
+  Deliver(m);
+  UpdateHint(m, read != KeyRead::Poll);
+}
+
+void Host::WaitNow(Machine& m, std::optional<int64_t> deadline) {
+  for (;;) {
+    frontend_->Take(m, KeyRead::Wait, inputs_);
+    const bool delivered = Deliver(m);
+    UpdateHint(m, true);
+    if (delivered || EndingSignal()) return;
+    // Once the input has ended nothing more comes: only a delay waits on.
+    if (!deadline && endDelivered_) return;
+    if (deadline && frontend_->Now() >= *deadline) return;
+    frontend_->Wait(deadline);
+  }
+}
+
+// Keys and points in the order they came; a point is the key of the game's
+// place it falls on, or nothing. While the screen cannot be shown, the keys
+// typed are held (Ctrl-Break and the end of the input act at once), and
+// given in order once it shows again. The end of the input counts as new
+// only the first time, so that a delay after it goes on waiting instead of
+// spinning.
+bool Host::Deliver(Machine& m) {
+  if (inputs_.empty() && held_.empty()) return false;
+  // What is posted or held may change the keys that matter.
+  hintStale_ = true;
+  bool any = false;
+  const bool shows = frontend_->Shows(m);
+  const auto post = [&](const KeyEvent& key) {
+    m.keyboard.Post(key);
+    frontend_->KeyReached(key);
+  };
+  if (shows && !held_.empty()) {
+    for (const KeyEvent& key : held_) post(key);
+    held_.clear();
+    any = true;
+  }
+  for (const Input& in : inputs_) {
+    if (in.kind == Input::Kind::Point) {
+      if (const auto key = KeyAtPoint(Describe(waits_, waiting_), in.point)) {
+        post(KeyEvent::Char(*key));
+        any = true;
+      }
+      continue;
+    }
+    const KeyEvent& key = in.key;
+    if (key.kind == KeyEvent::Kind::EndOfInput) {
+      any = any || !endDelivered_;
+      endDelivered_ = true;
+    } else if (!shows && (key.kind == KeyEvent::Kind::Character || key.kind == KeyEvent::Kind::TwoCode)) {
+      held_.push_back(key);
+      continue;
+    } else {
+      any = true;
+    }
+    post(key);
+  }
+  inputs_.clear();
+  // Input gone while keys are held: none of them is seen, the run ends.
+  if (m.keyboard.inputEnded) held_.clear();
+  return any;
+}
+
+// A change shows at once while the program waits (the front end shows the
+// screen again with it), and where the screen cannot be shown (how many keys
+// are held); otherwise with the next Present.
+void Host::UpdateHint(const Machine& m, bool waiting) {
+  if (!hintStale_ || !frontend_) return;
+  hintStale_ = false;
+  const WaitDescription& keys = Describe(waits_, waiting_);
+  const Hint now{waiting_, &keys, &waits_, HintedKeyWaiting(keys, m.keyboard.codes), static_cast<int>(held_.size())};
+  if (hint_ == now) return;
+  hint_ = now;
+  frontend_->ShowHint(now);
+  if (waiting || !frontend_->Shows(m)) frontend_->Show(m);
+}
+
+int Host::Finish(const Machine& m, int status) {
+  std::vector<std::string> failures;
+  std::string error;
+  if (screenshot_) {
+    const std::string png = EncodePng(RenderScreen(m));
+    if (png.empty()) {
+      failures.push_back("the screenshot could not be made");
+    } else if (!screenshot_->WriteWhole(png, error)) {
+      failures.push_back(error);
+    }
+    screenshot_.reset();
+  }
+  const int64_t now = frontend_ ? frontend_->Now() : 0;
+  speaker_.Tone(now, 0);
+  speaker_.End(now);
+  if (soundFile_) {
+    if (!soundFile_->Finish(error)) failures.push_back(error);
+    speaker_.Detach(soundFile_.get());
+    soundFile_.reset();
+  }
+  std::string note;
+  if (frontend_) {
+    if (recorder_) frontend_->Recorded(recorder_->Text());
+    frontend_->Close(m);
+    note = frontend_->EndNote();
+  }
+  if (recorder_ && !recorder_->Finish(error)) failures.push_back(error);
+  if (!trace_.Finish(error)) failures.push_back(error);
+  ReleaseEndingSignals();
+  // After every output is closed, so that a trace on standard output is
+  // whole before them.
+  std::FILE* closing = closingToStandardError_ ? stderr : stdout;
+  for (const std::string& line : closingLines_) std::fprintf(closing, "%s\n", line.c_str());
+  std::fflush(closing);
+  for (const std::string& fault : driverFaults_) std::fprintf(stderr, "morvikanta: %s\n", fault.c_str());
+  if (!note.empty()) std::fprintf(stderr, "morvikanta: %s\n", note.c_str());
+  for (const std::string& f : failures) std::fprintf(stderr, "morvikanta: %s\n", f.c_str());
+  return failures.empty() ? status : kExitOutputFailed;
+}
+
+}  // namespace mvk

@@ -1,0 +1,135 @@
+#include "platform/run.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+#include "platform/host/options.h"
+#include "platform/os/signals.h"
+#include "platform/system.h"
+
+#ifndef MORVIKANTA_VERSION
+#define MORVIKANTA_VERSION "0.0"
+#endif
+
+namespace mvk {
+
+namespace detail {
+Run* gBoundRun = nullptr;
+}  // namespace detail
+
+namespace {
+
+// --help and --version: into a full or closed standard output, the write
+// error is the result, as with the standard tools.
+int PrintAndEnd(const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "morvikanta: cannot write to standard output: %s\n", std::strerror(errno));
+    return kExitOutputFailed;
+  }
+  return 0;
+}
+
+std::string FrontendHelp(std::span<const FrontendPart> parts) {
+  std::string text;
+  for (const FrontendPart& part : parts) text += part.help;
+  return text;
+}
+
+// The one way a start-up failure ends the run: one line on standard error,
+// its status, nothing run. Whatever was opened on the way was closed by its
+// owner, and only what the run itself made is taken away.
+[[noreturn]] void EndStart(const Failure& why) {
+  std::fprintf(stderr, "morvikanta: %s\n", why.message.c_str());
+  throw ProcessExit{why.status};
+}
+
+std::unique_ptr<Run> gTestRun;  // the run StartRunWith made
+
+}  // namespace
+
+void BindRun(Run* run) { detail::gBoundRun = run; }
+
+void StartRunWith(std::unique_ptr<Frontend> frontend) {
+  BindRun(nullptr);
+  gTestRun = std::make_unique<Run>();
+  gTestRun->host.Adopt(std::move(frontend));
+  BindRun(gTestRun.get());
+}
+
+int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void (*mainRoutine)(),
+               Machine* machineAfter) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  // Saying what the program is needs nothing of the machine (whose screen
+  // alone is 300 kB to clear): --help and --version end here.
+  if (const auto o = ParseOptions(arguments); o && (o->help || o->version)) {
+    return PrintAndEnd(o->help ? UsageText(FrontendHelp(parts)) : "morvikanta " MORVIKANTA_VERSION "\n");
+  }
+  // On the heap: the machine's screens and the run's buffers are large for a
+  // stack (a web page's is small).
+  auto run = std::make_unique<Run>();
+  run->arguments = std::move(arguments);
+  run->parts = parts;
+  Run* const before = detail::gBoundRun;
+  BindRun(run.get());
+  ProcessExit end{0};
+  try {
+    mainRoutine();
+  } catch (const ProcessExit& e) {
+    end = e;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "morvikanta: internal error: %s\n", e.what());
+    end = ProcessExit{kExitInternal};
+  }
+  const int status = run->host.Finish(run->machine, end.status);
+  if (machineAfter) *machineAfter = run->machine;
+  BindRun(before);
+  run.reset();
+  // Ended by a signal, or one came as it ended (and cut the sound file
+  // short): the parent sees that signal, as without us.
+  if (const int sig = end.signal ? end.signal : EndingSignal()) {
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+  }
+  return status;
+}
+
+void RuntimeFailure(Run& run, int code, uint16_t segment, uint16_t offset) {
+  char line[64];
+  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", code, segment, offset);
+  if (run.host.OutputBroken()) {
+    // The console is gone; the message still reaches standard output.
+    run.host.KeepClosingLine(line);
+    throw ProcessExit{code};
+  }
+  EndWithConsoleLine(run, line, code);
+}
+
+void EndWithConsoleLine(Run& run, std::string_view line, int status) {
+  for (char c : line) PutConsoleChar(run.machine, static_cast<uint8_t>(c));
+  PutConsoleChar(run.machine, 13);
+  PutConsoleChar(run.machine, 10);
+  run.host.KeepClosingLine(std::string(line));
+  throw ProcessExit{status};
+}
+
+void ActOnEndingSignal() {
+  if (const int sig = EndingSignal()) throw ProcessExit{128 + sig, sig};
+}
+
+}  // namespace mvk
+
+void InitRuntimeServices() {
+  mvk::Run& run = mvk::TheRun();
+  const auto options = mvk::ParseOptions(run.arguments);
+  if (!options) mvk::EndStart(options.Why());  // --help and --version ended the run before it began
+  const auto started = run.host.Start(*options, run.parts);
+  if (!started) {
+    // An ending signal that cut the start short (a key script file read
+    // from a FIFO that no one writes) ends the run as that signal.
+    mvk::ActOnEndingSignal();
+    mvk::EndStart(started.Why());
+  }
+}
