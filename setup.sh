@@ -33,9 +33,10 @@ tests=(
   ccache                                      # the test command's four builds share compiled files
   libgtest-dev libgmock-dev libbenchmark-dev  # tests, and the benchmarks the test build builds
   tmux                                        # the terminal tests' terminal
-  xvfb                                        # the window tests' own virtual X server
-  xdotool                                     # the window tests' real key presses and mouse clicks
-  imagemagick                                 # the window tests' captures of the window (import)
+  xterm                                       # the sixel terminal of the terminal tests (under Xvfb)
+  xvfb                                        # the window and xterm tests' own virtual X server
+  xdotool                                     # the window and xterm tests' real key presses and mouse clicks
+  imagemagick                                 # their captures of the window (import)
   x11-utils                                   # xdpyinfo, with which the window comparison asks the X server
   "${web[@]}" chromium nodejs                 # the web page and the browser its test drives (playwright-core)
   "${package[@]}" lintian desktop-file-utils appstream  # the package built and checked as Debian checks it

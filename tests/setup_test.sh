@@ -33,7 +33,7 @@ printf '#!/usr/bin/env bash\nexec "$@"\n' >"$work/bin/sudo"
 chmod +x "$work/bin"/*
 
 play="g++ cmake ninja-build pkg-config zlib1g-dev libsdl2-dev libasound2-dev"
-test_tools="clang libclang-rt-dev ccache libgtest-dev libgmock-dev libbenchmark-dev tmux xvfb xdotool imagemagick x11-utils emscripten chromium"
+test_tools="clang libclang-rt-dev ccache libgtest-dev libgmock-dev libbenchmark-dev tmux xterm xvfb xdotool imagemagick x11-utils emscripten chromium"
 peers="four-in-a-row xvier explosive-c4 kfourinline"
 
 # COMMAND | INSTALLED BEFORE | INSTALLED BY IT (each of them, in any order; "-": no apt-get) | NONE OF THESE

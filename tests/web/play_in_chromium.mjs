@@ -9,8 +9,9 @@
 // (status 1: the last menu dimmed under the end line), a new run from the
 // button, Ctrl-C left to the browser, and each way to break (status 255,
 // "^C"). Last, a phone's screen (390x844, touch): the page while it loads,
-// the buttons' size and place, a tap on a column, the question before
-// leaving a game, the Break button.
+// the buttons' size and place, taps on the menu's lines, a game played by
+// taps on the columns, a tap after it (the menu), the Enter button, the
+// question before leaving a game, the Break button.
 import fs from 'node:fs';
 import path from 'node:path';
 import { launchChromium, readPng, servePage } from './browser.mjs';
@@ -328,7 +329,8 @@ try {
     await held;
     await route.continue();
   });
-  await page.goto(server.url);
+  // With its trace: the menu's words as the program writes them.
+  await page.goto(server.url + '?trace');
   await page.waitForSelector('#loading', { state: 'visible', timeout: kTimeoutMs });
   check((await page.textContent('#loading')).startsWith('Loading') && (await page.evaluate(() => window.morvikanta.state().frames)) === 0 &&
         !await page.isVisible('#break'), 'until its first picture the page says it is loading, and offers no break yet');
@@ -357,17 +359,63 @@ try {
   };
   await layout('the menu');
   await snap('a phone, the menu');
-  // A tap on the Enter button, then a tap on column D.
+  // Taps on the menu: an option's line is its key, across the whole screen,
+  // and a tap between the lines is none (it wakes the program, but no key
+  // comes: the wait is on the words the program writes). The 40x25 text
+  // screen's cells, counted from 1: the options on rows 4 and 6, the arrow
+  // on row 8.
+  const text = await page.locator('#screen').boundingBox();
+  const tapText = (column, row) =>
+    page.touchscreen.tap(text.x + ((column - 0.5) * text.width) / 40, text.y + ((row - 0.5) * text.height) / 25);
+  const menuSays = (strategy, choice) => until(([s, c]) => {
+    const trace = window.morvikanta.trace() || '';
+    const last = pattern => ([...trace.matchAll(pattern)].at(-1) || [])[1];
+    return last(/^ConsoleWrite "(försvar|anfall)\."$/gm) === s && last(/^ConsoleWrite "(spela|sluta) MORVIKANTA\."$/gm) === c;
+  }, [strategy, choice], `the menu to say '${strategy}.' and '${choice} MORVIKANTA.'`);
+  await menuSays('försvar', 'spela');
+  const keysBefore = (await page.evaluate(() => window.morvikanta.keys())).length;
+  for (const [column, row, strategy, choice] of [[3, 4, 'anfall', 'spela'], [40, 4, 'försvar', 'spela'],
+                                                  [20, 5, 'försvar', 'spela'], [1, 6, 'försvar', 'sluta'],
+                                                  [38, 6, 'försvar', 'spela']]) {
+    await tapText(column, row);
+    if (row !== 5) await menuSays(strategy, choice);
+  }
+  const tapped = (await page.evaluate(() => window.morvikanta.keys())).slice(keysBefore).map(([, code]) => code);
+  check(tapped.join() === '49,49,50,50', `taps on the lines of options 1 and 2 are their keys, one between them none (${tapped})`);
+  // A tap on the arrow's line is Enter: the game.
   w = await waits();
-  await page.tap('#hint button:text-is("Enter")');
+  await tapText(2, 8);
   await waitFor('Move', w);
+  check((await page.evaluate(() => window.morvikanta.keys())).at(-1).join() === `${kCharacter},13`, 'a tap on the arrow\'s line is Enter');
   await layout('a move');
+  // A tap on column D; then taps on the columns in turn to the game's end.
   const board = await page.locator('#screen').boundingBox();
+  const tapColumn = column => page.touchscreen.tap(board.x + ((62.5 + 84 * column) * board.width) / 640, board.y + (200.5 * board.height) / 480);
   w = await waits();
-  await page.touchscreen.tap(board.x + (314.5 * board.width) / 640, board.y + (200.5 * board.height) / 480);
+  await tapColumn(3);
   await waitFor('Move', w);
   check((await page.evaluate(() => window.morvikanta.keys())).at(-1).join() === `${kCharacter},68`, 'a tap on column D is the key D');
   await snap('a phone, a game');
+  for (let i = 0; i < 200 && (await page.evaluate(() => window.morvikanta.state().wait)) !== 'AfterGame'; ++i) {
+    w = await waits();
+    await tapColumn(i % 7);
+    await until(since => {
+      const state = window.morvikanta.state();
+      return state.wait === 'AfterGame' || (state.wait === 'Move' && state.keyWaits > since);
+    }, w, `the tap on column ${'ABCDEFG'[i % 7]} read`);
+  }
+  await waitFor('AfterGame');
+  await snap('a phone, after the game');
+  // After the game a tap anywhere is Enter: the menu.
+  w = await waits();
+  await page.touchscreen.tap(board.x + board.width / 2, board.y + board.height / 3);
+  await waitFor('Menu', w);
+  check((await page.evaluate(() => window.morvikanta.keys())).at(-1).join() === `${kCharacter},13`, 'after the game, a tap is Enter: the menu');
+  // A tap on the Enter button: a game again.
+  w = await waits();
+  await page.tap('#hint button:text-is("Enter")');
+  await waitFor('Move', w);
+  check((await page.evaluate(() => window.morvikanta.keys())).at(-1).join() === `${kCharacter},13`, 'a tap on the Enter button is Enter');
   // Leaving in a game: the browser asks (and stays, when told to).
   const asked = page.waitForEvent('dialog', { timeout: kTimeoutMs });
   page.close({ runBeforeUnload: true }).catch(() => {});
