@@ -171,5 +171,42 @@ TEST(Waits, TheHumansMoveIsReadWhileTheGameSaysSo) {
   EXPECT_EQ(Board[4][1], PlayerDisc);
 }
 
+// A key the wait names, pressed while the program delays (Enter during the
+// tune, which looks at the keyboard only after its pass): the front end is
+// told at once, and shows it with a frame, before the delay has ended.
+TEST(Waits, AKeyTakenBeforeTheGameReadsItIsSaidAtOnce) {
+  class Stub final : public Frontend {
+   public:
+    std::vector<std::string> log;
+    void Show(const Machine&) override { log.push_back("show at " + std::to_string(now_)); }
+    void ShowHint(const Hint& hint) override {
+      log.push_back(std::string(WaitName(hint.wait)) + (hint.keyWaiting ? ", a key waits" : ""));
+    }
+    void Take(const Machine&, KeyRead, std::vector<Input>& into) override {
+      if (now_ >= 100 && !pressed_) {
+        into.push_back(Input::Of(KeyEvent::Char(13)));
+        pressed_ = true;
+      }
+    }
+    void Wait(std::optional<int64_t> until) override { now_ = std::min<int64_t>(now_ + 100, until.value_or(now_ + 100)); }
+    int64_t Now() override { return now_; }
+    int64_t TimeOfDay() override { return 0; }
+    void Close(const Machine&) override {}
+
+   private:
+    int64_t now_ = 0;
+    bool pressed_ = false;
+  };
+  auto stub = std::make_unique<Stub>();
+  Stub& s = *stub;
+  StartRunWith(std::move(stub));
+  InitConsoleService();
+  DescribeWaits(GameWaits());
+  SayWaiting(Wait::AfterGame);
+  DelayMs(300);
+  EXPECT_EQ(s.log, (std::vector<std::string>{"AfterGame", "show at 0", "AfterGame, a key waits", "show at 100"}));
+  EXPECT_EQ(TheMachine().keyboard.codes, std::deque<uint8_t>{13});  // for the game to read after the pass
+}
+
 }  // namespace
 }  // namespace mvk::test

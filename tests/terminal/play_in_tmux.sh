@@ -230,6 +230,9 @@ else
     else
       T send-keys Enter
     fi
+    # Taken at once, and said so: the tune's pass (about 1.4 s) still ends
+    # before the menu comes.
+    expect_hint 'the menu follows when the tune ends'
     wait_for 'MORVIKANTA'
     T send-keys 2
     wait_for 'sluta'
