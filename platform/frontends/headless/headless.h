@@ -5,7 +5,7 @@
 //
 // Configuration: --keys SCRIPT or --keys-file FILE (the script; none is an
 // empty script), --clock HH:MM:SS.hh (the time of day at the start).
-// Dependencies: none beyond the platform.
+// Dependencies: the key script's and the recording's readers (platform/files).
 #pragma once
 
 #include <memory>

@@ -5,16 +5,17 @@
 // graphics screen as pixels (kitty graphics or sixel, where the terminal
 // answers that it has them; never asked inside tmux or screen) or as Unicode
 // block characters with the screen's texts as characters; keys decoded from
-// the terminal's bytes (Ctrl-C is Ctrl-Break); a click is the key of the
-// game's place it falls on (a board column, a menu line, the board after a
-// game); the last row a dim line of the keys that matter now; the speaker
-// on the sound card (ALSA); the terminal restored on every way out, Ctrl-Z
-// and kill -TSTP suspending and `fg` resuming. The terminal's size is asked
-// at start and after SIGWINCH, and a frame is written only where the screen
-// changed.
+// the terminal's bytes (Ctrl-C is Ctrl-Break); a click as the point of the
+// machine's screen it falls on (which the host makes the key of the game's
+// place there: a board column, a menu line, the board after a game); the
+// last row a dim line of the keys that matter now (the host's hint); the
+// speaker on the sound card (ALSA); the terminal restored on every way out,
+// Ctrl-Z and kill -TSTP suspending and `fg` resuming (tty.h). The terminal's
+// size is asked at start and after SIGWINCH, and a frame is written only
+// where the screen changed.
 // Limits: a terminal smaller than a screen needs (40x12; 80 columns for the
-// 80-column text mode) says so in one line, and holds the keys typed until
-// the screen shows again (Ctrl-C acts at once). A sixel picture stays within
+// 80-column text mode) says so in one line, and the host holds the keys
+// typed until the screen shows again (Ctrl-C acts at once). A sixel picture stays within
 // the largest the terminal says it shows. A dumb terminal (TERM=dumb, or
 // TERM not set) is refused with one line before anything is sent to it. In
 // the background the game never touches the terminal: continued there, it

@@ -9,8 +9,10 @@
 // Escape, the arrows, Home, End, PgUp, PgDn, Insert, Delete and F1-F10 as
 // two-code keys, Ctrl+Break (Ctrl+Pause) and a Break button as Ctrl-Break;
 // Ctrl+C stays the browser's copy), taken from the browser so that the page
-// neither scrolls nor loses them; a click or a tap of one finger on a column
-// during the human's move as that column's letter (a pinch zooms the page);
+// neither scrolls nor loses them; a click or a tap of one finger as the point
+// of the screen it falls on, which the host makes the key of the game's
+// place there (a column, a menu line, Enter after a game; a pinch zooms the
+// page);
 // the words of the status row under the board (whose move, the result) read
 // out to screen readers through a live region; the speaker core's square
 // wave through Web Audio, started on the first key or touch as browsers

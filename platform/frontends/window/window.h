@@ -4,10 +4,11 @@
 // pixels, black around it (resizable; F11 or Alt+Enter for full screen; a
 // first size that is the largest whole multiple of the picture filling at
 // most four fifths of the display); a blinking cursor on the text screens;
-// the keys the program waits for beside the name in the window's title;
-// keys from the keyboard through SDL's text input, and a click or touch on a
-// column as its letter while the program waits for the human's move; the
-// speaker through SDL's audio; closing the window as the end of input (also
+// the keys that matter now (the host's hint) beside the name in the window's
+// title; keys from the keyboard through SDL's text input, and a click or
+// touch as the point of the screen it falls on (which the host makes the
+// key of the game's place there: a column, a menu line, Enter after a game);
+// the speaker through SDL's audio; closing the window as the end of input (also
 // a window destroyed by another program, and an X server that went away,
 // which is said in one line).
 // Limits: where the desktop gives no display, or SDL cannot open a window on
