@@ -15,7 +15,7 @@
 // window itself (destroyed by another program, as `xdotool windowclose`
 // does) is the window closed too. Other protocol errors stay SDL's and
 // Xlib's to report. A server that stopped answering is shut out once an
-// ending signal has waited kStalledDisplayMs (platform/signals.h), which
+// ending signal has waited kStalledDisplayMs (platform/os/signals.h), which
 // loses the connection. Where libX11 is older than 1.8 (no
 // XSetIOErrorExitHandler), a lost server still ends the process through Xlib.
 //
