@@ -1,9 +1,10 @@
 // The emulated PC: plain, deterministic state and no I/O.
 //
 // The platform services (platform/) change this state as the game calls them;
-// the front ends (platform/frontends/) show it to a person or a script and put
-// keys into its keyboard buffer. Neither side sees the other: this header and
-// frontends/frontend.h are all they share.
+// the front ends (platform/frontends/) show it to a person or a script, and
+// the host (platform/host/) puts what they take into its keyboard buffer.
+// The services and the front ends never see each other: this header is what
+// they share.
 #pragma once
 
 #include <array>
