@@ -23,7 +23,7 @@ namespace mvk {
   X(SetWindowTitle) X(GetWindowSize) X(SetWindowMinimumSize) X(GetWindowFlags) X(SetWindowFullscreen)          \
   X(GetWindowDisplayIndex) X(GetDisplayUsableBounds) X(HideWindow) X(ConvertPixels) X(PollEvent)              \
   X(StartTextInput) X(OpenAudioDevice) X(CloseAudioDevice) X(PauseAudioDevice) X(CreateRGBSurfaceWithFormatFrom) \
-  X(SetWindowIcon) X(FreeSurface) X(ShowWindow)
+  X(SetWindowIcon) X(FreeSurface) X(ShowWindow) X(CreateWindowFrom) X(SetWindowResizable)
 
 struct SdlApi {
 #define MVK_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
@@ -38,5 +38,10 @@ struct SdlApi {
 // is never unloaded: its libraries leave handlers behind). Nothing, with
 // `error` set to one line, where SDL2 is not installed.
 const SdlApi* LoadSdl(std::string& error);
+// The same table, whose functions are there once LoadSdl has loaded them.
+const SdlApi& SdlTable();
+// Whether SDL's library is in a folder where the loader looks for it
+// (LD_LIBRARY_PATH, the system's folders), found without loading it.
+bool SdlFindable();
 
 }  // namespace mvk
