@@ -179,24 +179,43 @@ done < <(grep -E '^  (blocks|sixel|kitty) [0-9]+x[0-9]+: ' "$log/terminal.txt")
 say "the window"
 key=$("$root/bench/window/key_to_frame.sh" "$build/morvikanta" 2>/dev/null || echo "key to frame: not measured")
 row "Window: key to frame (the menu redrawn)" "$(sed -E 's/key to frame: //' <<<"$key")"
-"$root/bench/compare/window_compare.sh" "$build/morvikanta" --frontend=window --sound=off >"$log/window.txt" 2>&1 || true
+BEFORE="$before/morvikanta" "$root/bench/compare/window_compare.sh" "$build/morvikanta" --frontend=window --sound=off \
+  >"$log/window.txt" 2>&1 || true
+declare -A w  # our two programs' figures: w[NAME:FIELD]
 while IFS= read -r line; do
-  read -r name start map rss pss cpu rest <<<"$line"
+  read -r name start map shown rss pss cpu rest <<<"$line"
   case $name in
-    morvikanta)
-      row "Window: start to its first picture (to the window mapped)" "$start ms ($map ms)"
-      row "Window: memory (RSS, PSS)" "$rss MB, $pss MB"
-      row "Window: idle CPU on the menu" "$cpu %" ;;
+    morvikanta | morvikanta-before)
+      w[$name:start]=$start w[$name:map]=$map w[$name:shown]=$shown w[$name:rss]=$rss w[$name:pss]=$pss w[$name:cpu]=$cpu ;;
     bare-xlib|four-in-a-row|xvier|explosive-c4|kfourinline)
       if [[ $start =~ ^[0-9] ]]; then
         read -r startx rssx pssx cpux <<<"$rest"
         row "Beside us: $name (start to the first picture, RSS, PSS, idle CPU; ratio to ours)" \
           "$start ms (${startx}x), $rss MB (${rssx}x), $pss MB (${pssx}x), $cpu % (${cpux})"
       else
-        row "Beside us: $name" "$start $map $rss $pss $cpu $rest"
+        row "Beside us: $name" "$start $map $shown $rss $pss $cpu $rest"
       fi ;;
   esac
 done < <(sed -n '/^program/,/^$/p' "$log/window.txt" | tail -n +2)
+# "BEFORE; AFTER": FORMAT filled with the FIELDs of each of our programs.
+window_both() { # FORMAT FIELD...
+  local format=$1 name field out=""
+  shift
+  for name in morvikanta-before morvikanta; do
+    local values=()
+    for field in "$@"; do values+=("${w[$name:$field]:--}"); done
+    # shellcheck disable=SC2059  # the format is the caller's
+    out+="${out:+; }$(printf "$format" "${values[@]}")"
+  done
+  echo "$out"
+}
+row "Window: start to its first picture (to the window mapped; from the map to the picture) (before; after)" \
+  "$(window_both '%s ms (%s ms; %s ms)' start map shown)"
+row "Window: memory, RSS and PSS (before; after)" "$(window_both '%s MB, %s MB' rss pss)"
+row "Window: idle CPU on the menu (before; after)" "$(window_both '%s %%' cpu)"
+xvier_ratio() { sed -nE "s/^$1: start to the first picture ([0-9.]+) times xvier's$/\1/p" "$log/window.txt"; }
+row "Window: start to its first picture against xvier's, in the same run (before; after)" \
+  "$(xvier_ratio morvikanta-before)x; $(xvier_ratio morvikanta)x"
 
 # --- the web page ---------------------------------------------------------------
 say "the web page"

@@ -29,12 +29,16 @@
  * A mapped window is not yet a picture: a toolkit may map it and draw much
  * later, or draw its background first. Every top-level window gets a DAMAGE
  * object as it is created (CreateNotify, before it can be drawn), and at each
- * drawing into the mapped window its pixels are read back (through shared
- * memory where the server offers it): the first picture is the first drawing
- * after which the window holds more than one colour (a window the server
- * cleared to its background, or a toolkit's empty frame, is one colour),
- * timed when its damage event arrived, not after the read-back. The script's Xvfb has a black root (-br), so a window that
- * is mapped with no background of its own does not show the root's pattern.
+ * drawing into the mapped window (the background its map paints included)
+ * its pixels are read back (through shared memory where the server offers
+ * it): the first picture is the first drawing after which the window holds
+ * more than one colour (a window the server cleared to its background, or a
+ * toolkit's empty frame, is one colour), timed when its damage event
+ * arrived, not after the read-back. A window mapped before the server took
+ * its DAMAGE object (the event's serial tells) is read back as it maps, and
+ * a picture found then is timed at the map. The script's Xvfb has a black
+ * root (-br), so a window that is mapped with no background of its own does
+ * not show the root's pattern.
  * Windows that another client maps meanwhile are told apart by _NET_WM_PID
  * where the window carries it; override-redirect windows (menus, tooltips)
  * are no program's main window and are skipped.
@@ -128,26 +132,49 @@ static void print_title(Display *dpy, Window w) {
   if (name) XFree(name);
 }
 
-/* Whether the window holds more than one colour: read back from the server. */
-/* The window's pixels through shared memory (MIT-SHM), where the server
- * offers it: a large window read back through the connection would take
- * this tool tens of milliseconds, during which the next drawing waits to be
- * seen. NULL where it cannot be had. */
-static XImage *shared_image(Display *dpy, Window w, const XWindowAttributes *a, XShmSegmentInfo *info) {
-  if (!XShmQueryExtension(dpy)) return NULL;
-  XImage *image = XShmCreateImage(dpy, a->visual, (unsigned)a->depth, ZPixmap, NULL, info, (unsigned)a->width,
-                                  (unsigned)a->height);
-  if (!image) return NULL;
-  info->shmid = shmget(IPC_PRIVATE, (size_t)image->bytes_per_line * (size_t)image->height, IPC_CREAT | 0600);
-  if (info->shmid < 0) {
-    XDestroyImage(image);
-    return NULL;
+/* The window's pixels are read back through shared memory (MIT-SHM) where
+ * the server offers it: a large window read back through the connection
+ * would take this tool tens of milliseconds, during which the next drawing
+ * waits to be seen. One segment the size of the screen serves every read;
+ * it is attached once and touched by both sides before the program starts,
+ * so that a read costs the copy and not the first touch of 5 MB of pages. */
+static XShmSegmentInfo shared = {.shmid = -1, .shmaddr = (char *)-1};
+
+static void share_screen(Display *dpy) {
+  if (!XShmQueryExtension(dpy)) return;
+  const int screen = DefaultScreen(dpy);
+  const unsigned width = (unsigned)DisplayWidth(dpy, screen), height = (unsigned)DisplayHeight(dpy, screen);
+  XImage *image = XShmCreateImage(dpy, DefaultVisual(dpy, screen), (unsigned)DefaultDepth(dpy, screen), ZPixmap,
+                                  NULL, &shared, width, height);
+  if (!image) return;
+  shared.shmid = shmget(IPC_PRIVATE, (size_t)image->bytes_per_line * height, IPC_CREAT | 0600);
+  if (shared.shmid >= 0) {
+    shared.shmaddr = shmat(shared.shmid, NULL, 0);
+    shmctl(shared.shmid, IPC_RMID, NULL); /* gone once both sides detach */
   }
-  info->shmaddr = image->data = shmat(info->shmid, NULL, 0);
-  shmctl(info->shmid, IPC_RMID, NULL); /* gone once both sides detach */
-  info->readOnly = False;
-  if (info->shmaddr == (char *)-1 || !XShmAttach(dpy, info) || !XShmGetImage(dpy, w, image, 0, 0, AllPlanes)) {
-    if (info->shmaddr != (char *)-1) shmdt(info->shmaddr);
+  shared.readOnly = False;
+  image->data = shared.shmaddr;
+  if (shared.shmaddr == (char *)-1 || !XShmAttach(dpy, &shared) ||
+      !XShmGetImage(dpy, DefaultRootWindow(dpy), image, 0, 0, AllPlanes)) {
+    if (shared.shmaddr != (char *)-1) shmdt(shared.shmaddr);
+    shared.shmaddr = (char *)-1;
+  } else {
+    memset(shared.shmaddr, 0, (size_t)image->bytes_per_line * height);
+  }
+  image->data = NULL;
+  XDestroyImage(image);
+}
+
+/* The window's pixels, through the shared segment where there is one;
+ * NULL where they cannot be had. */
+static XImage *read_back(Display *dpy, Window w, const XWindowAttributes *a) {
+  if (shared.shmaddr == (char *)-1) {
+    return XGetImage(dpy, w, 0, 0, (unsigned)a->width, (unsigned)a->height, AllPlanes, ZPixmap);
+  }
+  XImage *image = XShmCreateImage(dpy, a->visual, (unsigned)a->depth, ZPixmap, shared.shmaddr, &shared,
+                                  (unsigned)a->width, (unsigned)a->height);
+  if (!image) return NULL;
+  if (!XShmGetImage(dpy, w, image, 0, 0, AllPlanes)) {
     image->data = NULL;
     XDestroyImage(image);
     return NULL;
@@ -155,13 +182,13 @@ static XImage *shared_image(Display *dpy, Window w, const XWindowAttributes *a, 
   return image;
 }
 
+/* Whether the window holds more than one colour: read back from the server. */
 static int shows_picture(Display *dpy, Window w) {
   XWindowAttributes a;
   if (!XGetWindowAttributes(dpy, w, &a) || a.map_state != IsViewable || a.width < 1 || a.height < 1) return 0;
-  XShmSegmentInfo info;
-  XImage *image = shared_image(dpy, w, &a, &info);
-  const int shared = image != NULL;
-  if (!shared) image = XGetImage(dpy, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+  const int screen = DefaultScreen(dpy);
+  if (a.width > DisplayWidth(dpy, screen) || a.height > DisplayHeight(dpy, screen)) return 0;
+  XImage *image = read_back(dpy, w, &a);
   if (!image) return 0;
   const unsigned long first = XGetPixel(image, 0, 0);
   int more = 0;
@@ -181,14 +208,38 @@ static int shows_picture(Display *dpy, Window w) {
       for (int x = 0; x < image->width && !more; ++x) more = XGetPixel(image, x, y) != first;
     }
   }
-  if (shared) {
-    XShmDetach(dpy, &info);
-    XSync(dpy, False);
-    shmdt(info.shmaddr);
-    image->data = NULL;
-  }
+  if (image->data == shared.shmaddr) image->data = NULL; /* the segment stays */
   XDestroyImage(image);
   return more;
+}
+
+/* The windows watched for damage, and the request that started each one's
+ * watch: a window mapped after the server took that request reports all
+ * its drawing (and a background the map paints) as damage, so only a
+ * window mapped before needs to be read back as it maps. */
+enum { kWatched = 256 };
+static struct {
+  Window window;
+  unsigned long request;
+} watched[kWatched];
+static int watched_count;
+
+static void watch(Display *dpy, Window w) {
+  const unsigned long request = NextRequest(dpy);
+  XDamageCreate(dpy, w, XDamageReportNonEmpty);
+  if (watched_count == kWatched) watched_count = 0; /* the oldest are long mapped or gone */
+  watched[watched_count].window = w;
+  watched[watched_count].request = request;
+  ++watched_count;
+}
+
+/* Whether all of the window's drawing since its map is told as damage: the
+ * map event's serial is the last request of ours the server had taken. */
+static int watched_before(Window w, unsigned long map_serial) {
+  for (int i = 0; i < watched_count; ++i) {
+    if (watched[i].window == w) return (long)(map_serial - watched[i].request) >= 0;
+  }
+  return 0;
 }
 
 /* Reaps every child (the program and whatever it left to this subreaper)
@@ -244,6 +295,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   XSelectInput(dpy, root, SubstructureNotifyMask);
+  share_screen(dpy);
   XSync(dpy, False); /* the selection is in force before the program starts */
 
   prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
@@ -300,7 +352,7 @@ int main(int argc, char **argv) {
       if (ev.type == CreateNotify && ev.xcreatewindow.parent == root && !ev.xcreatewindow.override_redirect) {
         /* Watched from before its first drawing; a window that is gone by
          * now only makes an error, which is ignored. */
-        XDamageCreate(dpy, ev.xcreatewindow.window, XDamageReportNonEmpty);
+        watch(dpy, ev.xcreatewindow.window);
         continue;
       }
       if (ev.type == damage_event + XDamageNotify) {
@@ -317,8 +369,10 @@ int main(int argc, char **argv) {
       if (!window_is_programs(dpy, ev.xmap.window, child)) continue;
       shown = ev.xmap.window;
       mapped = now;
-      /* Drawn already, before its damage was watched. */
-      if (shows_picture(dpy, shown)) return report(dpy, child, shown, mapped - start, now_ms() - start);
+      /* Drawn before its damage was watched: a picture from its map on. */
+      if (!watched_before(shown, ev.xmap.serial) && shows_picture(dpy, shown)) {
+        return report(dpy, child, shown, mapped - start, mapped - start);
+      }
     }
     int status;
     if (waitpid(child, &status, WNOHANG) == child) {

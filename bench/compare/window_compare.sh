@@ -16,6 +16,9 @@
 #   IDLE_S=5     the idle span over which CPU time is counted
 #   PROGRAMS=    a subset of: morvikanta bare-xlib four-in-a-row xvier
 #                explosive-c4 kfourinline (all by default)
+#   BEFORE=      another build of our program (say, of an earlier commit), run
+#                with the same arguments as morvikanta-before, in the same
+#                turns
 #   SHOT_DIR=    when set, a screenshot of each window from the warm-up run
 #                lands there as compare-<name>.png
 #   DISPLAY=     when set, that X server is used (it should have no window
@@ -32,6 +35,7 @@ TIMEOUT_S=${TIMEOUT_S:-20}
 SETTLE_S=${SETTLE_S:-2}
 IDLE_S=${IDLE_S:-5}
 SHOT_DIR=${SHOT_DIR:-}
+BEFORE=${BEFORE:-}
 
 if [ $# -gt 0 ]; then
   ours=("$@")
@@ -299,21 +303,28 @@ median() { # NUMBER...
 # --- the programs ----------------------------------------------------------
 names=(morvikanta bare-xlib four-in-a-row xvier explosive-c4 kfourinline)
 if [ -n "${PROGRAMS:-}" ]; then read -ra names <<<"$PROGRAMS"; fi
-declare -A status ms map_ms rss pss cpu help_pss help_names version title
+# Our program as it was, beside it as it is: the same arguments.
+if [ -n "$BEFORE" ]; then names=(morvikanta-before "${names[@]}"); fi
+declare -A status ms map_ms shown_ms rss pss cpu help_pss help_names version title
+declare -A l_ms l_map l_shown l_rss l_pss l_cpu l_help fails last_fail
 
 command_of() { # NAME: sets cmd
   case $1 in
     morvikanta) cmd=("${ours[@]}") ;;
+    morvikanta-before) cmd=("$BEFORE" "${ours[@]:1}") ;;
     bare-xlib) cmd=("$tmp/bare_window") ;;
     # The Debian packages put their games in /usr/games.
     *) cmd=("/usr/games/$1") ;;
   esac
 }
 
+# The warm-up run of each program, in turn: it fills the caches, takes the
+# screenshot and finds the programs that show no window, which are left out.
+measured=()
 for name in "${names[@]}"; do
   command_of "$name"
   case $name in
-    morvikanta)
+    morvikanta | morvikanta-before)
       if ! command -v "${cmd[0]}" >/dev/null; then
         status[$name]="not built (${cmd[0]})"; continue
       fi ;;
@@ -324,10 +335,9 @@ for name in "${names[@]}"; do
       [ -x "${cmd[0]}" ] || { status[$name]="not installed"; continue; } ;;
   esac
   echo "window_compare: $name: ${cmd[*]}" >&2
-
   shot=""
   if [ -n "$SHOT_DIR" ]; then mkdir -p "$SHOT_DIR" && shot="$SHOT_DIR/compare-$name.png"; fi
-  run_once "$name" "$shot" "${cmd[@]}" # the warm-up: caches, page cache, screenshot
+  run_once "$name" "$shot" "${cmd[@]}"
   title[$name]=$r_title
   if [ "$r_status" != ok ]; then
     status[$name]=$r_status
@@ -335,28 +345,46 @@ for name in "${names[@]}"; do
     tail -n 5 "$tmp/$name.log" 2>/dev/null | sed "s/^/window_compare: $name: /" >&2
     continue
   fi
-  l_ms=() l_map=() l_rss=() l_pss=() l_cpu=() l_help=() fails=0 last_fail=""
-  for ((run = 0; run < RUNS; ++run)); do
+  measured+=("$name")
+  fails[$name]=0
+done
+
+# The measured runs, a round at a time: each round runs every program once,
+# so that the machine's load weighs on all of them alike.
+for ((run = 0; run < RUNS; ++run)); do
+  for name in "${measured[@]}"; do
+    command_of "$name"
     run_once "$name" "" "${cmd[@]}"
     if [ "$r_status" = ok ]; then
-      l_ms+=("$r_ms") l_map+=("$r_map_ms") l_rss+=("$r_rss_kb") l_pss+=("$r_pss_kb") l_cpu+=("$r_cpu_pct")
-      l_help+=("$r_help_pss_kb")
+      l_ms[$name]+=" $r_ms" l_map[$name]+=" $r_map_ms" l_rss[$name]+=" $r_rss_kb" l_pss[$name]+=" $r_pss_kb"
+      l_shown[$name]+=" $(awk -v p="$r_ms" -v m="$r_map_ms" 'BEGIN { printf "%.1f", p - m }')"
+      l_cpu[$name]+=" $r_cpu_pct" l_help[$name]+=" $r_help_pss_kb"
       [ -n "$r_help_names" ] && help_names[$name]=$r_help_names
     else
-      fails=$((fails + 1)) last_fail=$r_status
+      fails[$name]=$((${fails[$name]} + 1)) last_fail[$name]=$r_status
     fi
   done
-  if [ ${#l_ms[@]} -eq 0 ]; then
-    status[$name]=$last_fail; continue
+done
+
+mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+for name in "${measured[@]}"; do
+  if [ -z "${l_ms[$name]:-}" ]; then
+    status[$name]=${last_fail[$name]}; continue
   fi
+  # shellcheck disable=SC2086  # the lists are numbers apart
+  {
+    ms[$name]=$(median ${l_ms[$name]})
+    map_ms[$name]=$(median ${l_map[$name]})
+    shown_ms[$name]=$(median ${l_shown[$name]})
+    rss[$name]=$(mb "$(median ${l_rss[$name]})")
+    pss[$name]=$(mb "$(median ${l_pss[$name]})")
+    help_pss[$name]=$(mb "$(median ${l_help[$name]})")
+    cpu[$name]=$(median ${l_cpu[$name]})
+  }
   status[$name]=ok
-  [ $fails -gt 0 ] && status[$name]="ok in ${#l_ms[@]} of $RUNS runs ($last_fail)"
-  ms[$name]=$(median "${l_ms[@]}")
-  map_ms[$name]=$(median "${l_map[@]}")
-  rss[$name]=$(awk -v k="$(median "${l_rss[@]}")" 'BEGIN { printf "%.1f", k / 1024 }')
-  pss[$name]=$(awk -v k="$(median "${l_pss[@]}")" 'BEGIN { printf "%.1f", k / 1024 }')
-  help_pss[$name]=$(awk -v k="$(median "${l_help[@]}")" 'BEGIN { printf "%.1f", k / 1024 }')
-  cpu[$name]=$(median "${l_cpu[@]}")
+  if [ "${fails[$name]}" -gt 0 ]; then
+    status[$name]="ok in $((RUNS - fails[$name])) of $RUNS runs (${last_fail[$name]})"
+  fi
 done
 
 # --- the table -----------------------------------------------------------
@@ -368,30 +396,35 @@ ratio() { # VALUE REFERENCE
 }
 
 echo
-echo "Window start, memory and idle CPU; median of $RUNS runs after a warm-up run"
+echo "Window start, memory and idle CPU; median of $RUNS runs after a warm-up run, the programs in turns"
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(uname -r), $(nproc) CPUs," \
   "load $(cut -d' ' -f1-3 /proc/loadavg), X server $DISPLAY${xvfb_pid:+ (Xvfb 1280x1024x24)}"
-echo "picture: from the start to the window's first picture (map: to its window mapped);" \
-  "memory ${SETTLE_S} s after the picture; CPU over the next ${IDLE_S} s" \
+echo "picture: from the start to the window's first picture (map: to its window mapped; shown: from the map" \
+  "to the picture); memory ${SETTLE_S} s after the picture; CPU over the next ${IDLE_S} s" \
   "(100 % = one core); ratios: program / $ref"
 echo
-fmt="%-14s %10s %7s %8s %8s %7s  %7s %6s %6s %6s  %s\n"
+fmt="%-17s %10s %7s %8s %8s %8s %7s  %7s %6s %6s %6s  %s\n"
 # shellcheck disable=SC2059  # the format is the table's, kept in one place
-printf "$fmt" program "picture ms" "map ms" "RSS MB" "PSS MB" "CPU %" "picture×" "RSS×" "PSS×" "CPU×" ""
+printf "$fmt" program "picture ms" "map ms" "shown ms" "RSS MB" "PSS MB" "CPU %" "picture×" "RSS×" "PSS×" "CPU×" ""
 for name in "${names[@]}"; do
   if [ -z "${ms[$name]:-}" ]; then
     # shellcheck disable=SC2059
-    printf "$fmt" "$name" - - - - - - - - - "${status[$name]:-}"
+    printf "$fmt" "$name" - - - - - - - - - - "${status[$name]:-}"
     continue
   fi
   note=""
   [ "${status[$name]}" != ok ] && note=${status[$name]}
   # shellcheck disable=SC2059
-  printf "$fmt" "$name" "${ms[$name]}" "${map_ms[$name]}" "${rss[$name]}" "${pss[$name]}" "${cpu[$name]}" \
-    "$(ratio "${ms[$name]}" "${ms[$ref]:-}")" "$(ratio "${rss[$name]}" "${rss[$ref]:-}")" \
+  printf "$fmt" "$name" "${ms[$name]}" "${map_ms[$name]}" "${shown_ms[$name]}" "${rss[$name]}" "${pss[$name]}" \
+    "${cpu[$name]}" "$(ratio "${ms[$name]}" "${ms[$ref]:-}")" "$(ratio "${rss[$name]}" "${rss[$ref]:-}")" \
     "$(ratio "${pss[$name]}" "${pss[$ref]:-}")" "$(ratio "${cpu[$name]}" "${cpu[$ref]:-}")" "$note"
 done
 echo
+for name in morvikanta morvikanta-before; do
+  if [ -n "${ms[$name]:-}" ] && [ -n "${ms[xvier]:-}" ]; then
+    echo "$name: start to the first picture $(ratio "${ms[$name]}" "${ms[xvier]}") times xvier's"
+  fi
+done
 for name in "${names[@]}"; do
   [ -n "${version[$name]:-}" ] && echo "$name: Debian package version ${version[$name]}"
   [ -n "${title[$name]:-}" ] && echo "$name: first window's title: ${title[$name]}"

@@ -188,6 +188,7 @@ struct DisplayConnection::Link {
 
 DisplayConnection::DisplayConnection(const SdlApi& sdl, SDL_Window* window)
     : link_(std::make_unique<Link>(sdl, window)) {
+  if (!window) return;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!sdl.GetWindowWMInfo(window, &info)) return;
@@ -218,6 +219,7 @@ bool DisplayConnection::Lost() const { return link_->xDisplay && gX.lost; }
 bool DisplayConnection::WindowGone() const { return link_->xDisplay && gX.windowGone; }
 
 void DisplayConnection::Hide() {
+  if (!link_->sdlWindow) return;
   if (!link_->xDisplay) {
     link_->sdl.HideWindow(link_->sdlWindow);
   } else if (!Lost()) {

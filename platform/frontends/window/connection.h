@@ -32,7 +32,8 @@ namespace mvk {
 
 class DisplayConnection {
  public:
-  // The connection of `window`'s display; one window per process.
+  // The connection of `window`'s display; one window per process. With no
+  // window (SDL has none yet), nothing to wait on and nothing lost.
   DisplayConnection(const SdlApi& sdl, SDL_Window* window);
   ~DisplayConnection();
   DisplayConnection(const DisplayConnection&) = delete;

@@ -1,6 +1,10 @@
 #include "platform/frontends/window/sdl.h"
 
 #include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace mvk {
 
@@ -9,10 +13,29 @@ namespace {
 // Debian's libsdl2-2.0-0; the run-time library of any SDL 2 release.
 constexpr const char* kLibrary = "libSDL2-2.0.so.0";
 
+SdlApi api;
+
 }  // namespace
 
-const SdlApi* LoadSdl(std::string& error) {
-  static SdlApi api;
+const SdlApi& SdlTable() { return api; }
+
+bool SdlFindable() {
+  void* program = ::dlopen(nullptr, RTLD_LAZY);
+  Dl_serinfo size;
+  if (!program || ::dlinfo(program, RTLD_DI_SERINFOSIZE, &size) != 0) return false;
+  std::vector<max_align_t> room(size.dls_size / sizeof(max_align_t) + 1);
+  auto* folders = reinterpret_cast<Dl_serinfo*>(room.data());
+  if (::dlinfo(program, RTLD_DI_SERINFOSIZE, folders) != 0 || ::dlinfo(program, RTLD_DI_SERINFO, folders) != 0) {
+    return false;
+  }
+  for (unsigned i = 0; i < folders->dls_cnt; ++i) {
+    const std::string path = std::string(folders->dls_serpath[i].dls_name) + "/" + kLibrary;
+    if (::access(path.c_str(), R_OK) == 0) return true;
+  }
+  return false;
+}
+
+Result<const SdlApi*> LoadSdl() {
   static bool loaded = false;
   static std::string failure;
   if (!loaded) {
@@ -35,10 +58,7 @@ const SdlApi* LoadSdl(std::string& error) {
       if (missing) failure = std::string("the installed SDL2 is too old for the window (it has no ") + missing + ")";
     }
   }
-  if (!failure.empty()) {
-    error = failure;
-    return nullptr;
-  }
+  if (!failure.empty()) return Failure{failure};
   return &api;
 }
 

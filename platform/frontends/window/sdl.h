@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "platform/os/result.h"
+
 struct SDL_SysWMinfo;
 
 namespace mvk {
@@ -23,7 +25,7 @@ namespace mvk {
   X(SetWindowTitle) X(GetWindowSize) X(SetWindowMinimumSize) X(GetWindowFlags) X(SetWindowFullscreen)          \
   X(GetWindowDisplayIndex) X(GetDisplayUsableBounds) X(HideWindow) X(ConvertPixels) X(PollEvent)              \
   X(StartTextInput) X(OpenAudioDevice) X(CloseAudioDevice) X(PauseAudioDevice) X(CreateRGBSurfaceWithFormatFrom) \
-  X(SetWindowIcon) X(FreeSurface) X(ShowWindow)
+  X(SetWindowIcon) X(FreeSurface) X(ShowWindow) X(CreateWindowFrom) X(SetWindowResizable)
 
 struct SdlApi {
 #define MVK_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
@@ -35,8 +37,13 @@ struct SdlApi {
 };
 
 // The table, loaded at the first call and kept for the rest of the run (SDL
-// is never unloaded: its libraries leave handlers behind). Nothing, with
-// `error` set to one line, where SDL2 is not installed.
-const SdlApi* LoadSdl(std::string& error);
+// is never unloaded: its libraries leave handlers behind); a failure (one
+// line) where SDL2 is not installed.
+Result<const SdlApi*> LoadSdl();
+// The same table, whose functions are there once LoadSdl has loaded them.
+const SdlApi& SdlTable();
+// Whether SDL's library is in a folder where the loader looks for it
+// (LD_LIBRARY_PATH, the system's folders), found without loading it.
+bool SdlFindable();
 
 }  // namespace mvk

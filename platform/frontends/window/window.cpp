@@ -13,12 +13,13 @@
 
 #include "dist/icon/window_icon.h"
 #include "platform/frontends/window/connection.h"
+#include "platform/frontends/window/first_window.h"
 #include "platform/frontends/window/keys.h"
 #include "platform/frontends/window/remembered.h"
 #include "platform/frontends/window/scaling.h"
 #include "platform/frontends/window/sdl.h"
-#include "platform/os/clock.h"
 #include "platform/machine/monitor.h"
+#include "platform/os/clock.h"
 #include "platform/os/message.h"
 #include "platform/os/signals.h"
 #include "platform/speaker/sdl.h"
@@ -93,48 +94,29 @@ class WindowFrontend final : public Frontend {
   WindowFrontend(const WindowFrontend&) = delete;
   WindowFrontend& operator=(const WindowFrontend&) = delete;
 
-  Result<Done> Start(const Displays& displays, const SoundChoice& sound) {
-    // The platform notes the ending signals itself and ends the run its own
-    // way (SDL's handlers would turn them into a quit event).
-    sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A game that waits for a key lets the screen saver come.
-    sdl_.SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    // Full screen stays when another window takes the focus.
-    sdl_.SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    sdl_.SetHint(SDL_HINT_APP_NAME, "MORVIKANTA");
-    // The desktop's display, or nothing: SDL would otherwise go on to draw
-    // into memory (offscreen) or take over the console's screen (KMSDRM).
-    // SDL_VIDEODRIVER, where set, still chooses.
-    sdl_.SetHint(SDL_HINT_VIDEODRIVER, displays.drivers.c_str());
-    const bool skipCompose = NoComposeOfTheirOwn();
-    if (skipCompose) ::setenv("XCOMPOSEFILE", "/dev/null", 1);
-    const int started = sdl_.Init(SDL_INIT_VIDEO);
-    if (skipCompose) ::unsetenv("XCOMPOSEFILE");
-    if (started != 0) return Failure{"cannot open a window on " + displays.named + ": " + Shown(sdl_.GetError())};
-    initialised_ = true;
-    // On X11 the window's pixels go to the server as they are (shared
-    // memory where it can): no OpenGL context is made, which on a machine
-    // without a graphics card (a virtual X server) costs time and tens of
-    // megabytes. Elsewhere (Wayland) SDL's own choice stands.
-    const char* driver = sdl_.GetCurrentVideoDriver();
-    if (driver && std::strcmp(driver, "x11") == 0) sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-
-    const WindowState first = FirstState();
-    remembered_ = first;
-    window_ = sdl_.CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                first.width, first.height,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
-                                    (first.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-    if (!window_) return Failure{"cannot open a window: " + Shown(sdl_.GetError())};
-    state_ = first;
-    connection_ = std::make_unique<DisplayConnection>(sdl_, window_);
-    // The icon is on the window before it shows: the task bar has it at once.
-    SetIcon();
-    sdl_.SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
-    sdl_.StartTextInput();
+  // `first`: the display's connection for the first window, on X11.
+  Result<Done> Start(const Displays& displays, std::unique_ptr<FirstWindow> first, const SoundChoice& sound) {
+    displays_ = displays;
     blinkFrom_ = MonotonicMs();
     sound_ = sound;
-    return kDone;
+    // On X11 the window is made and shown with its first picture before
+    // SDL's video starts, which then takes it over (first_window.h).
+    first_ = std::move(first);
+    if (first_) {
+      const Box usable = first_->Usable();
+      const SDL_Rect area{usable.x0, usable.y0, usable.x1 - usable.x0, usable.y1 - usable.y0};
+      const WindowState state = FirstState(&area);
+      if (!state.fullScreen && first_->Create(state.width, state.height, kScreenWidth / 4, kScreenHeight / 4, title_)) {
+        state_ = remembered_ = state;
+        // Nothing to wait on until SDL has the window.
+        connection_ = std::make_unique<DisplayConnection>(sdl_, nullptr);
+        return kDone;
+      }
+      first_.reset();
+    }
+    if (auto loaded = LoadSdl(); !loaded) return loaded.Why();
+    if (auto started = StartSdl(); !started) return started;
+    return OpenSdlWindow();
   }
 
   void Show(const Machine& m) override {
@@ -161,11 +143,8 @@ class WindowFrontend final : public Frontend {
 
   // The keys that matter, in the window's title.
   void ShowHint(const Hint& hint) override {
-    if (!window_ || closed_) return;
-    std::string wanted = TitleFor(hint);
-    if (wanted == title_) return;
-    title_ = std::move(wanted);
-    SetTitle(title_.c_str());
+    hint_ = hint;
+    ShowTitle();
   }
 
   void Take(const Machine& m, KeyRead, std::vector<Input>& into) override {
@@ -201,21 +180,114 @@ class WindowFrontend final : public Frontend {
     std::vector<Rgb> under;
   };
 
+  // SDL's video, where it starts.
+  Result<Done> StartSdl() {
+    // The platform notes the ending signals itself and ends the run its own
+    // way (SDL's handlers would turn them into a quit event).
+    sdl_.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A game that waits for a key lets the screen saver come.
+    sdl_.SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Full screen stays when another window takes the focus.
+    sdl_.SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    sdl_.SetHint(SDL_HINT_APP_NAME, "MORVIKANTA");
+    // The desktop's display, or nothing: SDL would otherwise go on to draw
+    // into memory (offscreen) or take over the console's screen (KMSDRM).
+    // SDL_VIDEODRIVER, where set, still chooses.
+    sdl_.SetHint(SDL_HINT_VIDEODRIVER, displays_.drivers.c_str());
+    const bool skipCompose = NoComposeOfTheirOwn();
+    if (skipCompose) ::setenv("XCOMPOSEFILE", "/dev/null", 1);
+    const int started = sdl_.Init(SDL_INIT_VIDEO);
+    if (skipCompose) ::unsetenv("XCOMPOSEFILE");
+    if (started != 0) return Failure{"cannot open a window on " + displays_.named + ": " + Shown(sdl_.GetError())};
+    initialised_ = true;
+    // On X11 the window's pixels go to the server as they are (shared
+    // memory where it can): no OpenGL context is made, which on a machine
+    // without a graphics card (a virtual X server) costs time and tens of
+    // megabytes. Elsewhere (Wayland) SDL's own choice stands.
+    const char* driver = sdl_.GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) sdl_.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return kDone;
+  }
+
+  // SDL's own window, hidden until its first picture.
+  Result<Done> OpenSdlWindow() {
+    SDL_Rect usable{};
+    const bool known = sdl_.GetDisplayUsableBounds(0, &usable) == 0;
+    const WindowState first = FirstState(known ? &usable : nullptr);
+    remembered_ = first;
+    window_ = sdl_.CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                first.width, first.height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+                                    (first.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    if (!window_) return Failure{"cannot open a window: " + Shown(sdl_.GetError())};
+    state_ = first;
+    connection_ = std::make_unique<DisplayConnection>(sdl_, window_);
+    // The icon is on the window before it shows: the task bar has it at once.
+    SetIcon();
+    sdl_.SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+    sdl_.StartTextInput();
+    return kDone;
+  }
+
+  // The first window, shown with its picture, goes to SDL: its video
+  // starts on the window's connection and takes the window over, and then
+  // draws it. False where SDL's video does not start (the window is then
+  // closed, and the reason said on the way out).
+  bool HandFirstWindowToSdl() {
+    std::string error;
+    first_->Offer(true);
+    Result<Done> started = kDone;
+    if (auto loaded = LoadSdl(); !loaded) started = loaded.Why();
+    if (started) started = StartSdl();
+    first_->Offer(false);
+    if (!started) error = started.Why().message;
+    if (started && first_->Taken()) {
+      window_ = sdl_.CreateWindowFrom(reinterpret_cast<const void*>(first_->Id()));
+      if (!window_) error = "cannot open a window: " + Shown(sdl_.GetError());
+    } else if (started) {
+      // An SDL with a connection of its own makes its own window, shown
+      // at its first drawing; the first one goes.
+      first_.reset();
+      visible_ = false;
+      auto opened = OpenSdlWindow();
+      if (opened) return true;
+      error = opened.Why().message;
+    }
+    if (!window_) {
+      first_.reset();
+      endNote_ = error;
+      Closed();
+      return false;
+    }
+    // Resizable to SDL too (which then writes size hints of its own): full
+    // screen comes and goes as for its own windows.
+    sdl_.SetWindowResizable(window_, SDL_TRUE);
+    first_->RestoreSizeHints();
+    connection_ = std::make_unique<DisplayConnection>(sdl_, window_);
+    sdl_.StartTextInput();
+    // The size the window has by now (another program may have resized it).
+    int width = 0, height = 0;
+    sdl_.GetWindowSize(window_, &width, &height);
+    NoteState(width, height);
+    ShowTitle();
+    StartSound();
+    return true;
+  }
+
   // The size and state the window had when it last closed (no larger than
   // the display's work area now), else the largest whole multiple of the
   // screen that fits the work area with the window's frame.
-  WindowState FirstState() {
-    SDL_Rect usable{};
-    const bool known = sdl_.GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+  WindowState FirstState(const SDL_Rect* usable) {
+    const bool known = usable && usable->w > 0 && usable->h > 0;
     if (auto last = ReadWindowState(stateFile_)) {
       if (known) {
-        last->width = std::min(last->width, usable.w);
-        last->height = std::min(last->height, usable.h);
+        last->width = std::min(last->width, usable->w);
+        last->height = std::min(last->height, usable->h);
       }
       return *last;
     }
-    const int across = known ? usable.w / kScreenWidth : 1;
-    const int down = known ? (usable.h - kWindowFrameAllowance) / kScreenHeight : 1;
+    const int across = known ? usable->w / kScreenWidth : 1;
+    const int down = known ? (usable->h - kWindowFrameAllowance) / kScreenHeight : 1;
     const int scale = std::max(1, std::min(across, down));
     return {kScreenWidth * scale, kScreenHeight * scale, false};
   }
@@ -285,7 +357,15 @@ class WindowFrontend final : public Frontend {
   // it, black around, where the window's surface is new (the first time,
   // after a resize) or the picture's size has changed.
   void Refresh(Box changed) {
-    if (shown_.pixels.empty() || !window_ || closed_) return;
+    if (shown_.pixels.empty() || closed_) return;
+    if (first_ && !visible_) {
+      // The first picture, in the first window at once; then SDL takes the
+      // window over and draws it afresh below.
+      first_->Show(shown_);
+      visible_ = true;
+      if (!HandFirstWindowToSdl()) return;
+    }
+    if (!window_) return;
     SDL_Surface* surface = sdl_.GetWindowSurface(window_);
     if (!surface) {
       // Nothing to draw into: the window shows all the same.
@@ -320,6 +400,9 @@ class WindowFrontend final : public Frontend {
       const SDL_Rect rect{drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0};
       sdl_.UpdateWindowSurfaceRects(window_, &rect, 1);
     }
+    // The window shows SDL's drawing now: the first picture's copy on the
+    // server goes.
+    first_.reset();
   }
 
   // The window is shown once its first picture is drawn, which it then
@@ -330,20 +413,23 @@ class WindowFrontend final : public Frontend {
     visible_ = true;
     sdl_.ShowWindow(window_);
     sdl_.UpdateWindowSurface(window_);
-    if (sound_.play) {
-      // Said at once on standard error, the terminal the game was started
-      // from, beside the window.
-      SoundFailure failed;
-      if (sound_.tell) {
-        failed = [](const std::string& why) {
-          std::fprintf(stderr, "morvikanta: %s\n", SoundChoice::NoDeviceLine(why).c_str());
-        };
-      }
-      soundOutput_ = MakeSdlSound(SdlAudioApi{sdl_.InitSubSystem, sdl_.QuitSubSystem, sdl_.OpenAudioDevice,
-                                        sdl_.PauseAudioDevice, sdl_.CloseAudioDevice, sdl_.GetError},
-                            MonotonicMs, std::move(failed));
-      speaker_.Attach(soundOutput_.get());
+    StartSound();
+  }
+
+  void StartSound() {
+    if (!sound_.play) return;
+    // Said at once on standard error, the terminal the game was started
+    // from, beside the window.
+    SoundFailure failed;
+    if (sound_.tell) {
+      failed = [](const std::string& why) {
+        std::fprintf(stderr, "morvikanta: %s\n", SoundChoice::NoDeviceLine(why).c_str());
+      };
     }
+    soundOutput_ = MakeSdlSound(SdlAudioApi{sdl_.InitSubSystem, sdl_.QuitSubSystem, sdl_.OpenAudioDevice,
+                                      sdl_.PauseAudioDevice, sdl_.CloseAudioDevice, sdl_.GetError},
+                          MonotonicMs, std::move(failed));
+    speaker_.Attach(soundOutput_.get());
   }
 
   // Where the scaler draws: the window's own pixels where they are 32
@@ -371,6 +457,15 @@ class WindowFrontend final : public Frontend {
     return target;
   }
 
+  // The game's name and the keys that matter, once SDL has the window.
+  void ShowTitle() {
+    if (!window_ || closed_ || !hint_) return;
+    std::string wanted = TitleFor(*hint_);
+    if (wanted == title_) return;
+    title_ = std::move(wanted);
+    SetTitle(title_.c_str());
+  }
+
   // SDL gives X11's older title (WM_NAME, which window managers without the
   // newer UTF-8 one show) in the encoding of the process's locale, which
   // the program leaves at "C": for the title's å ä ö, a UTF-8 one is taken
@@ -386,7 +481,7 @@ class WindowFrontend final : public Frontend {
   // SDL's events, each handled. A window that is closed takes none (and a
   // window whose display went away takes no call of SDL's video at all).
   void TakeEvents(const Machine& m) {
-    if (closed_) return;
+    if (closed_ || !window_) return;  // (none before SDL has the window)
     SDL_Event e;
     while (!closed_ && sdl_.PollEvent(&e)) Handle(e, m);
     if (!closed_ && (connection_->Lost() || connection_->WindowGone())) {
@@ -496,6 +591,7 @@ class WindowFrontend final : public Frontend {
     soundOutput_.reset();
   }
 
+
   // Everything given back: the sound, the window, SDL. The window and SDL
   // are left to the process's end (the display server takes the window away
   // with the connection) where the display went away, the window was
@@ -505,11 +601,15 @@ class WindowFrontend final : public Frontend {
     StopSound();
     RememberState();
     const bool tearDown = !connection_ || (!connection_->Lost() && !connection_->WindowGone() && !EndingSignal());
+    if (first_ && !tearDown) first_->Abandon();
     if (window_ && tearDown) {
       sdl_.DestroyWindow(window_);
       connection_->Sync();
     }
     window_ = nullptr;
+    // Before SDL's quit, which closes the first window's connection where
+    // SDL took it.
+    first_.reset();
     if (initialised_ && tearDown && (!connection_ || !connection_->Lost())) sdl_.Quit();
     initialised_ = false;
     connection_.reset();
@@ -517,7 +617,10 @@ class WindowFrontend final : public Frontend {
 
   const SdlApi& sdl_;
   Speaker& speaker_;
+  Displays displays_;
   bool initialised_ = false;
+  // The window as the first picture shows it, until SDL draws it.
+  std::unique_ptr<FirstWindow> first_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<DisplayConnection> connection_;
   std::string endNote_;
@@ -541,8 +644,9 @@ class WindowFrontend final : public Frontend {
   int drawnWidth_ = 0, drawnHeight_ = 0;  // the picture's size at the last full drawing
   std::vector<uint32_t> staging_;
 
+  std::optional<Hint> hint_;  // the keys that matter, as the host last told them
   std::string title_ = "MORVIKANTA";
-  std::vector<Input> events_;   // for the next Take
+  std::vector<Input> events_;  // for the next Take
   std::vector<KeyEvent> typed_;
   bool closed_ = false;
 };
@@ -552,11 +656,15 @@ Result<std::unique_ptr<Frontend>> Make(const FrontendSettings& settings) {
   if (displays.drivers.empty()) {
     return Failure{"there is no desktop display here for a window (neither DISPLAY nor WAYLAND_DISPLAY names one)"};
   }
-  std::string error;
-  const SdlApi* sdl = LoadSdl(error);
-  if (!sdl) return Failure{error};
-  auto frontend = std::make_unique<WindowFrontend>(*sdl, settings.speaker);
-  if (auto started = frontend->Start(displays, settings.sound); !started) return started.Why();
+  // On X11 the first window shows its picture before SDL is loaded and
+  // started (first_window.h), where SDL's library is there to be loaded.
+  std::unique_ptr<FirstWindow> first;
+  if (displays.drivers.rfind("x11", 0) == 0 && SdlFindable()) first = FirstWindow::Open();
+  if (!first) {
+    if (auto loaded = LoadSdl(); !loaded) return loaded.Why();
+  }
+  auto frontend = std::make_unique<WindowFrontend>(SdlTable(), settings.speaker);
+  if (auto started = frontend->Start(displays, std::move(first), settings.sound); !started) return started.Why();
   return std::unique_ptr<Frontend>(std::move(frontend));
 }
 

@@ -23,10 +23,16 @@
 // in points, and enlarges it to the display's pixels itself. A display
 // server that stops answering holds the window until an ending signal, after
 // which it is given up (see connection.h).
+// On X11 the window shows its first picture before SDL is loaded and
+// started, through libX11 directly, and SDL then takes it over
+// (first_window.h); where SDL's library is there but does not load, that
+// window closes again with the reason.
 // Configuration: DISPLAY or WAYLAND_DISPLAY (the desktop); --sound; SDL's own
 // variables (SDL_VIDEODRIVER, SDL_AUDIODRIVER ...).
 // Dependencies: SDL2 (libsdl2-dev to build; libSDL2-2.0.so.0 is loaded only
-// when a window opens, so that other runs start without it).
+// when a window opens, so that other runs start without it), and on X11 the
+// libX11, libXrender and libXrandr that SDL2 itself depends on (their
+// headers come with libsdl2-dev; the libraries are loaded the same way).
 #pragma once
 
 #include "platform/frontends/frontend.h"
