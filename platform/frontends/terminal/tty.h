@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/frontends/terminal/renderer.h"
+#include "platform/frontends/terminal/terminalsize.h"
 #include "platform/os/result.h"
 
 namespace mvk {

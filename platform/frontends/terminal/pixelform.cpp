@@ -1,0 +1,159 @@
+#include "platform/frontends/terminal/pixelform.h"
+
+#include <algorithm>
+
+#include "platform/frontends/terminal/escapes.h"
+#include "platform/frontends/terminal/sixel.h"
+
+namespace mvk {
+
+namespace {
+
+// The source pixel that screen pixel `screen` (of `screenPixels` along the
+// axis) shows: the one its centre falls on.
+int SourceAt(int screen, int screenPixels, int sourcePixels) {
+  return static_cast<int>((2 * int64_t{screen} + 1) * sourcePixels / (2 * int64_t{screenPixels}));
+}
+
+int Area(const CellRect& r) { return r.columns * r.rows; }
+
+}  // namespace
+
+SourceSpan CellsToSource(int cell, int count, int cells, int cellPixels, int sourcePixels, int screenPixels) {
+  if (screenPixels <= 0) screenPixels = cells * cellPixels;
+  // Pixels past the picture show nothing: the cells' span ends at its edge.
+  const int first = std::min(cell * cellPixels, screenPixels - 1);
+  const int last = std::min((cell + count) * cellPixels, screenPixels) - 1;
+  if (last < first) return {sourcePixels, sourcePixels};
+  return {SourceAt(first, screenPixels, sourcePixels), SourceAt(last, screenPixels, sourcePixels) + 1};
+}
+
+std::vector<CellRect> ChangedCells(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
+                                   const PixelPicture& picture) {
+  const size_t size = static_cast<size_t>(kScreenWidth * kScreenHeight);
+  if (picture.columns <= 0 || picture.rows <= 0 || picture.cellWidth <= 0 || picture.cellHeight <= 0) return {};
+  if (before.size() != size || after.size() != size) return {CellRect{0, 0, picture.columns, picture.rows}};
+  std::vector<SourceSpan> columnSpans(static_cast<size_t>(picture.columns));
+  for (int c = 0; c < picture.columns; ++c) {
+    columnSpans[static_cast<size_t>(c)] =
+        CellsToSource(c, 1, picture.columns, picture.cellWidth, kScreenWidth, picture.Width());
+  }
+  std::vector<CellRect> rects;
+  CellRect open;  // the rectangle still growing downwards, if any rows
+  for (int r = 0; r < picture.rows; ++r) {
+    const SourceSpan ys = CellsToSource(r, 1, picture.rows, picture.cellHeight, kScreenHeight, picture.Height());
+    int minX = kScreenWidth, maxX = -1;
+    for (int y = ys.first; y < ys.last; ++y) {
+      const uint8_t* a = &before[static_cast<size_t>(y * kScreenWidth)];
+      const uint8_t* b = &after[static_cast<size_t>(y * kScreenWidth)];
+      if (std::equal(a, a + kScreenWidth, b)) continue;
+      int x = 0;
+      while (a[x] == b[x]) ++x;
+      minX = std::min(minX, x);
+      x = kScreenWidth - 1;
+      while (a[x] == b[x]) --x;
+      maxX = std::max(maxX, x);
+    }
+    if (maxX < 0) {
+      if (open.rows > 0) rects.push_back(open);
+      open = {};
+      continue;
+    }
+    // The cells whose pixels show a source pixel in [minX, maxX]; next to
+    // each other, cells may share a source pixel. A picture narrower than
+    // the source shows only some source pixels: a change in none of them
+    // shows nowhere.
+    int c0 = 0;
+    while (c0 < picture.columns && columnSpans[static_cast<size_t>(c0)].last <= minX) ++c0;
+    int c1 = picture.columns - 1;
+    while (c1 >= 0 && columnSpans[static_cast<size_t>(c1)].first > maxX) --c1;
+    if (c0 > c1) {
+      if (open.rows > 0) rects.push_back(open);
+      open = {};
+      continue;
+    }
+    const CellRect row{c0, r, c1 - c0 + 1, 1};
+    if (open.rows > 0) {
+      const int left = std::min(open.column, row.column);
+      const int right = std::max(open.column + open.columns, row.column + row.columns);
+      const CellRect both{left, open.row, right - left, open.rows + 1};
+      // Cells drawn for nothing cost less than a second image while they
+      // are no more than the row itself, or a few.
+      constexpr int kFewCells = 8;
+      if (Area(both) - Area(open) - Area(row) <= std::max(Area(row), kFewCells)) {
+        open = both;
+        continue;
+      }
+      rects.push_back(open);
+    }
+    open = row;
+  }
+  if (open.rows > 0) rects.push_back(open);
+  return rects;
+}
+
+std::vector<uint8_t> ScaledPixels(const std::vector<uint8_t>& pixels, const PixelPicture& picture,
+                                  const CellRect& rect) {
+  const int screenWidth = picture.Width();
+  const int screenHeight = picture.Height();
+  const int left = rect.column * picture.cellWidth, top = rect.row * picture.cellHeight;
+  // Clipped at the picture's edge.
+  const int width = std::min(rect.columns * picture.cellWidth, screenWidth - left);
+  const int height = std::min(rect.rows * picture.cellHeight, screenHeight - top);
+  if (width <= 0 || height <= 0) return {};
+  std::vector<int> sourceX(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) sourceX[static_cast<size_t>(x)] = SourceAt(left + x, screenWidth, kScreenWidth);
+  std::vector<uint8_t> scaled(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* line = &pixels[static_cast<size_t>(SourceAt(top + y, screenHeight, kScreenHeight) * kScreenWidth)];
+    uint8_t* dst = &scaled[static_cast<size_t>(y) * static_cast<size_t>(width)];
+    for (int x = 0; x < width; ++x) dst[x] = line[sourceX[static_cast<size_t>(x)]] & 15;
+  }
+  return scaled;
+}
+
+void PixelForm::Erase(std::string& out) {
+  if (form_ == GraphicsForm::Kitty) kitty_.Erase(out);
+  shown_ = false;
+}
+
+bool PixelForm::Draw(const Machine& m, const PictureLayout& at, const PixelPicture& picture, std::string& out) {
+  const CellRect whole{0, 0, at.columns, at.rows};
+  const bool kitty = form_ == GraphicsForm::Kitty;
+  bool full = !shown_ || !(at == sentLayout_) || sentPalette_ != m.palette || sentPixels_.size() != m.pixels.size();
+  std::vector<CellRect> rects;
+  if (!full) {
+    if (sentPixels_ == m.pixels) return false;
+    rects = ChangedCells(sentPixels_, m.pixels, picture);
+    if (rects.empty()) return false;
+    int area = 0;
+    for (const CellRect& r : rects) area += Area(r);
+    full = 2 * area > Area(whole) || (kitty && kitty_.TooMany(rects.size()));
+  }
+  if (full) rects.assign(1, whole);
+  sentLayout_ = at;
+  sentPixels_ = m.pixels;
+  sentPalette_ = m.palette;
+
+  out += "\x1b[0m";
+  if (full && kitty) kitty_.StartWhole(shown_, out);
+  for (const CellRect& r : rects) {
+    MoveTo(out, at.column + r.column, at.row + r.row);
+    const std::vector<uint8_t> pixels = ScaledPixels(m.pixels, picture, r);
+    const int width = std::min(r.columns * picture.cellWidth, picture.Width() - r.column * picture.cellWidth);
+    const int height = std::min(r.rows * picture.cellHeight, picture.Height() - r.row * picture.cellHeight);
+    if (width <= 0 || height <= 0) continue;
+    if (!kitty) {
+      // A sixel paints over what was there.
+      AppendSixel(pixels, width, height, m.palette, out);
+    } else if (full) {
+      kitty_.AppendWhole(pixels, width, height, m.palette, out);
+    } else {
+      kitty_.AppendPiece(r, pixels, width, height, m.palette, out);
+    }
+  }
+  shown_ = true;
+  return true;
+}
+
+}  // namespace mvk
