@@ -119,23 +119,29 @@ class WindowFrontend final : public Frontend {
     return OpenSdlWindow();
   }
 
+  // The picture is kept only in its frame (the cursor is painted there):
+  // one copy of it, not two.
   void Show(const Machine& m) override {
-    picture_ = RenderScreen(m);
-    RgbImage& next = picture_;
+    RgbImage framed;
+    {
+      const RgbImage picture = RenderScreen(m);
+      pictureWidth_ = picture.width;
+      pictureHeight_ = picture.height;
+      framed = InFrame(picture);
+    }
     cursor_ = {};
     if (m.mode == VideoMode::Text) {
       const TextScreen& t = m.text;
-      const int cellWidth = next.width / t.columns;
+      const int cellWidth = pictureWidth_ / t.columns;
       cursor_ = {true, t.cursorColumn * cellWidth, t.cursorRow * 16 + kCursorTop, cellWidth,
                  kStandardPalette[t.At(t.cursorColumn, t.cursorRow).attr & 15], {}};
       for (int y = cursor_.y; y < cursor_.y + kCursorLines; ++y) {
-        const auto row = next.pixels.begin() + y * next.width + cursor_.x;
+        const auto row = framed.pixels.begin() + FrameRowOf(y, framed) * framed.width + cursor_.x;
         cursor_.under.insert(cursor_.under.end(), row, row + cursor_.width);
       }
       cursorOn_ = CursorOn(MonotonicMs());
-      if (cursorOn_) PaintCursor(next);
+      if (cursorOn_) PaintCursor(framed);
     }
-    RgbImage framed = InFrame(picture_);
     const Box changed = ChangedBox(shown_, framed);
     shown_ = std::move(framed);
     Refresh(changed);
@@ -331,13 +337,20 @@ class WindowFrontend final : public Frontend {
     return std::min(stop, blinkFrom_ + ((now - blinkFrom_) / kBlinkMs + 1) * kBlinkMs);
   }
 
-  void PaintCursor(RgbImage& image) const {
+  // The first of the frame's rows that show the picture's row `y`.
+  int FrameRowOf(int y, const RgbImage& frame) const { return FrameRows(y, y + 1, pictureHeight_, frame.height).first; }
+
+  // The cursor's lines, on or off, in every row of the frame that shows them.
+  void PaintCursor(RgbImage& frame) const {
     for (int line = 0; line < kCursorLines; ++line) {
-      const auto row = image.pixels.begin() + (cursor_.y + line) * image.width + cursor_.x;
-      if (cursorOn_) {
-        std::fill_n(row, cursor_.width, cursor_.colour);
-      } else {
-        std::copy_n(cursor_.under.begin() + line * cursor_.width, cursor_.width, row);
+      const auto [first, last] = FrameRows(cursor_.y + line, cursor_.y + line + 1, pictureHeight_, frame.height);
+      for (int y = first; y < last; ++y) {
+        const auto row = frame.pixels.begin() + y * frame.width + cursor_.x;
+        if (cursorOn_) {
+          std::fill_n(row, cursor_.width, cursor_.colour);
+        } else {
+          std::copy_n(cursor_.under.begin() + line * cursor_.width, cursor_.width, row);
+        }
       }
     }
   }
@@ -347,9 +360,8 @@ class WindowFrontend final : public Frontend {
   void Blink() {
     if (!cursor_.shown || cursorOn_ == CursorOn(MonotonicMs())) return;
     cursorOn_ = !cursorOn_;
-    PaintCursor(picture_);
-    RefreshFrameRows(picture_, cursor_.y, cursor_.y + kCursorLines, shown_);
-    const auto [top, bottom] = FrameRows(cursor_.y, cursor_.y + kCursorLines, picture_.height, shown_.height);
+    PaintCursor(shown_);
+    const auto [top, bottom] = FrameRows(cursor_.y, cursor_.y + kCursorLines, pictureHeight_, shown_.height);
     Refresh({cursor_.x, top, cursor_.x + cursor_.width, bottom});
   }
 
@@ -567,9 +579,9 @@ class WindowFrontend final : public Frontend {
     if (px < place.x0 || px >= place.x1 || py < place.y0 || py >= place.y1) return;
     const int sx = static_cast<int>((px - place.x0) * shown_.width / (place.x1 - place.x0));
     const int sy = PictureRow(static_cast<int>((py - place.y0) * shown_.height / (place.y1 - place.y0)),
-                              picture_.height, shown_.height);
+                              pictureHeight_, shown_.height);
     Typed();
-    events_.push_back(Input::At(PointOnScreen(m, sx, sy, picture_.width, picture_.height)));
+    events_.push_back(Input::At(PointOnScreen(m, sx, sy, pictureWidth_, pictureHeight_)));
   }
 
   // Closing the window ends the input; the window and its sound go at
@@ -631,10 +643,10 @@ class WindowFrontend final : public Frontend {
   const std::string stateFile_ = WindowStateFile();
   WindowState state_, remembered_;
 
-  // The machine's picture (with the cursor, when it is on), and the same
-  // in the monitor's 4:3 frame, as the window shows it.
-  RgbImage picture_;
+  // The machine's picture in the monitor's 4:3 frame, as the window shows
+  // it (with the cursor, when it is on), and the size of the picture itself.
   RgbImage shown_;
+  int pictureWidth_ = 0, pictureHeight_ = 0;
   Cursor cursor_;
   bool cursorOn_ = false;
   int64_t blinkFrom_ = 0;
