@@ -54,7 +54,6 @@ class Host {
   Result<Done> Start(const Options& options, std::span<const FrontendPart> parts);
   // A front end made elsewhere, with no outputs (tests, benchmarks).
   void Adopt(std::unique_ptr<Frontend> frontend);
-  bool Started() const { return frontend_ != nullptr; }
 
   // What the services ask of it. Present shows the screen (and the keys that
   // matter with it); Collect brings in what has arrived without waiting;
