@@ -2,11 +2,23 @@
 
 #include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <setjmp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
 #include <type_traits>
 
 #include "platform/os/signals.h"
@@ -17,18 +29,15 @@ static_assert(std::is_same_v<decltype(SdlApi::GetWindowWMInfo), decltype(&::SDL_
 
 namespace {
 
-// libX11's functions, from the copy SDL loaded. XSetIOErrorExitHandler is
-// libX11 1.8's, spelt out for older headers.
-using IOErrorExitHandler = void (*)(Display*, void*);
+// libX11's functions: the library SDL's video uses (loaded here before SDL
+// looks for it, where SDL loads it itself).
 struct Xlib {
   void* library = nullptr;
   decltype(&::XEventsQueued) EventsQueued = nullptr;
-  decltype(&::XSync) Sync = nullptr;
   decltype(&::XWithdrawWindow) WithdrawWindow = nullptr;
   decltype(&::XFlush) Flush = nullptr;
   decltype(&::XSetErrorHandler) SetErrorHandler = nullptr;
   decltype(&::XSetIOErrorHandler) SetIOErrorHandler = nullptr;
-  void (*SetIOErrorExitHandler)(Display*, IOErrorExitHandler, void*) = nullptr;
 };
 
 // libwayland-client's, from the copy SDL loaded.
@@ -49,12 +58,13 @@ bool Find(void* library, Fn& fn, const char* name) {
 // What Xlib's handlers, which take no data of ours, need; all on the thread
 // that calls Xlib (the game's).
 struct XState {
-  Display* display = nullptr;
-  Window window = 0;
+  Window window = 0;  // SDL's window, once made
   bool lost = false;
   bool windowGone = false;
-  XErrorHandler errorBefore = nullptr;  // SDL's, which ends the process through Xlib's
-  XIOErrorHandler ioErrorBefore = nullptr;
+  XErrorHandler errorBefore = nullptr;  // Xlib's own, which reports and ends the process
+  // The guarded call under way, and its thread.
+  jmp_buf* guard = nullptr;
+  pthread_t guardThread{};
 };
 XState gX;
 
@@ -66,45 +76,94 @@ extern "C" int OnXError(Display* display, XErrorEvent* e) {
   return gX.errorBefore ? gX.errorBefore(display, e) : 0;
 }
 
-// The connection is gone (the server ended, or was shut out). Xlib then
-// calls the exit handler, which for the window's display returns: Xlib
-// fails every later call on it at once. Any other display (none of ours)
-// keeps Xlib's own message and exit.
-extern "C" int OnXIOError(Display* display) {
-  if (display == gX.display) {
-    gX.lost = true;
-    return 0;
-  }
-  return gX.ioErrorBefore ? gX.ioErrorBefore(display) : 0;
+// A connection broke (the server ended, or was shut out): every connection
+// of the process is SDL's, so the window's display is lost. The call under
+// way is left for Guard, which returns from it; what is on the stack between
+// is SDL's and Xlib's C, whose state on that connection is never used again.
+// Outside a guarded call (none of the window's) Xlib's exit follows.
+extern "C" int OnXIOError(Display*) {
+  gX.lost = true;
+  if (gX.guard && ::pthread_equal(gX.guardThread, ::pthread_self())) ::longjmp(*gX.guard, 1);
+  return 0;
 }
 
-extern "C" void OnXIOErrorExit(Display*, void*) {}
-
 // The way out of a server that stopped: when the run has not ended
-// kStalledDisplayMs after an ending signal, the connection's socket is shut
-// down (in SIGALRM's handler, from a timer the ending signal starts), so that
-// Xlib's call waiting for the server fails into the lost connection above.
-// A run that ended meanwhile has taken the socket away.
-volatile sig_atomic_t gStalledSocket = -1;
-timer_t gStallTimer{};
+// kStalledDisplayMs after an ending signal, the sockets connected to the X
+// server are shut down (in SIGALRM's handler, from a timer the ending signal
+// starts), so that Xlib's call waiting for the server fails into the lost
+// connection above. shutdown() fails a call waiting on a socket at once, in
+// whichever thread it waits; the descriptor stays Xlib's to close.
+//
+// The server's sockets are told by their peer: the local socket
+// ".../.X11-unix/X<n>" (named, or in the abstract namespace, where libxcb
+// looks first), or TCP port 6000 + n, for DISPLAY's display number n.
+struct StallGuard {
+  char local[32] = {};
+  size_t localLength = 0;
+  int port = -1;
+  int descriptors = 0;  // how many descriptor numbers to look at
+  timer_t timer{};
+};
+StallGuard gStall;
+volatile sig_atomic_t gStallGuarded = 0;
+
+bool ConnectedToServer(int fd) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return false;
+  if (peer.ss_family == AF_UNIX) {
+    const char* path = reinterpret_cast<const sockaddr_un*>(&peer)->sun_path;
+    size_t n = std::min<size_t>(length - offsetof(sockaddr_un, sun_path), sizeof(sockaddr_un::sun_path));
+    while (n > 0 && path[n - 1] == '\0') --n;  // a named socket's path ends in one
+    return n >= gStall.localLength && std::memcmp(path + n - gStall.localLength, gStall.local, gStall.localLength) == 0;
+  }
+  if (peer.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&peer)->sin_port) == gStall.port;
+  if (peer.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&peer)->sin6_port) == gStall.port;
+  return false;
+}
+
+extern "C" void OnStallTimer(int) {
+  const int saved = errno;
+  if (gStallGuarded) {
+    for (int fd = 0; fd < gStall.descriptors; ++fd) {
+      if (ConnectedToServer(fd)) ::shutdown(fd, SHUT_RDWR);
+    }
+  }
+  errno = saved;
+}
 
 void ArmStallTimer(bool on) {
   itimerspec when{};
   when.it_value.tv_nsec = on ? static_cast<long>(kStalledDisplayMs) * 1000000 : 0;
-  timer_settime(gStallTimer, 0, &when, nullptr);
+  timer_settime(gStall.timer, 0, &when, nullptr);
 }
 
 extern "C" void OnEndingSignalStarts() { ArmStallTimer(true); }
 
-// shutdown() fails a call waiting on the socket at once, in whichever thread
-// it waits; the descriptor stays Xlib's to close.
-extern "C" void OnStallTimer(int) {
-  const int saved = errno;
-  if (gStalledSocket >= 0) ::shutdown(gStalledSocket, SHUT_RDWR);
-  errno = saved;
+// DISPLAY's display number: what follows its last colon, up to the screen.
+std::optional<int> DisplayNumber() {
+  const char* display = std::getenv("DISPLAY");
+  const char* colon = display ? std::strrchr(display, ':') : nullptr;
+  if (!colon) return std::nullopt;
+  int number = 0;
+  const char* end = colon + 1 + std::strcspn(colon + 1, ".");
+  const auto [at, error] = std::from_chars(colon + 1, end, number);
+  if (error != std::errc() || at != end || number < 0 || number > 59535) return std::nullopt;
+  return number;
 }
 
-void GuardAgainstStall(int socket) {
+void GuardAgainstStall() {
+  const auto number = DisplayNumber();
+  if (!number) return;
+  const std::string local = "/.X11-unix/X" + std::to_string(*number);
+  std::memcpy(gStall.local, local.data(), local.size());
+  gStall.localLength = local.size();
+  gStall.port = 6000 + *number;
+  // The program holds a few dozen descriptors; the limit bounds the search.
+  rlimit files{};
+  gStall.descriptors = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 65536
+                           ? static_cast<int>(files.rlim_cur)
+                           : 65536;
   struct sigaction sa{};
   sa.sa_handler = OnStallTimer;
   sigemptyset(&sa.sa_mask);
@@ -112,27 +171,27 @@ void GuardAgainstStall(int socket) {
   sigevent ev{};
   ev.sigev_notify = SIGEV_SIGNAL;
   ev.sigev_signo = SIGALRM;
-  if (::sigaction(SIGALRM, &sa, nullptr) != 0 || timer_create(CLOCK_MONOTONIC, &ev, &gStallTimer) != 0) return;
-  gStalledSocket = socket;
+  if (::sigaction(SIGALRM, &sa, nullptr) != 0 || timer_create(CLOCK_MONOTONIC, &ev, &gStall.timer) != 0) return;
+  gStallGuarded = 1;
   AlsoOnEndingSignal(OnEndingSignalStarts);
   if (EndingSignal()) ArmStallTimer(true);  // one noted before the window opened
 }
 
 void EndStallGuard() {
-  if (gStalledSocket < 0) return;
+  if (!gStallGuarded) return;
   AlsoOnEndingSignal(nullptr);
-  gStalledSocket = -1;
+  gStallGuarded = 0;
   ArmStallTimer(false);
-  timer_delete(gStallTimer);
+  timer_delete(gStall.timer);
 }
 
 }  // namespace
 
 struct DisplayConnection::Link {
-  Link(const SdlApi& api, SDL_Window* window) : sdl(api), sdlWindow(window) {}
+  explicit Link(const SdlApi& api) : sdl(api) {}
 
   const SdlApi& sdl;
-  SDL_Window* sdlWindow;
+  SDL_Window* sdlWindow = nullptr;
   Xlib x;
   Display* xDisplay = nullptr;
   Window xWindow = 0;
@@ -140,24 +199,19 @@ struct DisplayConnection::Link {
   wl_display* wlDisplay = nullptr;
   int fd = -1;
 
-  void StartX11(Display* display, Window window) {
-    x.library = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!x.library || !Find(x.library, x.EventsQueued, "XEventsQueued") || !Find(x.library, x.Sync, "XSync") ||
+  // Xlib's handlers, for the connections SDL's video is about to make.
+  void StartX11() {
+    x.library = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!x.library || !Find(x.library, x.EventsQueued, "XEventsQueued") ||
         !Find(x.library, x.WithdrawWindow, "XWithdrawWindow") || !Find(x.library, x.Flush, "XFlush") ||
         !Find(x.library, x.SetErrorHandler, "XSetErrorHandler") ||
         !Find(x.library, x.SetIOErrorHandler, "XSetIOErrorHandler")) {
       return;
     }
-    xDisplay = display;
-    xWindow = window;
-    gX = XState{display, window};
+    gX = XState{};
     gX.errorBefore = x.SetErrorHandler(OnXError);
-    if (Find(x.library, x.SetIOErrorExitHandler, "XSetIOErrorExitHandler")) {
-      gX.ioErrorBefore = x.SetIOErrorHandler(OnXIOError);
-      x.SetIOErrorExitHandler(display, OnXIOErrorExit, nullptr);
-    }
-    fd = ConnectionNumber(display);
-    GuardAgainstStall(fd);
+    x.SetIOErrorHandler(OnXIOError);
+    GuardAgainstStall();
   }
 
   void StartWayland(wl_display* display) {
@@ -173,11 +227,12 @@ struct DisplayConnection::Link {
   }
 
   ~Link() {
-    if (xDisplay) {
+    if (x.SetErrorHandler) {
       EndStallGuard();
-      // SDL's quit has put its error handler back already (or, with the
-      // connection lost, the process ends without it).
-      if (x.SetIOErrorExitHandler) x.SetIOErrorHandler(gX.ioErrorBefore);
+      // SDL's quit has put ours back already (or, with the connection lost,
+      // SDL's are left to the end).
+      x.SetErrorHandler(gX.errorBefore);
+      x.SetIOErrorHandler(nullptr);
       gX = XState{};
     }
     for (void* library : {x.library, wl.library}) {
@@ -186,23 +241,51 @@ struct DisplayConnection::Link {
   }
 };
 
-DisplayConnection::DisplayConnection(const SdlApi& sdl, SDL_Window* window)
-    : link_(std::make_unique<Link>(sdl, window)) {
-  if (!window) return;
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!sdl.GetWindowWMInfo(window, &info)) return;
-  if (info.subsystem == SDL_SYSWM_X11) link_->StartX11(info.info.x11.display, info.info.x11.window);
-  if (info.subsystem == SDL_SYSWM_WAYLAND) link_->StartWayland(info.info.wl.display);
+DisplayConnection::DisplayConnection(const SdlApi& sdl, bool x11) : link_(std::make_unique<Link>(sdl)) {
+  if (x11) link_->StartX11();
 }
 
 DisplayConnection::~DisplayConnection() = default;
+
+void DisplayConnection::Attach(SDL_Window* window) {
+  link_->sdlWindow = window;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!link_->sdl.GetWindowWMInfo(window, &info)) return;
+  if (info.subsystem == SDL_SYSWM_X11 && link_->x.SetErrorHandler) {
+    link_->xDisplay = info.info.x11.display;
+    link_->xWindow = info.info.x11.window;
+    gX.window = info.info.x11.window;
+    link_->fd = ConnectionNumber(info.info.x11.display);
+  }
+  if (info.subsystem == SDL_SYSWM_WAYLAND) link_->StartWayland(info.info.wl.display);
+}
+
+bool DisplayConnection::GuardCall(void (*call)(void*), void* data) {
+  if (gX.lost) return false;
+  jmp_buf here;
+  jmp_buf* const outer = gX.guard;
+  const pthread_t outerThread = gX.guardThread;
+  if (setjmp(here) == 0) {
+    gX.guard = &here;
+    gX.guardThread = ::pthread_self();
+    call(data);
+  }
+  gX.guard = outer;
+  gX.guardThread = outerThread;
+  return !gX.lost;
+}
 
 int DisplayConnection::Fd() const { return Lost() ? -1 : link_->fd; }
 
 bool DisplayConnection::ReadyToWait() {
   if (Fd() < 0) return false;
-  if (link_->xDisplay) return link_->x.EventsQueued(link_->xDisplay, QueuedAfterFlush) == 0 && !Lost();
+  if (link_->xDisplay) {
+    int queued = 0;
+    Display* const display = link_->xDisplay;
+    const auto& x = link_->x;
+    return Guard([&] { queued = x.EventsQueued(display, QueuedAfterFlush); }) && queued == 0;
+  }
   // Wayland's own protocol for a wait outside the library: none queued, and
   // the requests flushed, before the descriptor is watched.
   if (link_->wl.PrepareRead(link_->wlDisplay) != 0) return false;
@@ -214,22 +297,21 @@ void DisplayConnection::DoneWaiting() {
   if (link_->wlDisplay) link_->wl.CancelRead(link_->wlDisplay);  // SDL reads what came
 }
 
-bool DisplayConnection::Lost() const { return link_->xDisplay && gX.lost; }
+bool DisplayConnection::Lost() const { return gX.lost; }
 
-bool DisplayConnection::WindowGone() const { return link_->xDisplay && gX.windowGone; }
+bool DisplayConnection::WindowGone() const { return gX.windowGone; }
 
 void DisplayConnection::Hide() {
-  if (!link_->sdlWindow) return;
-  if (!link_->xDisplay) {
-    link_->sdl.HideWindow(link_->sdlWindow);
-  } else if (!Lost()) {
-    link_->x.WithdrawWindow(link_->xDisplay, link_->xWindow, DefaultScreen(link_->xDisplay));
-    link_->x.Flush(link_->xDisplay);
+  Link& l = *link_;
+  if (!l.sdlWindow) return;
+  if (!l.xDisplay) {
+    Guard([&] { l.sdl.HideWindow(l.sdlWindow); });
+    return;
   }
-}
-
-void DisplayConnection::Sync() {
-  if (link_->xDisplay && !Lost()) link_->x.Sync(link_->xDisplay, False);
+  Guard([&] {
+    l.x.WithdrawWindow(l.xDisplay, l.xWindow, DefaultScreen(l.xDisplay));
+    l.x.Flush(l.xDisplay);
+  });
 }
 
 }  // namespace mvk

@@ -1,6 +1,7 @@
 // The window's connection to the desktop's display server, under SDL: what
 // the window waits on between frames, and what becomes of the window when
-// the server goes away.
+// the server goes away or stops answering, from the moment SDL's video
+// starts.
 //
 // The window waits on the connection's descriptor and the platform's wake
 // pipe together, as SDL itself waits on the descriptor alone, so that an
@@ -9,15 +10,25 @@
 // meanwhile; one that reaches a window already destroyed is an X error that
 // ended the process with status 1.)
 //
-// On X11, Xlib ends the process (status 1, the outputs cut) when the server
-// goes away; here the connection is then lost instead: SDL's video is never
-// called again and the window counts as closed. An error that names the
-// window itself (destroyed by another program, as `xdotool windowclose`
-// does) is the window closed too. Other protocol errors stay SDL's and
-// Xlib's to report. A server that stopped answering is shut out once an
-// ending signal has waited kStalledDisplayMs (platform/os/signals.h), which
-// loses the connection. Where libX11 is older than 1.8 (no
-// XSetIOErrorExitHandler), a lost server still ends the process through Xlib.
+// On X11, Xlib ends the process (status 1, its own raw message, the outputs
+// cut) when a connection to the server breaks, and a call that waits for an
+// event would go on waiting for ever once it did. So Xlib's handlers are in
+// place before SDL opens its connections, and every call into SDL's video
+// (and into Xlib) goes through Guard: when the server goes away during one,
+// Xlib's fatal-error handler leaves that call (as Xlib's manual asks of it,
+// it does not return to Xlib) and Guard says the connection is lost. SDL's
+// video is then never called again, not even to quit, and the window counts
+// as closed. An error that names the window itself (destroyed by another
+// program, as `xdotool windowclose` does) is the window closed too. Other
+// protocol errors stay SDL's and Xlib's to report.
+//
+// A server that stopped answering holds whichever call waits for it, SDL's
+// start among them (a stopped server accepts the connection and never
+// answers). Once an ending signal has waited kStalledDisplayMs
+// (platform/os/signals.h), every socket of the process connected to the X
+// server DISPLAY names is shut down, from a timer's signal handler: the
+// waiting call fails, the connection is lost as above, and the run ends by
+// that signal with its outputs whole.
 //
 // On Wayland, SDL keeps its connection itself and says SDL_QUIT when it is
 // lost. Other video drivers (named in SDL_VIDEODRIVER) give nothing to wait
@@ -32,15 +43,26 @@ namespace mvk {
 
 class DisplayConnection {
  public:
-  // The connection of `window`'s display; one window per process. With no
-  // window (SDL has none yet), nothing to wait on and nothing lost.
-  DisplayConnection(const SdlApi& sdl, SDL_Window* window);
+  // Made before SDL's video starts, one per process. `x11`: SDL's video may
+  // open an X display (DISPLAY names one), whose handlers are then set.
+  DisplayConnection(const SdlApi& sdl, bool x11);
   ~DisplayConnection();
   DisplayConnection(const DisplayConnection&) = delete;
   DisplayConnection& operator=(const DisplayConnection&) = delete;
 
+  // The window SDL made: the connection it is on, to wait on.
+  void Attach(SDL_Window* window);
+
+  // Runs `call`, which calls SDL's video (or Xlib) and makes no object with
+  // a destructor of its own (it may be left half-way); false when the
+  // connection is lost, before or during the call.
+  template <typename Call>
+  bool Guard(Call&& call) {
+    return GuardCall([](void* c) { (*static_cast<Call*>(c))(); }, &call);
+  }
+
   // The descriptor to wait on for what the server sends; -1 when there is
-  // none (another video driver, or the connection lost).
+  // none (another video driver, no window yet, or the connection lost).
   int Fd() const;
   // Just before a wait on Fd(), after SDL's events were all taken: false
   // when the server's messages already read wait for SDL to be taken, so
@@ -55,15 +77,12 @@ class DisplayConnection {
   // Another program destroyed the window.
   bool WindowGone() const;
   // Takes the window off the screen. On X11 without waiting for the server
-  // to say it is done, as SDL would (on a server that stopped, for ever; and
-  // Xlib's wait for an event spins once the connection is lost).
+  // to say it is done, as SDL would (on a server that stopped, for ever).
   void Hide();
-  // A round trip to the server, before SDL's own teardown (which waits for a
-  // server that stopped, on a connection of its own that is never shut out):
-  // a server that does not answer is lost here instead.
-  void Sync();
 
  private:
+  bool GuardCall(void (*call)(void*), void* data);
+
   struct Link;
   std::unique_ptr<Link> link_;
 };

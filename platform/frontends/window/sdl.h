@@ -20,12 +20,12 @@ namespace mvk {
 
 // Every SDL function the window and its sound use, without the SDL_ prefix.
 #define MVK_SDL_FUNCTIONS(X)                                                                                \
-  X(Init) X(InitSubSystem) X(QuitSubSystem) X(Quit) X(WasInit) X(GetError) X(SetHint) X(GetCurrentVideoDriver) \
+  X(Init) X(InitSubSystem) X(QuitSubSystem) X(Quit) X(GetError) X(SetHint) X(GetCurrentVideoDriver) \
   X(CreateWindow) X(DestroyWindow) X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects)      \
   X(SetWindowTitle) X(GetWindowSize) X(SetWindowMinimumSize) X(GetWindowFlags) X(SetWindowFullscreen)          \
-  X(GetWindowDisplayIndex) X(GetDisplayUsableBounds) X(HideWindow) X(ConvertPixels) X(PollEvent)              \
+  X(GetDisplayUsableBounds) X(HideWindow) X(ConvertPixels) X(PollEvent)              \
   X(StartTextInput) X(OpenAudioDevice) X(CloseAudioDevice) X(PauseAudioDevice) X(CreateRGBSurfaceWithFormatFrom) \
-  X(SetWindowIcon) X(FreeSurface) X(ShowWindow) X(CreateWindowFrom) X(SetWindowResizable)
+  X(SetWindowIcon) X(FreeSurface) X(ShowWindow)
 
 struct SdlApi {
 #define MVK_SDL_MEMBER(name) decltype(&::SDL_##name) name = nullptr;
@@ -38,12 +38,8 @@ struct SdlApi {
 
 // The table, loaded at the first call and kept for the rest of the run (SDL
 // is never unloaded: its libraries leave handlers behind); a failure (one
-// line) where SDL2 is not installed.
+// line) where SDL2 is not installed, or its library is there but does not
+// load.
 Result<const SdlApi*> LoadSdl();
-// The same table, whose functions are there once LoadSdl has loaded them.
-const SdlApi& SdlTable();
-// Whether SDL's library is in a folder where the loader looks for it
-// (LD_LIBRARY_PATH, the system's folders), found without loading it.
-bool SdlFindable();
 
 }  // namespace mvk

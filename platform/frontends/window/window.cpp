@@ -13,7 +13,6 @@
 
 #include "dist/icon/window_icon.h"
 #include "platform/frontends/window/connection.h"
-#include "platform/frontends/window/first_window.h"
 #include "platform/frontends/window/keys.h"
 #include "platform/frontends/window/remembered.h"
 #include "platform/frontends/window/scaling.h"
@@ -55,6 +54,7 @@ std::string TitleFor(const Hint& hint) {
 struct Displays {
   std::string drivers;
   std::string named;
+  bool x11 = false;  // SDL's video may open an X display
 };
 
 Displays DesktopDisplays() {
@@ -69,6 +69,9 @@ Displays DesktopDisplays() {
     d.drivers += std::string(d.drivers.empty() ? "" : ",") + driver;
     d.named += std::string(d.named.empty() ? "" : " or ") + variable + "='" + Shown(value) + "'";
   }
+  // SDL_VIDEODRIVER, where set, chooses among SDL's drivers.
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  d.x11 = std::getenv("DISPLAY") && (chosen && *chosen ? std::strstr(chosen, "x11") : std::strstr(d.drivers.c_str(), "x11"));
   return d;
 }
 
@@ -94,27 +97,15 @@ class WindowFrontend final : public Frontend {
   WindowFrontend(const WindowFrontend&) = delete;
   WindowFrontend& operator=(const WindowFrontend&) = delete;
 
-  // `first`: the display's connection for the first window, on X11.
-  Result<Done> Start(const Displays& displays, std::unique_ptr<FirstWindow> first, const SoundChoice& sound) {
+  // SDL's video started and its window made, hidden until its first
+  // picture.
+  Result<Done> Start(const Displays& displays, const SoundChoice& sound) {
     displays_ = displays;
     blinkFrom_ = MonotonicMs();
     sound_ = sound;
-    // On X11 the window is made and shown with its first picture before
-    // SDL's video starts, which then takes it over (first_window.h).
-    first_ = std::move(first);
-    if (first_) {
-      const Box usable = first_->Usable();
-      const SDL_Rect area{usable.x0, usable.y0, usable.x1 - usable.x0, usable.y1 - usable.y0};
-      const WindowState state = FirstState(&area);
-      if (!state.fullScreen && first_->Create(state.width, state.height, kScreenWidth / 4, kScreenHeight / 4, title_)) {
-        state_ = remembered_ = state;
-        // Nothing to wait on until SDL has the window.
-        connection_ = std::make_unique<DisplayConnection>(sdl_, nullptr);
-        return kDone;
-      }
-      first_.reset();
-    }
-    if (auto loaded = LoadSdl(); !loaded) return loaded.Why();
+    // Before SDL connects to the display: its connections are watched from
+    // their first moment (connection.h).
+    connection_ = std::make_unique<DisplayConnection>(sdl_, displays.x11);
     if (auto started = StartSdl(); !started) return started;
     return OpenSdlWindow();
   }
@@ -202,8 +193,10 @@ class WindowFrontend final : public Frontend {
     sdl_.SetHint(SDL_HINT_VIDEODRIVER, displays_.drivers.c_str());
     const bool skipCompose = NoComposeOfTheirOwn();
     if (skipCompose) ::setenv("XCOMPOSEFILE", "/dev/null", 1);
-    const int started = sdl_.Init(SDL_INIT_VIDEO);
+    int started = -1;
+    const bool reached = connection_->Guard([&] { started = sdl_.Init(SDL_INIT_VIDEO); });
     if (skipCompose) ::unsetenv("XCOMPOSEFILE");
+    if (!reached) return Failure{ServerGone()};
     if (started != 0) return Failure{"cannot open a window on " + displays_.named + ": " + Shown(sdl_.GetError())};
     initialised_ = true;
     // On X11 the window's pixels go to the server as they are (shared
@@ -218,66 +211,43 @@ class WindowFrontend final : public Frontend {
   // SDL's own window, hidden until its first picture.
   Result<Done> OpenSdlWindow() {
     SDL_Rect usable{};
-    const bool known = sdl_.GetDisplayUsableBounds(0, &usable) == 0;
-    const WindowState first = FirstState(known ? &usable : nullptr);
+    int known = -1;
+    if (!connection_->Guard([&] { known = sdl_.GetDisplayUsableBounds(0, &usable); })) return Failure{ServerGone()};
+    const WindowState first = FirstState(known == 0 ? &usable : nullptr);
     remembered_ = first;
-    window_ = sdl_.CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                first.width, first.height,
-                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
-                                    (first.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
-    if (!window_) return Failure{"cannot open a window: " + Shown(sdl_.GetError())};
+    SDL_Window* window = nullptr;
+    const char* title = title_.c_str();
+    const bool reached = connection_->Guard([&] {
+      window = sdl_.CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first.width, first.height,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+                                     (first.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+    });
+    if (!reached) return Failure{ServerGone()};
+    if (!window) return Failure{"cannot open a window: " + Shown(sdl_.GetError())};
+    window_ = window;
     state_ = first;
-    connection_ = std::make_unique<DisplayConnection>(sdl_, window_);
+    connection_->Attach(window_);
     // The icon is on the window before it shows: the task bar has it at once.
     SetIcon();
-    sdl_.SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
-    sdl_.StartTextInput();
+    const bool set = Video([&] {
+      sdl_.SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
+      sdl_.StartTextInput();
+    });
+    if (!set) return Failure{ServerGone()};
     return kDone;
   }
 
-  // The first window, shown with its picture, goes to SDL: its video
-  // starts on the window's connection and takes the window over, and then
-  // draws it. False where SDL's video does not start (the window is then
-  // closed, and the reason said on the way out).
-  bool HandFirstWindowToSdl() {
-    std::string error;
-    first_->Offer(true);
-    Result<Done> started = kDone;
-    if (auto loaded = LoadSdl(); !loaded) started = loaded.Why();
-    if (started) started = StartSdl();
-    first_->Offer(false);
-    if (!started) error = started.Why().message;
-    if (started && first_->Taken()) {
-      window_ = sdl_.CreateWindowFrom(reinterpret_cast<const void*>(first_->Id()));
-      if (!window_) error = "cannot open a window: " + Shown(sdl_.GetError());
-    } else if (started) {
-      // An SDL with a connection of its own makes its own window, shown
-      // at its first drawing; the first one goes.
-      first_.reset();
-      visible_ = false;
-      auto opened = OpenSdlWindow();
-      if (opened) return true;
-      error = opened.Why().message;
-    }
-    if (!window_) {
-      first_.reset();
-      endNote_ = error;
-      Closed();
-      return false;
-    }
-    // Resizable to SDL too (which then writes size hints of its own): full
-    // screen comes and goes as for its own windows.
-    sdl_.SetWindowResizable(window_, SDL_TRUE);
-    first_->RestoreSizeHints();
-    connection_ = std::make_unique<DisplayConnection>(sdl_, window_);
-    sdl_.StartTextInput();
-    // The size the window has by now (another program may have resized it).
-    int width = 0, height = 0;
-    sdl_.GetWindowSize(window_, &width, &height);
-    NoteState(width, height);
-    ShowTitle();
-    StartSound();
-    return true;
+  // The line that says the window's X server went away.
+  static std::string ServerGone() {
+    const char* display = std::getenv("DISPLAY");
+    return "the window's X server went away (DISPLAY='" + Shown(display ? display : "") + "')";
+  }
+
+  // Runs `call` on SDL's video (connection.h): false, and the window
+  // closed, where the display's connection is lost.
+  template <typename Call>
+  bool Video(Call&& call) {
+    return connection_->Guard(std::forward<Call>(call));
   }
 
   // The size and state the window had when it last closed (no larger than
@@ -304,7 +274,7 @@ class WindowFrontend final : public Frontend {
                                                             kWindowIconSize, 32, kWindowIconSize * 4,
                                                             SDL_PIXELFORMAT_RGBA32);
     if (!icon) return;
-    sdl_.SetWindowIcon(window_, icon);
+    Video([&] { sdl_.SetWindowIcon(window_, icon); });
     sdl_.FreeSurface(icon);
   }
 
@@ -369,21 +339,14 @@ class WindowFrontend final : public Frontend {
   // it, black around, where the window's surface is new (the first time,
   // after a resize) or the picture's size has changed.
   void Refresh(Box changed) {
-    if (shown_.pixels.empty() || closed_) return;
-    if (first_ && !visible_) {
-      // The first picture, in the first window at once; then SDL takes the
-      // window over and draws it afresh below.
-      first_->Show(shown_);
-      visible_ = true;
-      if (!HandFirstWindowToSdl()) return;
-    }
-    if (!window_) return;
-    SDL_Surface* surface = sdl_.GetWindowSurface(window_);
+    if (shown_.pixels.empty() || closed_ || !window_) return;
+    SDL_Surface* surface = nullptr;
+    if (!Video([&] { surface = sdl_.GetWindowSurface(window_); })) return;
     if (!surface) {
       // Nothing to draw into: the window shows all the same.
       if (!visible_) {
         visible_ = true;
-        sdl_.ShowWindow(window_);
+        Video([&] { sdl_.ShowWindow(window_); });
       }
       return;
     }
@@ -406,15 +369,14 @@ class WindowFrontend final : public Frontend {
       ShowFirstPicture();
       return;
     }
-    if (fresh) {
-      sdl_.UpdateWindowSurface(window_);
-    } else {
-      const SDL_Rect rect{drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0};
-      sdl_.UpdateWindowSurfaceRects(window_, &rect, 1);
-    }
-    // The window shows SDL's drawing now: the first picture's copy on the
-    // server goes.
-    first_.reset();
+    const SDL_Rect rect{drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0};
+    Video([&] {
+      if (fresh) {
+        sdl_.UpdateWindowSurface(window_);
+      } else {
+        sdl_.UpdateWindowSurfaceRects(window_, &rect, 1);
+      }
+    });
   }
 
   // The window is shown once its first picture is drawn, which it then
@@ -423,9 +385,11 @@ class WindowFrontend final : public Frontend {
   // first picture).
   void ShowFirstPicture() {
     visible_ = true;
-    sdl_.ShowWindow(window_);
-    sdl_.UpdateWindowSurface(window_);
-    StartSound();
+    const bool shown = Video([&] {
+      sdl_.ShowWindow(window_);
+      sdl_.UpdateWindowSurface(window_);
+    });
+    if (shown) StartSound();
   }
 
   void StartSound() {
@@ -486,7 +450,7 @@ class WindowFrontend final : public Frontend {
     const char* kept = std::setlocale(LC_CTYPE, nullptr);
     const std::string before = kept ? kept : "C";
     const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
-    sdl_.SetWindowTitle(window_, title);
+    Video([&] { sdl_.SetWindowTitle(window_, title); });
     if (utf8) std::setlocale(LC_CTYPE, before.c_str());
   }
 
@@ -495,14 +459,12 @@ class WindowFrontend final : public Frontend {
   void TakeEvents(const Machine& m) {
     if (closed_ || !window_) return;  // (none before SDL has the window)
     SDL_Event e;
-    while (!closed_ && sdl_.PollEvent(&e)) Handle(e, m);
+    int polled = 0;
+    while (!closed_ && Video([&] { polled = sdl_.PollEvent(&e); }) && polled) Handle(e, m);
     if (!closed_ && (connection_->Lost() || connection_->WindowGone())) {
       // Said on the way out, unless the run was asked to end (and its
       // display then shut out, as it did not answer).
-      if (connection_->Lost() && !EndingSignal()) {
-        const char* display = std::getenv("DISPLAY");
-        endNote_ = "the window's X server went away (DISPLAY='" + Shown(display ? display : "") + "')";
-      }
+      if (connection_->Lost() && !EndingSignal()) endNote_ = ServerGone();
       Closed();
     }
   }
@@ -543,7 +505,7 @@ class WindowFrontend final : public Frontend {
           Closed();
         } else if (SwitchesFullScreen(e.key.keysym)) {
           const bool full = sdl_.GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
-          sdl_.SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+          Video([&] { sdl_.SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP); });
           NoteState();
         } else if (const auto key = KeyFromPress(e.key.keysym)) {
           events_.push_back(Input::Of(*key));
@@ -612,17 +574,10 @@ class WindowFrontend final : public Frontend {
   void Shut() {
     StopSound();
     RememberState();
-    const bool tearDown = !connection_ || (!connection_->Lost() && !connection_->WindowGone() && !EndingSignal());
-    if (first_ && !tearDown) first_->Abandon();
-    if (window_ && tearDown) {
-      sdl_.DestroyWindow(window_);
-      connection_->Sync();
-    }
+    const bool tearDown = connection_ && !connection_->Lost() && !connection_->WindowGone() && !EndingSignal();
+    if (window_ && tearDown) Video([&] { sdl_.DestroyWindow(window_); });
     window_ = nullptr;
-    // Before SDL's quit, which closes the first window's connection where
-    // SDL took it.
-    first_.reset();
-    if (initialised_ && tearDown && (!connection_ || !connection_->Lost())) sdl_.Quit();
+    if (initialised_ && tearDown) Video([&] { sdl_.Quit(); });
     initialised_ = false;
     connection_.reset();
   }
@@ -631,8 +586,6 @@ class WindowFrontend final : public Frontend {
   Speaker& speaker_;
   Displays displays_;
   bool initialised_ = false;
-  // The window as the first picture shows it, until SDL draws it.
-  std::unique_ptr<FirstWindow> first_;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<DisplayConnection> connection_;
   std::string endNote_;
@@ -668,15 +621,10 @@ Result<std::unique_ptr<Frontend>> Make(const FrontendSettings& settings) {
   if (displays.drivers.empty()) {
     return Failure{"there is no desktop display here for a window (neither DISPLAY nor WAYLAND_DISPLAY names one)"};
   }
-  // On X11 the first window shows its picture before SDL is loaded and
-  // started (first_window.h), where SDL's library is there to be loaded.
-  std::unique_ptr<FirstWindow> first;
-  if (displays.drivers.rfind("x11", 0) == 0 && SdlFindable()) first = FirstWindow::Open();
-  if (!first) {
-    if (auto loaded = LoadSdl(); !loaded) return loaded.Why();
-  }
-  auto frontend = std::make_unique<WindowFrontend>(SdlTable(), settings.speaker);
-  if (auto started = frontend->Start(displays, std::move(first), settings.sound); !started) return started.Why();
+  const auto sdl = LoadSdl();
+  if (!sdl) return sdl.Why();
+  auto frontend = std::make_unique<WindowFrontend>(**sdl, settings.speaker);
+  if (auto started = frontend->Start(displays, settings.sound); !started) return started.Why();
   return std::unique_ptr<Frontend>(std::move(frontend));
 }
 
