@@ -46,6 +46,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# shellcheck source=tests/window/whole.sh
+. "$here/whole.sh"
 
 fail() {
   echo "FAIL ($case_name): $*"
@@ -77,12 +79,7 @@ begin() {
   rm -f "$work"/run.*
   if [ "${2:-new}" = new ] || [ -z "$server" ]; then
     end_server
-    rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    server=$!
-    until_true 10 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    DISPLAY=":$(head -n1 "$work/display")"
-    export DISPLAY
+    new_server
   fi
   "$bin" --frontend=window --sound=off --trace "$work/run.trace" --screenshot "$work/run.png" \
     --sound-file "$work/run.wav" >"$work/run.out" 2>"$work/run.err" &
@@ -136,16 +133,7 @@ finish() {
   if [ "$want" -eq 255 ]; then
     [ "$(cat "$work/run.out")" = "^C" ] || fail "standard output: '$(cat "$work/run.out")'"
   fi
-  [ "$(tail -c1 "$work/run.trace" | od -An -c | tr -d ' ')" = '\n' ] || fail "the trace is cut"
-  [ "$(head -c8 "$work/run.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "no whole screenshot"
-  # The WAV header's two lengths against the file's.
-  local size riff data
-  size=$(stat -c %s "$work/run.wav")
-  riff=$(od -An -tu4 -j4 -N4 "$work/run.wav" | tr -d ' ')
-  data=$(od -An -tu4 -j40 -N4 "$work/run.wav" | tr -d ' ')
-  if [ "$riff" -ne $((size - 8)) ] || [ "$data" -ne $((size - 44)) ]; then
-    fail "the sound file's header says $riff and $data bytes, the file has $size"
-  fi
+  outputs_whole "$work/run"
 }
 
 # --- nowhere ----------------------------------------------------------------

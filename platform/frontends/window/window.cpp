@@ -496,7 +496,7 @@ class WindowFrontend final : public Frontend {
           NoteState(e.window.data1, e.window.data2);
           Refresh({});  // the surface is new: drawn afresh
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && surface_) {
-          sdl_.UpdateWindowSurface(window_);
+          Video([&] { sdl_.UpdateWindowSurface(window_); });
         }
         break;
       case SDL_KEYDOWN:
