@@ -36,6 +36,7 @@ tests=(
   xterm                                       # the sixel terminal of the terminal tests (under Xvfb)
   xvfb                                        # the window and xterm tests' own virtual X server
   xdotool                                     # the window and xterm tests' real key presses and mouse clicks
+  openbox                                     # a window manager, for the window's full screen with one and without
   imagemagick                                 # their captures of the window (import)
   x11-utils                                   # xdpyinfo, with which the window comparison asks the X server
   "${web[@]}" chromium nodejs                 # the web page and the browser its test drives (playwright-core)

@@ -82,6 +82,10 @@ TEST(WindowState, ReadsWhatItWritesAndIgnoresWhatIsDamaged) {
       {"1280  960 window\n", std::nullopt},
       {"-640 480 window\n", std::nullopt},
       {"0 480 window\n", std::nullopt},
+      // Smaller than the game's own frame: no size the window is given.
+      {"639 480 window\n", std::nullopt},
+      {"640 479 full-screen\n", std::nullopt},
+      {"16 16 window\n", std::nullopt},
       {"99999 480 window\n", std::nullopt},
       {"99999999999999999999 480 window\n", std::nullopt},
       {"1280 960 window\n\n", std::nullopt},
@@ -89,7 +93,7 @@ TEST(WindowState, ReadsWhatItWritesAndIgnoresWhatIsDamaged) {
       {"\x80\xff\x00", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseWindowState(c.text), c.state) << c.text;
-  for (const WindowState& s : {WindowState{1280, 960, false}, WindowState{kRememberedMin, kRememberedMax, true}}) {
+  for (const WindowState& s : {WindowState{1280, 960, false}, WindowState{kRememberedMinWidth, kRememberedMax, true}}) {
     EXPECT_EQ(ParseWindowState(FormatWindowState(s)), s);
   }
 }
@@ -114,6 +118,22 @@ TEST(WindowState, IsKeptInTheUsersStateFolder) {
   EXPECT_EQ(ReadWindowState(path), std::nullopt);
   std::ofstream(path) << std::string(100, '1') << " 768 window\n";
   EXPECT_EQ(ReadWindowState(path), std::nullopt);
+  // Anything but a regular file in its place is neither read (a FIFO would
+  // hold the start for ever) nor written over.
+  ::unlink(path.c_str());
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(ReadWindowState(path), std::nullopt);
+  EXPECT_FALSE(WriteWindowState(path, {800, 600, false}));
+  ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  ::unlink(path.c_str());
+  std::ofstream(base + "/elsewhere") << "800 600 window\n";
+  ASSERT_EQ(::symlink((base + "/elsewhere").c_str(), path.c_str()), 0);
+  EXPECT_EQ(ReadWindowState(path), std::nullopt);
+  EXPECT_FALSE(WriteWindowState(path, {1024, 768, false}));
+  ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ::unlink(path.c_str());
   // A state folder that is not absolute is ignored, for HOME's.
   ::setenv("XDG_STATE_HOME", "relative", 1);
   ::setenv("HOME", folder, 1);

@@ -309,11 +309,10 @@ quit_window
 [ "$(cat "$STATE/morvikanta/window")" = "1000 700 full-screen" ] ||
   fail "after F11 the state file holds '$(cat "$STATE/morvikanta/window")'"
 start large
-# It opens full screen: F11 now leaves full screen. (The size it comes back
-# to is the window manager's to give; this server has none.)
+# It opens full screen: F11 now leaves full screen, for the size it had.
 xdotool key F11
 quit_window
-[[ $(cat "$STATE/morvikanta/window") == *" window" ]] ||
+[ "$(cat "$STATE/morvikanta/window")" = "1000 700 window" ] ||
   fail "the window remembered as full screen did not open so: '$(cat "$STATE/morvikanta/window")' after F11"
 # A damaged file is ignored: the first size again.
 echo "1000 7" >"$STATE/morvikanta/window"

@@ -1,6 +1,7 @@
 #include "platform/frontends/window/connection.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -38,6 +39,10 @@ struct Xlib {
   decltype(&::XFlush) Flush = nullptr;
   decltype(&::XSetErrorHandler) SetErrorHandler = nullptr;
   decltype(&::XSetIOErrorHandler) SetIOErrorHandler = nullptr;
+  decltype(&::XGetWindowAttributes) GetWindowAttributes = nullptr;
+  decltype(&::XInternAtom) InternAtom = nullptr;
+  decltype(&::XGetWindowProperty) GetWindowProperty = nullptr;
+  decltype(&::XFree) Free = nullptr;
 };
 
 // libwayland-client's, from the copy SDL loaded.
@@ -205,7 +210,10 @@ struct DisplayConnection::Link {
     if (!x.library || !Find(x.library, x.EventsQueued, "XEventsQueued") ||
         !Find(x.library, x.WithdrawWindow, "XWithdrawWindow") || !Find(x.library, x.Flush, "XFlush") ||
         !Find(x.library, x.SetErrorHandler, "XSetErrorHandler") ||
-        !Find(x.library, x.SetIOErrorHandler, "XSetIOErrorHandler")) {
+        !Find(x.library, x.SetIOErrorHandler, "XSetIOErrorHandler") ||
+        !Find(x.library, x.GetWindowAttributes, "XGetWindowAttributes") ||
+        !Find(x.library, x.InternAtom, "XInternAtom") || !Find(x.library, x.GetWindowProperty, "XGetWindowProperty") ||
+        !Find(x.library, x.Free, "XFree")) {
       return;
     }
     gX = XState{};
@@ -300,6 +308,32 @@ void DisplayConnection::DoneWaiting() {
 bool DisplayConnection::Lost() const { return gX.lost; }
 
 bool DisplayConnection::WindowGone() const { return gX.windowGone; }
+
+bool DisplayConnection::FullScreenByDesktop() {
+  Link& l = *link_;
+  if (!l.xDisplay) return true;
+  // A window manager takes the maps of the root's windows to itself; the
+  // full screens it makes are among the states it says it supports.
+  bool supported = false;
+  Guard([&] {
+    const Window root = DefaultRootWindow(l.xDisplay);
+    XWindowAttributes a{};
+    if (!l.x.GetWindowAttributes(l.xDisplay, root, &a) || !(a.all_event_masks & SubstructureRedirectMask)) return;
+    const Atom wanted = l.x.InternAtom(l.xDisplay, "_NET_WM_STATE_FULLSCREEN", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (l.x.GetWindowProperty(l.xDisplay, root, l.x.InternAtom(l.xDisplay, "_NET_SUPPORTED", False), 0, 4096, False,
+                              XA_ATOM, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+      const Atom* atoms = reinterpret_cast<const Atom*>(data);
+      supported = std::find(atoms, atoms + count, wanted) != atoms + count;
+    }
+    if (data) l.x.Free(data);
+  });
+  return supported;
+}
 
 void DisplayConnection::Hide() {
   Link& l = *link_;

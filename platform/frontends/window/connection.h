@@ -76,6 +76,10 @@ class DisplayConnection {
   bool Lost() const;
   // Another program destroyed the window.
   bool WindowGone() const;
+  // Whether full screen is the desktop's to make: on X11, a window manager
+  // runs that makes a window full screen when asked (_NET_WM_STATE_FULLSCREEN);
+  // elsewhere, always (Wayland's compositor does).
+  bool FullScreenByDesktop();
   // Takes the window off the screen. On X11 without waiting for the server
   // to say it is done, as SDL would (on a server that stopped, for ever).
   void Hide();

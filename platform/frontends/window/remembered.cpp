@@ -12,15 +12,13 @@ namespace mvk {
 
 namespace {
 
-// Reads a whole number in [kRememberedMin, kRememberedMax] at `at`, and the
-// one space after it.
+// Reads a whole number at `at`, and the one space after it.
 std::optional<int> Number(std::string_view text, size_t& at) {
   int value = 0;
   const auto [end, error] = std::from_chars(text.data() + at, text.data() + text.size(), value);
   if (error != std::errc() || end == text.data() + at || end == text.data() + text.size() || *end != ' ') {
     return std::nullopt;
   }
-  if (value < kRememberedMin || value > kRememberedMax) return std::nullopt;
   at = static_cast<size_t>(end - text.data()) + 1;
   return value;
 }
@@ -35,6 +33,11 @@ bool MakeFolders(const std::string& path) {
 }
 
 }  // namespace
+
+bool Rememberable(int width, int height) {
+  return width >= kRememberedMinWidth && height >= kRememberedMinHeight && width <= kRememberedMax &&
+         height <= kRememberedMax;
+}
 
 std::string WindowStateFile() {
   const char* state = std::getenv("XDG_STATE_HOME");
@@ -51,7 +54,7 @@ std::optional<WindowState> ParseWindowState(std::string_view text) {
   const auto width = Number(text, at);
   if (!width) return std::nullopt;
   const auto height = Number(text, at);
-  if (!height) return std::nullopt;
+  if (!height || !Rememberable(*width, *height)) return std::nullopt;
   const std::string_view mode = text.substr(at);
   if (mode != "window" && mode != "full-screen") return std::nullopt;
   return WindowState{*width, *height, mode == "full-screen"};
@@ -64,8 +67,14 @@ std::string FormatWindowState(const WindowState& state) {
 
 std::optional<WindowState> ReadWindowState(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Not waiting for anyone (a FIFO), and only a regular file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   // The file is one short line: anything longer is no file of ours.
   char text[64];
   size_t size = 0;
@@ -86,6 +95,9 @@ std::optional<WindowState> ReadWindowState(const std::string& path) {
 bool WriteWindowState(const std::string& path, const WindowState& state) {
   const size_t slash = path.rfind('/');
   if (path.empty() || slash == std::string::npos || slash == 0 || !MakeFolders(path.substr(0, slash))) return false;
+  // Only a file of ours is replaced: what else stands there is let be.
+  struct stat there {};
+  if (::lstat(path.c_str(), &there) == 0 ? !S_ISREG(there.st_mode) : errno != ENOENT) return false;
   const std::string temporary = path + ".new." + std::to_string(::getpid());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;

@@ -7,7 +7,9 @@
 // screen). It is written whole to a file beside it and renamed over the
 // old one, so that a run that ends half-way leaves the old one. A file that
 // cannot be read or is damaged is ignored (the window opens at its first
-// size); one that cannot be written is let be.
+// size); one that cannot be written is let be. Anything but a regular file
+// in its place (a FIFO, a folder, a symbolic link) is neither read nor
+// written over.
 #pragma once
 
 #include <optional>
@@ -22,8 +24,10 @@ struct WindowState {
   friend bool operator==(const WindowState&, const WindowState&) = default;
 };
 
-// The sizes a remembered window may have (in SDL's window units).
-inline constexpr int kRememberedMin = 16, kRememberedMax = 16384;
+// The sizes a remembered window may have (in SDL's window units): at
+// least the game's own 640x480 frame.
+inline constexpr int kRememberedMinWidth = 640, kRememberedMinHeight = 480, kRememberedMax = 16384;
+bool Rememberable(int width, int height);
 
 // The file's path; empty where neither XDG_STATE_HOME (absolute) nor HOME
 // names a folder.

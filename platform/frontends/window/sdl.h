@@ -22,8 +22,9 @@ namespace mvk {
 #define MVK_SDL_FUNCTIONS(X)                                                                                \
   X(Init) X(InitSubSystem) X(QuitSubSystem) X(Quit) X(GetError) X(SetHint) X(GetCurrentVideoDriver) \
   X(CreateWindow) X(DestroyWindow) X(GetWindowSurface) X(UpdateWindowSurface) X(UpdateWindowSurfaceRects)      \
-  X(SetWindowTitle) X(GetWindowSize) X(SetWindowMinimumSize) X(GetWindowFlags) X(SetWindowFullscreen)          \
-  X(GetDisplayUsableBounds) X(HideWindow) X(ConvertPixels) X(PollEvent)              \
+  X(SetWindowTitle) X(GetWindowSize) X(SetWindowMinimumSize) X(SetWindowFullscreen)          \
+  X(GetDisplayUsableBounds) X(GetDisplayBounds) X(GetWindowDisplayIndex) X(GetWindowPosition) X(SetWindowPosition) \
+  X(SetWindowSize) X(RaiseWindow) X(HideWindow) X(ConvertPixels) X(PollEvent)              \
   X(StartTextInput) X(OpenAudioDevice) X(CloseAudioDevice) X(PauseAudioDevice) X(CreateRGBSurfaceWithFormatFrom) \
   X(SetWindowIcon) X(FreeSurface) X(ShowWindow)
 

@@ -219,13 +219,12 @@ class WindowFrontend final : public Frontend {
     const char* title = title_.c_str();
     const bool reached = connection_->Guard([&] {
       window = sdl_.CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first.width, first.height,
-                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
-                                     (first.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0));
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     });
     if (!reached) return Failure{ServerGone()};
     if (!window) return Failure{"cannot open a window: " + Shown(sdl_.GetError())};
     window_ = window;
-    state_ = first;
+    state_ = {first.width, first.height, false};
     connection_->Attach(window_);
     // The icon is on the window before it shows: the task bar has it at once.
     SetIcon();
@@ -233,8 +232,36 @@ class WindowFrontend final : public Frontend {
       sdl_.SetWindowMinimumSize(window_, kScreenWidth / 4, kScreenHeight / 4);
       sdl_.StartTextInput();
     });
-    if (!set) return Failure{ServerGone()};
+    if (set && first.fullScreen) SetFullScreen(true);
+    if (connection_->Lost()) return Failure{ServerGone()};
     return kDone;
+  }
+
+  // Full screen, or back to the window as it was. The desktop makes a
+  // window full screen (SDL asks the window manager or the compositor);
+  // where nothing would (an X server without a window manager, where SDL
+  // would only take the window for the display's size), the window covers
+  // its display itself, above the others, and goes back to where it was.
+  void SetFullScreen(bool on) {
+    if (on == state_.fullScreen) return;
+    state_.fullScreen = on;
+    if (on) coveredBySelf_ = !connection_->FullScreenByDesktop();
+    if (!coveredBySelf_) {
+      Video([&] { sdl_.SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); });
+      return;
+    }
+    SDL_Rect to = windowed_;
+    if (on) {
+      sdl_.GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+      sdl_.GetWindowSize(window_, &windowed_.w, &windowed_.h);
+      to = {0, 0, windowed_.w, windowed_.h};
+      Video([&] { sdl_.GetDisplayBounds(sdl_.GetWindowDisplayIndex(window_), &to); });
+    }
+    Video([&] {
+      sdl_.SetWindowPosition(window_, to.x, to.y);
+      sdl_.SetWindowSize(window_, to.w, to.h);
+      sdl_.RaiseWindow(window_);
+    });
   }
 
   // The line that says the window's X server went away.
@@ -251,14 +278,15 @@ class WindowFrontend final : public Frontend {
   }
 
   // The size and state the window had when it last closed (no larger than
-  // the display's work area now), else the largest whole multiple of the
-  // screen that fits the work area with the window's frame.
+  // the display's work area now, and never smaller than the screen's
+  // picture), else the largest whole multiple of the screen that fits the
+  // work area with the window's frame.
   WindowState FirstState(const SDL_Rect* usable) {
     const bool known = usable && usable->w > 0 && usable->h > 0;
     if (auto last = ReadWindowState(stateFile_)) {
       if (known) {
-        last->width = std::min(last->width, usable->w);
-        last->height = std::min(last->height, usable->h);
+        last->width = std::max(kRememberedMinWidth, std::min(last->width, usable->w));
+        last->height = std::max(kRememberedMinHeight, std::min(last->height, usable->h));
       }
       return *last;
     }
@@ -278,13 +306,11 @@ class WindowFrontend final : public Frontend {
     sdl_.FreeSurface(icon);
   }
 
-  // What the window is now: full screen or not, and the size it was given
-  // (SDL's window units) while it is not full screen.
-  void NoteState(int width = 0, int height = 0) {
-    if (!window_ || closed_) return;
-    state_.fullScreen = (sdl_.GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-    if (state_.fullScreen) return;
-    if (width >= kRememberedMin && height >= kRememberedMin && width <= kRememberedMax && height <= kRememberedMax) {
+  // The size the window was given (SDL's window units) while it is not full
+  // screen, where the next run may open at it.
+  void NoteSize(int width, int height) {
+    if (!window_ || closed_ || state_.fullScreen) return;
+    if (Rememberable(width, height)) {
       state_.width = width;
       state_.height = height;
     }
@@ -493,7 +519,7 @@ class WindowFrontend final : public Frontend {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           Closed();
         } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          NoteState(e.window.data1, e.window.data2);
+          NoteSize(e.window.data1, e.window.data2);
           Refresh({});  // the surface is new: drawn afresh
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED && surface_) {
           Video([&] { sdl_.UpdateWindowSurface(window_); });
@@ -504,9 +530,7 @@ class WindowFrontend final : public Frontend {
         if (ClosesWindow(e.key.keysym)) {
           Closed();
         } else if (SwitchesFullScreen(e.key.keysym)) {
-          const bool full = sdl_.GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
-          Video([&] { sdl_.SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP); });
-          NoteState();
+          SetFullScreen(!state_.fullScreen);
         } else if (const auto key = KeyFromPress(e.key.keysym)) {
           events_.push_back(Input::Of(*key));
         }
@@ -595,6 +619,9 @@ class WindowFrontend final : public Frontend {
   // The window's size and state now, and as the state file has them.
   const std::string stateFile_ = WindowStateFile();
   WindowState state_, remembered_;
+  // Full screen made by the window itself, and where it was before.
+  bool coveredBySelf_ = false;
+  SDL_Rect windowed_{};
 
   // The machine's picture in the monitor's 4:3 frame, as the window shows
   // it (with the cursor, when it is on), and the size of the picture itself.
