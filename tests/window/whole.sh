@@ -3,12 +3,12 @@
 # of the test's own, and the run's outputs checked whole. The test defines
 # fail (ends the test with a message) and $work (its folder).
 
-# new_server: an Xvfb with nothing on it, its display number its own
-# (-displayfd), kept as it is between clients (-noreset); sets $server and
-# DISPLAY.
+# new_server [WIDTHxHEIGHT]: an Xvfb (1024x768 unless told) with nothing on
+# it, its display number its own (-displayfd), kept as it is between clients
+# (-noreset); sets $server and DISPLAY.
 new_server() {
   rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   server=$!
   local waited
   for ((waited = 0; waited < 1000; waited++)); do

@@ -9,9 +9,16 @@
 //   window_tool tones RAW WAV           the click tones in SDL's disk audio
 //                                       (signed 16-bit mono, 48000 Hz) against
 //                                       the program's own --sound-file
+//   window_tool refuse REASON           an X server that refuses every
+//                                       connection with REASON (C escapes
+//                                       \e \a \n read): prints its display
+//                                       number, then serves until ended
 //
 // Each prints what it found and exits 0 when it is as it should be.
 #include <X11/Xlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -279,6 +286,53 @@ int Tones(const char* rawPath, const char* wavPath) {
   return ok ? 0 : 1;
 }
 
+// A local X server's socket in the abstract namespace (where libxcb looks
+// first, and nothing on disk is needed), on the first free display number
+// from 100; each client is told the setup failed, for `reason`.
+int Refuse(const char* escaped) {
+  std::string reason;
+  for (const char* c = escaped; *c; ++c) {
+    if (*c != '\\' || !c[1]) {
+      reason += *c;
+      continue;
+    }
+    ++c;
+    reason += *c == 'e' ? '\x1b' : *c == 'a' ? '\a' : *c == 'n' ? '\n' : *c;
+  }
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  int number = 100;
+  for (;; ++number) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+    std::copy(name.begin(), name.end(), address.sun_path + 1);
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), length) == 0) break;
+    if (number > 1000) return 1;
+  }
+  listen(listener, 8);
+  std::printf("%d\n", number);
+  std::fflush(stdout);
+  // The failed setup: status 0, the reason's length, protocol 11.0, then the
+  // reason padded to four bytes, its length in four-byte units before it.
+  const size_t padded = (reason.size() + 3) / 4 * 4;
+  std::string reply(8 + padded, '\0');
+  reply[1] = static_cast<char>(reason.size());
+  reply[2] = 11;
+  reply[6] = static_cast<char>(padded / 4);
+  std::copy(reason.begin(), reason.end(), reply.begin() + 8);
+  for (;;) {
+    const int client = accept(listener, nullptr, nullptr);
+    if (client < 0) continue;
+    char request[64];
+    if (read(client, request, sizeof request) > 0) {
+      ssize_t unused = write(client, reply.data(), reply.size());
+      (void)unused;
+    }
+    close(client);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -287,6 +341,9 @@ int main(int argc, char** argv) {
   if (command == "close" && argc == 3) return Close(argv[2]);
   if (command == "compare" && argc == 4) return Compare(argv[2], argv[3]);
   if (command == "tones" && argc == 4) return Tones(argv[2], argv[3]);
-  std::fprintf(stderr, "usage: window_tool bind KEYSYM | close WINDOW | compare CAPTURE.ppm SHOT.ppm | tones DEVICE.raw MEANT.wav\n");
+  if (command == "refuse" && argc == 3) return Refuse(argv[2]);
+  std::fprintf(stderr,
+               "usage: window_tool bind KEYSYM | close WINDOW | compare CAPTURE.ppm SHOT.ppm | tones DEVICE.raw MEANT.wav"
+               " | refuse REASON\n");
   return 2;
 }

@@ -1,6 +1,7 @@
 #include "platform/frontends/window/window.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "dist/icon/window_icon.h"
 #include "platform/frontends/window/connection.h"
 #include "platform/frontends/window/keys.h"
+#include "platform/frontends/window/library_words.h"
 #include "platform/frontends/window/remembered.h"
 #include "platform/frontends/window/scaling.h"
 #include "platform/frontends/window/sdl.h"
@@ -49,29 +51,63 @@ std::string TitleFor(const Hint& hint) {
   return words.empty() ? "MORVIKANTA" : "MORVIKANTA - " + std::string(words);
 }
 
-// The desktop's displays named in the environment: SDL's video drivers to
-// try, in SDL's own order, and the displays as a message names them.
+// The desktop's displays named in the environment: SDL's video drivers for
+// them, in SDL's own order; the drivers SDL tries (SDL_VIDEODRIVER's, where
+// set: SDL reads it before any hint of the program's); and those drivers'
+// displays, as a message names them.
 struct Displays {
   std::string drivers;
+  std::string tried;
   std::string named;
   bool x11 = false;  // SDL's video may open an X display
 };
 
+// The socket a Wayland client connects to: WAYLAND_DISPLAY (wayland-0
+// where it is not set), in the session's runtime folder unless it is a
+// path; nothing without a runtime folder.
+std::optional<std::string> WaylandSocket() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (!name || !*name) name = "wayland-0";
+  if (name[0] == '/') return name;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime) return std::nullopt;
+  return std::string(runtime) + "/" + name;
+}
+
+// Why no Wayland compositor can be reached here, if none can.
+std::optional<std::string> NoCompositor() {
+  const auto socket = WaylandSocket();
+  if (!socket) return "no Wayland compositor runs here (XDG_RUNTIME_DIR is not set)";
+  struct stat info {};
+  if (::stat(socket->c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return std::nullopt;
+  return "no Wayland compositor runs here (no socket '" + Shown(*socket) + "')";
+}
+
 Displays DesktopDisplays() {
   Displays d;
+  const auto named = [](const char* variable) -> std::string {
+    const char* value = std::getenv(variable);
+    return std::string(variable) + (value ? "='" + Shown(value) + "'" : " (not set)");
+  };
   for (const auto& [variable, driver] : {std::pair{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}}) {
     const char* value = std::getenv(variable);
     if (!value || !*value) continue;
     // A Wayland display is a socket in the session's runtime folder, which
     // a session always has; without it no Wayland client can connect.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (std::strcmp(driver, "wayland") == 0 && value[0] != '/' && !(runtime && *runtime)) continue;
+    if (std::strcmp(driver, "wayland") == 0 && !WaylandSocket()) continue;
     d.drivers += std::string(d.drivers.empty() ? "" : ",") + driver;
-    d.named += std::string(d.named.empty() ? "" : " or ") + variable + "='" + Shown(value) + "'";
   }
-  // SDL_VIDEODRIVER, where set, chooses among SDL's drivers.
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
-  d.x11 = std::getenv("DISPLAY") && (chosen && *chosen ? std::strstr(chosen, "x11") : std::strstr(d.drivers.c_str(), "x11"));
+  d.tried = chosen && *chosen ? chosen : d.drivers;
+  for (size_t at = 0, end = 0; at < d.tried.size(); at = end + 1) {
+    end = std::min(d.tried.find(',', at), d.tried.size());
+    const std::string driver = d.tried.substr(at, end - at);
+    const std::string display = driver == "x11"       ? named("DISPLAY")
+                                : driver == "wayland" ? named("WAYLAND_DISPLAY")
+                                                      : "SDL_VIDEODRIVER's '" + Shown(driver) + "'";
+    d.named += (d.named.empty() ? "" : " or ") + display;
+    d.x11 = d.x11 || (driver == "x11" && std::getenv("DISPLAY"));
+  }
   return d;
 }
 
@@ -191,13 +227,31 @@ class WindowFrontend final : public Frontend {
     // into memory (offscreen) or take over the console's screen (KMSDRM).
     // SDL_VIDEODRIVER, where set, still chooses.
     sdl_.SetHint(SDL_HINT_VIDEODRIVER, displays_.drivers.c_str());
+    // Only Wayland asked for, and no compositor to ask: said so, without
+    // libwayland's complaints.
+    if (displays_.tried == "wayland") {
+      if (const auto none = NoCompositor()) return Failure{"cannot open a window on " + displays_.named + ": " + *none};
+    }
     const bool skipCompose = NoComposeOfTheirOwn();
     if (skipCompose) ::setenv("XCOMPOSEFILE", "/dev/null", 1);
     int started = -1;
+    LibraryWords words;
     const bool reached = connection_->Guard([&] { started = sdl_.Init(SDL_INIT_VIDEO); });
+    std::string said = words.Take();
     if (skipCompose) ::unsetenv("XCOMPOSEFILE");
+    while (!said.empty() && said.back() == '\n') said.pop_back();
     if (!reached) return Failure{ServerGone()};
-    if (started != 0) return Failure{"cannot open a window on " + displays_.named + ": " + Shown(sdl_.GetError())};
+    if (started != 0) {
+      // With what the libraries said (the X server's reason for refusing
+      // the connection), in the same line.
+      return Failure{"cannot open a window on " + displays_.named + ": " + Shown(sdl_.GetError()) +
+                     (said.empty() ? "" : " (" + Shown(said) + ")")};
+    }
+    // Said as the program's own lines, each made safe to show.
+    for (size_t at = 0, end = 0; at < said.size(); at = end + 1) {
+      end = std::min(said.find('\n', at), said.size());
+      std::fprintf(stderr, "morvikanta: %s\n", Shown(said.substr(at, end - at)).c_str());
+    }
     initialised_ = true;
     // On X11 the window's pixels go to the server as they are (shared
     // memory where it can): no OpenGL context is made, which on a machine
@@ -233,7 +287,10 @@ class WindowFrontend final : public Frontend {
       sdl_.StartTextInput();
     });
     if (set && first.fullScreen) SetFullScreen(true);
-    if (connection_->Lost()) return Failure{ServerGone()};
+    // Its pixels, ready for the first picture (or why there are none).
+    SDL_Surface* surface = nullptr;
+    if (!Video([&] { surface = sdl_.GetWindowSurface(window_); })) return Failure{ServerGone()};
+    if (auto target = Target(surface); !target) return target.Why();
     return kDone;
   }
 
@@ -368,18 +425,16 @@ class WindowFrontend final : public Frontend {
     if (shown_.pixels.empty() || closed_ || !window_) return;
     SDL_Surface* surface = nullptr;
     if (!Video([&] { surface = sdl_.GetWindowSurface(window_); })) return;
-    if (!surface) {
-      // Nothing to draw into: the window shows all the same.
-      if (!visible_) {
-        visible_ = true;
-        Video([&] { sdl_.ShowWindow(window_); });
-      }
+    const bool fresh = !surface || surface != surface_ || surface->w != surfaceWidth_ ||
+                       surface->h != surfaceHeight_ || shown_.width != drawnWidth_ || shown_.height != drawnHeight_;
+    const auto target = Target(surface);
+    if (!target) {
+      // Said on the way out, as the window closes.
+      endNote_ = target.Why().message;
+      Closed();
       return;
     }
-    const bool fresh = surface != surface_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_ ||
-                       shown_.width != drawnWidth_ || shown_.height != drawnHeight_;
-    PixelBuffer target = Target(surface);
-    const Box drawn = fresh ? scaler_.DrawAll(shown_, target) : scaler_.Draw(shown_, changed, target);
+    const Box drawn = fresh ? scaler_.DrawAll(shown_, *target) : scaler_.Draw(shown_, changed, *target);
     drawnWidth_ = shown_.width;
     drawnHeight_ = shown_.height;
     if (drawn.Empty()) return;
@@ -436,13 +491,22 @@ class WindowFrontend final : public Frontend {
 
   // Where the scaler draws: the window's own pixels where they are 32
   // bits, else a buffer that SDL converts from.
-  PixelBuffer Target(SDL_Surface* surface) {
+  // Nothing where SDL has no pixels for the window (`surface` null) or the
+  // buffer cannot be had, with the reason: too little memory, most likely,
+  // for a large window's picture.
+  Result<PixelBuffer> Target(SDL_Surface* surface) {
+    if (!surface) return Failure{NoPicture(sdl_.GetError())};
     if (surface != surface_ || surface->w != surfaceWidth_ || surface->h != surfaceHeight_) {
       surface_ = surface;
       surfaceWidth_ = surface->w;
       surfaceHeight_ = surface->h;
       staging_.clear();
-      if (surface->format->BytesPerPixel != 4) staging_.resize(static_cast<size_t>(surface->w) * surface->h);
+      try {
+        if (surface->format->BytesPerPixel != 4) staging_.resize(static_cast<size_t>(surface->w) * surface->h);
+      } catch (const std::bad_alloc&) {
+        surface_ = nullptr;
+        return Failure{NoPicture("Out of memory")};
+      }
     }
     PixelBuffer target;
     target.width = surface->w;
@@ -457,6 +521,17 @@ class WindowFrontend final : public Frontend {
       target.pitch = surface->w;
     }
     return target;
+  }
+
+  // Why the window has no picture, from SDL's reason.
+  std::string NoPicture(std::string_view why) const {
+    int width = 0, height = 0;
+    sdl_.GetWindowSize(window_, &width, &height);
+    if (why == "Out of memory") {
+      return "there is too little memory for the window's picture (" + std::to_string(width) + "x" +
+             std::to_string(height) + " pixels)";
+    }
+    return "the window has no picture to draw into: " + Shown(why);
   }
 
   // The game's name and the keys that matter, once SDL has the window.

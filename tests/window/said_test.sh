@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# What the window says when it cannot open: one line on standard error,
+# saying what is true, every text from a library in it made safe to show,
+# and status 2 with nothing run.
+#   said_test.sh MORVIKANTA WINDOW_TOOL
+# Run from the folder that holds EGAVGA.BGI.
+#   refused  an X server that refuses the connection with a reason that holds
+#            escape sequences and a line end: the reason, escaped, said once
+#   wayland  SDL_VIDEODRIVER=wayland with no compositor to reach: said so,
+#            naming Wayland's display, not X's
+#   library  a damaged libSDL2 where the loader finds it: named by its path
+#   memory   a screen whose first window's picture does not fit in the
+#            memory the run may have (not in the sanitizers' build, whose
+#            shadow memory no such limit allows)
+set -euo pipefail
+export LC_ALL=C.UTF-8
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="suppressions=$here/leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+bin=$1
+tool=$2
+work=$(mktemp -d)
+server=""
+refuser=""
+case_name=setup
+cleanup() {
+  [ -z "$refuser" ] || kill "$refuser" 2>/dev/null || true
+  [ -z "$server" ] || kill "$server" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL ($case_name): $*"
+  [ -s "$work/run.err" ] && sed "s|^|  run.err: |" "$work/run.err"
+  exit 1
+}
+# shellcheck source=tests/window/whole.sh
+. "$here/whole.sh"
+
+# said LINE COMMAND...: the command (our program, with its environment)
+# ends with status 2 and LINE, alone, on standard error; LINE may end in *,
+# which matches any text.
+said() {
+  local want=$1 status=0 err
+  shift
+  "$@" --frontend=window --sound=off </dev/null >"$work/run.out" 2>"$work/run.err" || status=$?
+  [ "$status" -eq 2 ] || fail "status $status"
+  # (LeakSanitizer's table of the suppressions it used, in its build, follows.)
+  err=$(sed '/^-----*$/,$d' "$work/run.err")
+  [ "$(grep -c '' <<<"$err")" -eq 1 ] || fail "not one line"
+  # shellcheck disable=SC2053  # a pattern where it ends in *
+  [[ $err == $want ]] || fail "said '$err', not '$want'"
+  echo "$case_name: $err"
+}
+
+case_name=refused
+"$tool" refuse 'Go \e]0;away\a now\nor never' >"$work/refuser" &
+refuser=$!
+until [ -s "$work/refuser" ]; do
+  kill -0 "$refuser" 2>/dev/null || fail "no refusing server"
+  sleep 0.01
+done
+number=$(cat "$work/refuser")
+said "morvikanta: cannot open a window on DISPLAY=':$number': * (Go \\\\x1B]0;away\\\\x07 now\\\\x0Aor never)" \
+  env DISPLAY=":$number" "$bin"
+kill "$refuser"
+refuser=""
+
+case_name=wayland
+mkdir -m 700 "$work/runtime"
+said "morvikanta: cannot open a window on WAYLAND_DISPLAY (not set): no Wayland compositor runs here (no socket '$work/runtime/wayland-0')" \
+  env DISPLAY=:9876 SDL_VIDEODRIVER=wayland XDG_RUNTIME_DIR="$work/runtime" "$bin"
+
+case_name=library
+mkdir "$work/lib"
+head -c 4096 /dev/zero >"$work/lib/libSDL2-2.0.so.0"
+said "morvikanta: the window needs SDL2, whose library '$work/lib/libSDL2-2.0.so.0' does not load: *" \
+  env DISPLAY=:9876 LD_LIBRARY_PATH="$work/lib" "$bin"
+
+case_name=memory
+if nm -D "$bin" 2>/dev/null | grep -q __asan_init; then
+  echo "memory: left out in the sanitizers' build"
+else
+  # A 3840x2880 window (44 MB of picture) where the run may have 60 MB in
+  # all; it needs about 30 MB besides.
+  new_server 4096x3072
+  said "morvikanta: there is too little memory for the window's picture (3840x2880 pixels)" \
+    env XDG_STATE_HOME="$work/state" bash -c 'ulimit -v 60000 && exec "$@"' limited "$bin"
+fi
