@@ -10,10 +10,9 @@
 #   remembered; and (without a window manager, whose work area is its own)
 #   a work area smaller than that frame still opens a 640x480 window.
 set -euo pipefail
-export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="suppressions=$here/leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# shellcheck source=tests/window/shared.sh
+. "$here/shared.sh"
 
 bin=$1
 tool=$2
@@ -53,12 +52,6 @@ start() {
   window=""
   wait_until "the program's window" window_shown
   xdotool windowfocus --sync "$window"
-}
-window_shown() {
-  window=$(xdotool search --onlyvisible --pid "$prog" 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && return 0
-  kill -0 "$prog" 2>/dev/null || fail "the program ended without a window"
-  return 1
 }
 # The window's size and place on the screen, as "WxH+X+Y".
 place() {

@@ -18,10 +18,9 @@
 #           a size and full screen remembered from one run to the next,
 #           Ctrl+Q closing the window
 set -euo pipefail
-export LC_ALL=C.UTF-8
-# In the sanitizers' build: what SDL2 and D-Bus keep to the end is theirs.
 here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="suppressions=$here/leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# shellcheck source=tests/window/shared.sh
+. "$here/shared.sh"
 
 bin=$1
 tool=$2
@@ -64,7 +63,6 @@ serve() {
   DISPLAY=":$(head -n1 "$number")"
   export DISPLAY
 }
-unset WAYLAND_DISPLAY
 serve usual 1280x1024
 # A key of its own for ä: xdotool would otherwise bind one for the moment
 # of its press, and a program slow to read the press would find it unbound.
@@ -83,13 +81,6 @@ start() {
   wait_until "the program's window" window_shown
   # Keys go where the focus is, as a person's do.
   xdotool windowfocus --sync "$window"
-}
-
-window_shown() {
-  window=$(xdotool search --onlyvisible --pid "$prog" 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && return 0
-  kill -0 "$prog" 2>/dev/null || fail "the program ended without a window"
-  return 1
 }
 
 title() { xdotool getwindowname "$window" 2>/dev/null || true; }

@@ -8,9 +8,9 @@
 #   record_in_xvfb.sh MORVIKANTA
 # Run from the folder that holds EGAVGA.BGI.
 set -euo pipefail
-export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="suppressions=$here/leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# shellcheck source=tests/window/shared.sh
+. "$here/shared.sh"
 
 bin=$1
 tool=$2
@@ -32,7 +32,6 @@ fail() {
 . "$here/../waiting.sh"
 seen() { echo "; the title says '$(title)'"; }
 
-unset WAYLAND_DISPLAY
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 wait_until "Xvfb to start" test -s "$work/display"
@@ -43,12 +42,6 @@ export DISPLAY
   >"$work/live.out" 2>"$work/live.err" &
 prog=$!
 window=""
-window_shown() {
-  window=$(xdotool search --onlyvisible --pid "$prog" 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && return 0
-  kill -0 "$prog" 2>/dev/null || fail "the program ended without a window"
-  return 1
-}
 wait_until "the program's window" window_shown
 xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 640 480
 xdotool windowfocus --sync "$window"

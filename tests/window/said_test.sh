@@ -13,10 +13,9 @@
 #            memory the run may have (not in the sanitizers' build, whose
 #            shadow memory no such limit allows)
 set -euo pipefail
-export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="suppressions=$here/leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# shellcheck source=tests/window/shared.sh
+. "$here/shared.sh"
 
 bin=$1
 tool=$2
@@ -36,8 +35,6 @@ fail() {
   [ -s "$work/run.err" ] && sed "s|^|  run.err: |" "$work/run.err"
   exit 1
 }
-# shellcheck source=tests/window/whole.sh
-. "$here/whole.sh"
 
 # said LINE COMMAND...: the command (our program, with its environment)
 # ends with status 2 and LINE, alone, on standard error; LINE may end in *,

@@ -16,10 +16,9 @@
 #           the run ends by the signal (status 143), quietly, with every
 #           output whole or, where the window had not yet opened, none made
 set -euo pipefail
-export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="suppressions=$here/leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# shellcheck source=tests/window/shared.sh
+. "$here/shared.sh"
 
 bin=$1
 moments=(0 5 10 15 20 30 50 100)
@@ -49,8 +48,6 @@ fail() {
   for f in "$work"/run.{out,err}; do [ -s "$f" ] && sed "s|^|  $(basename "$f"): |" "$f"; done
   exit 1
 }
-# shellcheck source=tests/window/whole.sh
-. "$here/whole.sh"
 
 outputs=(trace png wav rec)
 # Either none of the run's outputs is there (it never started), or all are,

@@ -16,10 +16,9 @@
 #           another program destroying it (xdotool windowclose) or by Ctrl+C
 #           in it: the run ends quietly every time ("^C", status 255)
 set -euo pipefail
-export LC_ALL=C.UTF-8
 here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS="suppressions=$here/leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-unset WAYLAND_DISPLAY
+# shellcheck source=tests/window/shared.sh
+. "$here/shared.sh"
 
 bin=$1
 tool=$2
@@ -46,8 +45,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-# shellcheck source=tests/window/whole.sh
-. "$here/whole.sh"
 
 fail() {
   echo "FAIL ($case_name): $*"

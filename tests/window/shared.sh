@@ -1,7 +1,15 @@
 # shellcheck shell=bash
-# What the window's X server tests share, sourced by them: a virtual X server
-# of the test's own, and the run's outputs checked whole. The test defines
-# fail (ends the test with a message) and $work (its folder).
+# What the window's end-to-end tests share, sourced by them: the runs'
+# settings, a virtual X server of the test's own, the program's window found,
+# and a run's outputs checked whole. The test sets $here (its folder) before,
+# and defines fail (ends the test with a message), $work (its files) and
+# $prog (the program's process).
+
+export LC_ALL=C.UTF-8
+# In the sanitizers' build: what SDL2 and D-Bus keep to the end is theirs.
+export LSAN_OPTIONS="suppressions=$here/leaks.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The window on the test's X server, through SDL's X11 driver.
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 # new_server [WIDTHxHEIGHT]: an Xvfb (1024x768 unless told) with nothing on
 # it, its display number its own (-displayfd), kept as it is between clients
@@ -19,6 +27,14 @@ new_server() {
   [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   DISPLAY=":$(head -n1 "$work/display")"
   export DISPLAY
+}
+
+# Sets $window to the program's visible window, when it has one.
+window_shown() {
+  window=$(xdotool search --onlyvisible --pid "$prog" 2>/dev/null | head -n1 || true)
+  [ -n "$window" ] && return 0
+  kill -0 "$prog" 2>/dev/null || fail "the program ended without a window"
+  return 1
 }
 
 # outputs_whole PREFIX: the trace (PREFIX.trace), screenshot (.png), sound
