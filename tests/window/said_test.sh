@@ -77,7 +77,8 @@ said "morvikanta: the window needs SDL2, whose library '$work/lib/libSDL2-2.0.so
   env DISPLAY=:9876 LD_LIBRARY_PATH="$work/lib" "$bin"
 
 case_name=memory
-if nm -D "$bin" 2>/dev/null | grep -q __asan_init; then
+# (grep reads all of nm's output: with pipefail, nm cut short would fail.)
+if nm -D "$bin" 2>/dev/null | grep __asan_init >/dev/null; then
   echo "memory: left out in the sanitizers' build"
 else
   # A 3840x2880 window (44 MB of picture) where the run may have 60 MB in
