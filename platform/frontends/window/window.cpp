@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "dist/icon/window_icon.h"
@@ -40,8 +38,6 @@ constexpr int64_t kBlinkForMs = 10000;
 // Room left above the first window within the display's work area for
 // the title bar and frame a window manager puts around it.
 constexpr int kWindowFrameAllowance = 48;
-// The smallest page of memory a system hands out.
-constexpr size_t kSmallestPage = 4096;
 // How often the window looks at SDL where its video driver gives no
 // connection to wait on (one named in SDL_VIDEODRIVER).
 constexpr int64_t kLookWithoutConnectionMs = 100;
@@ -295,27 +291,8 @@ class WindowFrontend final : public Frontend {
     SDL_Surface* surface = nullptr;
     if (!Video([&] { surface = sdl_.GetWindowSurface(window_); })) return Failure{ServerGone()};
     if (auto target = Target(surface); !target) return target.Why();
-    ReadyPixels(surface);
     return kDone;
   }
-
-  // The window's pixels are fresh memory, which the system hands out a page
-  // at a time as it is first written (2 to 3 ms for a 1280x960 window on a
-  // virtual machine): written first on a thread of their own, while the
-  // program makes its first picture. SDL, which may give them back, is
-  // called again only once that is done (Video).
-  void ReadyPixels(const SDL_Surface* surface) {
-    auto* pixels = static_cast<volatile uint8_t*>(surface->pixels);
-    const size_t size = static_cast<size_t>(surface->pitch) * static_cast<size_t>(surface->h);
-    try {
-      readying_ = std::thread([pixels, size] {
-        for (size_t at = 0; at < size; at += kSmallestPage) pixels[at] = 0;
-      });
-    } catch (const std::system_error&) {
-      // No thread: the first drawing writes them.
-    }
-  }
-
 
   // Full screen, or back to the window as it was. The desktop makes a
   // window full screen (SDL asks the window manager or the compositor);
@@ -354,7 +331,6 @@ class WindowFrontend final : public Frontend {
   // closed, where the display's connection is lost.
   template <typename Call>
   bool Video(Call&& call) {
-    if (readying_.joinable()) readying_.join();
     return connection_->Guard(std::forward<Call>(call));
   }
 
@@ -695,7 +671,6 @@ class WindowFrontend final : public Frontend {
   // destroyed, or an ending signal came: SDL's teardown would fail, wait for
   // a server that stopped answering, or wait for the window's last events.
   void Shut() {
-    if (readying_.joinable()) readying_.join();
     StopSound();
     RememberState();
     const bool tearDown = connection_ && !connection_->Lost() && !connection_->WindowGone() && !EndingSignal();
@@ -735,7 +710,6 @@ class WindowFrontend final : public Frontend {
   int surfaceWidth_ = 0, surfaceHeight_ = 0;
   int drawnWidth_ = 0, drawnHeight_ = 0;  // the picture's size at the last full drawing
   std::vector<uint32_t> staging_;
-  std::thread readying_;  // the window's pixels made ready (ReadyPixels)
 
   std::optional<Hint> hint_;  // the keys that matter, as the host last told them
   std::string title_ = "MORVIKANTA";
