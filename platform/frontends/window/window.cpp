@@ -113,18 +113,48 @@ Displays DesktopDisplays() {
 
 bool HasDisplay() { return !DesktopDisplays().drivers.empty(); }
 
-// On X11, SDL opens an input method as it starts, and Xlib's own reads the
-// desktop's whole compose table then: thousands of dead-key and Compose-key
-// sequences, half of the window's start-up time (about 7 ms). The program
-// reads no character that needs composing (1, 2, Enter, the letters A to G;
-// the keys of a layout's own, such as a Swedish keyboard's å ä ö, are no
-// composition), so the table is left empty, unless the person has a compose
-// table of their own (XCOMPOSEFILE, ~/.XCompose), which is theirs to keep.
-bool NoComposeOfTheirOwn() {
-  if (std::getenv("XCOMPOSEFILE")) return false;
-  const char* home = std::getenv("HOME");
-  return !(home && ::access((std::string(home) + "/.XCompose").c_str(), F_OK) == 0);
-}
+// The environment SDL's video starts in, for as long as it starts, where it
+// skips work the game has no use for; then the person's own again.
+// - On X11, SDL opens an input method as it starts, and Xlib's own reads the
+//   desktop's whole compose table then: thousands of dead-key and
+//   Compose-key sequences, half of the window's start-up time (about 7 ms).
+//   The program reads no character that needs composing (1, 2, Enter, the
+//   letters A to G; the keys of a layout's own, such as a Swedish
+//   keyboard's å ä ö, are no composition), so the table is left empty,
+//   unless the person has a compose table of their own (XCOMPOSEFILE,
+//   ~/.XCompose), which is theirs to keep.
+// - SDL 2 connects to the session's D-Bus (and then the system's) as it
+//   starts, for input methods that compose text (IBus, Fcitx), for keeping
+//   the screen saver away and for the sound thread's priority: none of which
+//   the game uses (its keys are single keys, and it lets the screen saver
+//   come). That costs the window about 1.3 ms with a session bus, and where
+//   none runs, libdbus starts a program to find one (dbus-launch
+//   --autolaunch, which may start a bus for the display). So SDL is shown
+//   no bus, and does not look for one again.
+class VideoStartEnvironment {
+ public:
+  VideoStartEnvironment() {
+    const char* home = std::getenv("HOME");
+    compose_ = !std::getenv("XCOMPOSEFILE") && !(home && ::access((std::string(home) + "/.XCompose").c_str(), F_OK) == 0);
+    if (compose_) ::setenv("XCOMPOSEFILE", "/dev/null", 1);
+    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) bus_ = bus;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  }
+  ~VideoStartEnvironment() {
+    if (compose_) ::unsetenv("XCOMPOSEFILE");
+    if (bus_) {
+      ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_->c_str(), 1);
+    } else {
+      ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+  }
+  VideoStartEnvironment(const VideoStartEnvironment&) = delete;
+  VideoStartEnvironment& operator=(const VideoStartEnvironment&) = delete;
+
+ private:
+  bool compose_ = false;
+  std::optional<std::string> bus_;
+};
 
 class WindowFrontend final : public Frontend {
  public:
@@ -232,13 +262,15 @@ class WindowFrontend final : public Frontend {
     if (displays_.tried == "wayland") {
       if (const auto none = NoCompositor()) return Failure{"cannot open a window on " + displays_.named + ": " + *none};
     }
-    const bool skipCompose = NoComposeOfTheirOwn();
-    if (skipCompose) ::setenv("XCOMPOSEFILE", "/dev/null", 1);
     int started = -1;
-    LibraryWords words;
-    const bool reached = connection_->Guard([&] { started = sdl_.Init(SDL_INIT_VIDEO); });
-    std::string said = words.Take();
-    if (skipCompose) ::unsetenv("XCOMPOSEFILE");
+    bool reached = false;
+    std::string said;
+    {
+      const VideoStartEnvironment environment;
+      LibraryWords words;
+      reached = connection_->Guard([&] { started = sdl_.Init(SDL_INIT_VIDEO); });
+      said = words.Take();
+    }
     while (!said.empty() && said.back() == '\n') said.pop_back();
     if (!reached) return Failure{ServerGone()};
     if (started != 0) {
