@@ -127,7 +127,7 @@ bool HasDisplay() { return !DesktopDisplays().drivers.empty(); }
 //   starts, for input methods that compose text (IBus, Fcitx), for keeping
 //   the screen saver away and for the sound thread's priority: none of which
 //   the game uses (its keys are single keys, and it lets the screen saver
-//   come). That costs the window about 1.3 ms with a session bus, and where
+//   come). That costs the window about 0.9 ms with a session bus, and where
 //   none runs, libdbus starts a program to find one (dbus-launch
 //   --autolaunch, which may start a bus for the display). So SDL is shown
 //   no bus, and does not look for one again.
@@ -359,8 +359,9 @@ class WindowFrontend final : public Frontend {
     return "the window's X server went away (DISPLAY='" + Shown(display ? display : "") + "')";
   }
 
-  // Runs `call` on SDL's video (connection.h): false, and the window
-  // closed, where the display's connection is lost.
+  // Runs `call` on SDL's video (connection.h): false where the display's
+  // connection is lost, before or during it (the window then closes at its
+  // next look at its events).
   template <typename Call>
   bool Video(Call&& call) {
     return connection_->Guard(std::forward<Call>(call));
