@@ -48,6 +48,7 @@ tests=(
   x11-utils                                   # xdpyinfo, with which the window comparison asks the X server
   "${web[@]}" chromium nodejs                 # the web page and the browser its test drives (playwright-core)
   "${package[@]}" lintian desktop-file-utils appstream  # the package built and checked as Debian checks it
+  debootstrap                                 # and built, installed and played on a fresh Debian 12 root
 )
 bench=(
   libx11-dev libxdamage-dev libxtst-dev gcc  # the window's key-to-frame and start timers

@@ -4,9 +4,11 @@
 # UndefinedBehaviorSanitizer (and the fuzz targets, each for a short fixed
 # number of inputs), and once with only the headless front end (no graphics
 # or sound library) by CMake's default generator, Unix Makefiles, as IDEs and
-# packagers' tools build (the others by Ninja); warnings are errors in all. Then the Debian package,
-# built and checked (tests/package_test.sh), and the web page, built by
-# Emscripten, played in headless Chromium.
+# packagers' tools build (the others by Ninja); warnings are errors in all.
+# Then the Debian package, built and checked (tests/package_test.sh; as root
+# also built, installed and played on a fresh Debian 12 root,
+# tests/clean_root_check.sh), and the web page, built by Emscripten, played
+# in headless Chromium.
 #
 # Every stage runs, whatever the one before it did. On the terminal: a line
 # as each stage starts and ends, and each failing test (or build) with its
@@ -143,6 +145,13 @@ build_stage headless build-headless "Unix Makefiles" -DCMAKE_CXX_COMPILER=g++ -D
 
 begin package
 if step "tests/package_test.sh" tests/package_test.sh; then stage_passed=1; fi
+# As root: also on a fresh Debian 12 root of its own, from nothing (about a
+# minute on 2 cores once the fresh root is kept, two the first time).
+if [ "$(id -u)" -eq 0 ]; then
+  if step "tests/clean_root_check.sh" tests/clean_root_check.sh; then stage_passed=$((stage_passed + 1)); fi
+else
+  note "package: tests/clean_root_check.sh left out (it needs root)"
+fi
 end
 
 begin web

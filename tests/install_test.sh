@@ -66,4 +66,10 @@ grep -q 'OutTextXY 0 400 "Du vann, ren tur!!"' t.txt || fail "the game was not p
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY "$work/usr/bin/morvikanta" </dev/null >out.txt 2>err.txt || status=$?
 if [[ $status != 2 ]] || grep -q 'play\.sh' err.txt; then fail "without a terminal: status $status, $(cat err.txt)"; fi
-echo "ok: installed under $work/usr, played from another folder"
+# Removed again as the README says, from the list CMake keeps of what it
+# installed: no file is left.
+cd /
+xargs -d '\n' rm -f <"$build/install_manifest.txt"
+left=$(find "$work/usr" ! -type d)
+[[ -z $left ]] || fail "the README's removal leaves: $left"
+echo "ok: installed under $work/usr, played from another folder, removed again"

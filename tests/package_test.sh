@@ -84,6 +84,8 @@ mkdir "$work/elsewhere"
 (cd "$work/elsewhere" && "$work/root/usr/games/morvikanta" --frontend=headless --keys '\r' --trace t.txt >/dev/null 2>&1) || true
 grep -qx 'InitGraph 0 0 "" -> 9 2' "$work/elsewhere/t.txt" || fail "the unpacked program opened no graphics"
 echo "ok: the unpacked program plays from another folder"
+# The README's picture is what this program draws.
+dist/screenshot.sh --check "$work/root/usr/games/morvikanta"
 
 if [[ ${MORVIKANTA_TEST_INSTALL:-} == 1 || ( ${CI:-} == true && $(id -u) == 0 ) ]]; then
   tests/package_install_check.sh "$deb"
