@@ -39,6 +39,7 @@ package=(
 tests=(
   clang libclang-rt-dev                       # clang++'s build, with its sanitizers (only recommended by clang)
   ccache                                      # the test command's four builds share compiled files
+  make                                        # the headless stage's build, by CMake's default generator
   libgtest-dev libgmock-dev libbenchmark-dev  # tests, and the benchmarks the test build builds
   tmux                                        # the terminal tests' terminal
   xterm                                       # the sixel terminal of the terminal tests (under Xvfb)
@@ -148,3 +149,5 @@ if [ $with_tests = yes ]; then
     logged "npm ci in tests/web" npm --prefix tests/web ci --no-audit --no-fund --ignore-scripts
   fi
 fi
+# A set-up that went well leaves no log behind.
+if [ -n "$log" ]; then rm -f "$log"; fi
