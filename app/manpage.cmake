@@ -51,7 +51,7 @@ endfunction()
 roff(bin "${BIN_DIR}")
 roff(data "${DATA_DIR}")
 string(CONCAT files ".SH FILES\n.TP\n.I ${bin}/morvikanta\nThe game.\n.TP\n.I ${data}/EGAVGA.BGI\n"
-       "The graphics driver. Looked for in the current folder, then beside the program, then in\n"
+       "The graphics driver. Looked for in the current folder, then beside the program,\nthen in\n"
        ".IR ${data} .\nWithout it the game stops with a BGI error when a game starts.\n")
 
 hide(help "${help}")
@@ -62,8 +62,9 @@ if(DEFINED ENV{SOURCE_DATE_EPOCH})
   string(TIMESTAMP DATE "%Y-%m-%d" UTC)  # from SOURCE_DATE_EPOCH
 endif()
 # No hyphenation: an option's name is never broken across two lines (the
-# minus signs are \-, at which roff does not break either).
-set(page ".TH MORVIKANTA 6 \"${DATE}\" \"${version}\" \"Games\"\n.nh\n")
+# minus signs are \-, at which roff does not break either); lines filled
+# from the left, so that a long name does not stretch the spaces before it.
+set(page ".TH MORVIKANTA 6 \"${DATE}\" \"${version}\" \"Games\"\n.nh\n.ad l\n")
 string(APPEND page ".SH NAME\nmorvikanta \\- four in a row against the computer, in Swedish\n")
 set(section "")
 set(in_parts OFF)
