@@ -96,15 +96,16 @@ if [ "$mode" = dry-run ]; then
   exit 0
 fi
 # apt-get's output, and the npm packages' below, go to a log; on a failure,
-# the whole log and one line that names the step.
+# that step's output in full and one line that names the step.
 log=
 logged() { # WHAT COMMAND...: runs COMMAND with its output in the log
-  local what=$1
+  local what=$1 before
   shift
   [ -n "$log" ] || log=$(mktemp "${TMPDIR:-/tmp}/morvikanta-setup.XXXXXX")
+  before=$(wc -l <"$log")
   echo "\$ $*" >>"$log"
   if ! "$@" >>"$log" 2>&1; then
-    cat "$log" >&2
+    tail -n +$((before + 1)) "$log" >&2
     echo "setup: $what failed (the log above is in $log)" >&2
     exit 1
   fi
