@@ -145,8 +145,8 @@ build_stage headless build-headless "Unix Makefiles" -DCMAKE_CXX_COMPILER=g++ -D
 
 begin package
 if step "tests/package_test.sh" tests/package_test.sh; then stage_passed=1; fi
-# As root: also on a fresh Debian 12 root of its own, from nothing (about a
-# minute on 2 cores once the fresh root is kept, two the first time).
+# As root: also on a fresh Debian 12 root of its own, from nothing (on 2
+# cores about 45 s once the fresh root is kept, 70 s the first time).
 if [ "$(id -u)" -eq 0 ]; then
   if step "tests/clean_root_check.sh" tests/clean_root_check.sh; then stage_passed=$((stage_passed + 1)); fi
 else

@@ -21,9 +21,11 @@ mirror=${MORVIKANTA_MIRROR:-http://deb.debian.org/debian}
 fresh=$roots/bookworm-minbase
 start=$SECONDS
 
-# The fresh root, made whole or not at all.
+# The fresh root, made whole or not at all, by one run at a time.
+mkdir -p "$roots"
+exec 9>"$roots/.lock"
+flock 9
 if [[ ! -e $fresh/.complete ]]; then
-  mkdir -p "$roots"
   rm -rf "$fresh.partial"
   debootstrap --variant=minbase bookworm "$fresh.partial" "$mirror" >"$roots/debootstrap.log" 2>&1 ||
     fail "debootstrap failed: $(tail -5 "$roots/debootstrap.log")"
@@ -32,6 +34,7 @@ if [[ ! -e $fresh/.complete ]]; then
   mv "$fresh.partial" "$fresh"
 fi
 
+flock -u 9
 root=$(mktemp -d "$roots/run.XXXXXX")
 unmount() {
   for m in dev/pts proc; do
@@ -46,10 +49,11 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 mount -t proc proc "$root/proc"
 mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
 ln -sf pts/ptmx "$root/dev/ptmx"
-# The checkout as it stands (its uncommitted changes too), without builds.
+# The checkout as it stands (its uncommitted changes too), without its
+# history, builds and npm packages: what the build folders leave out.
 mkdir -p "$root/root/morvikanta"
-git -C "$source" ls-files -z --cached --others --exclude-standard |
-  tar -C "$source" --null -T - --ignore-failed-read -cf - 2>/dev/null | tar -C "$root/root/morvikanta" -xf -
+tar -C "$source" --exclude=./.git --exclude=./build --exclude='./build-*' --exclude=./tests/web/node_modules -cf - . |
+  tar -C "$root/root/morvikanta" -xf -
 
 in_root() { chroot "$root" env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
                    LANG=C.UTF-8 bash -c "cd /root/morvikanta && $1"; }
