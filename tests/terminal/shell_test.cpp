@@ -4,9 +4,11 @@
 // it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -275,15 +278,18 @@ TEST(ShellAccount, AnotherAccountsTerminalIsLeftAsItWas) {
     // The board's frame has begun; from now on nothing is read.
     ASSERT_TRUE(shell.ReadUntil("\x1bP", from));
     if (c.end == End::StalledThenSigterm) {
+      // Watched through a descriptor of the process itself, which becomes
+      // readable when it ends: its number, once free, may be another's.
+      // (By system call: Debian 12's C library declares the wrappers for C
+      // only.)
+      const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+      ASSERT_GE(process, 0) << "pidfd_open: " << std::strerror(errno);
       const auto sent = Clock::now();
-      kill(pid, SIGTERM);
-      auto running = [pid] {
-        const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-        const size_t close = stat.rfind(')');
-        return close != std::string::npos && stat.compare(close, 4, ") Z ") != 0;
-      };
-      while (running() && Clock::now() < sent + std::chrono::seconds(60)) usleep(10000);  // ends in a second; the rest is room for a loaded machine
-      EXPECT_FALSE(running()) << "a stalled terminal held the run";
+      syscall(SYS_pidfd_send_signal, process, SIGTERM, nullptr, 0);
+      pollfd ended{process, POLLIN, 0};
+      // It ends in a second; the rest is room for a loaded machine.
+      EXPECT_EQ(poll(&ended, 1, 60000), 1) << "a stalled terminal held the run";
+      close(process);
       std::printf("SIGTERM ended the stalled run in %.0f ms\n",
                   std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
     } else if (c.end == End::CtrlC) {
