@@ -473,6 +473,12 @@
         return program.ccall('main', 'number', ['number', 'number'], [args.length, argv], { async: true });
       })
       .then(status => ended(status, lines), error => {
+        // The program ends its instance as the run ends, with its exit
+        // status (EndRun in platform/run.h).
+        if (error && error.name === 'ExitStatus') {
+          ended(error.status, lines);
+          return;
+        }
         compiled = null;
         ended(null, [String(error)]);
       });
