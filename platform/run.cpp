@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "platform/host/options.h"
+#include "platform/os/digits.h"
 #include "platform/os/signals.h"
 #include "platform/system.h"
 
@@ -124,8 +125,8 @@ int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void 
 }
 
 void RuntimeFailure(Run& run, int code, uint16_t segment, uint16_t offset) {
-  char line[64];
-  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", code, segment, offset);
+  const std::string line = "Runtime error " + Digits(static_cast<uint32_t>(code), 3) + " at " + Digits(segment, 4, 16) + ":" +
+                           Digits(offset, 4, 16) + ".";
   if (run.host.OutputBroken()) {
     // The console is gone; the message still reaches standard output.
     run.host.KeepClosingLine(line);
