@@ -63,28 +63,28 @@ try {
     return { ms, context, page, files: before.map(f => new URL(f.url).pathname), wire: before.reduce((s, f) => s + f.bytes, 0) };
   };
 
+  // The files any first visit fetched before its first menu.
+  const loadedNames = new Set();
   const cold = [], warm = [];
-  let loaded = null;
   for (let i = 0; i < runs; ++i) {
     const visit = await firstVisit(false);
     cold.push(visit.ms);
-    loaded = loaded || visit.files;
+    visit.files.forEach(name => loadedNames.add(name === '/' ? 'index.html' : name.slice(1)));
     await visit.page.reload();
     warm.push(await menuShown(visit.page));
     await visit.context.close();
   }
-  const phone = [], phoneWire = [];
-  let phoneRequests = 0;
+  const phone = [], phoneWire = [], phoneRequests = [];
   for (let i = 0; i < Math.min(runs, 5); ++i) {
     const visit = await firstVisit(true);
     phone.push(visit.ms);
     phoneWire.push(visit.wire);
-    phoneRequests = visit.files.length;
+    phoneRequests.push(visit.files.length);
+    visit.files.forEach(name => loadedNames.add(name === '/' ? 'index.html' : name.slice(1)));
     await visit.context.close();
   }
 
   // Sizes: every file of the page, and the ones it loads before its first menu.
-  const loadedNames = new Set(loaded.map(name => (name === '/' ? 'index.html' : name.slice(1))));
   console.log(`The page in ${folder}:`);
   console.log(`  ${'file'.padEnd(30)} ${'served'.padStart(10)} ${'gzipped (level 6)'.padStart(18)}`);
   const line = (what, served, gzipped) => console.log(`  ${what.padEnd(30)} ${kb(served).padStart(10)} ${kb(gzipped).padStart(18)}`);
@@ -105,7 +105,7 @@ try {
   show('Time to the first menu, files cached', warm);
   show(`Time to the first menu on a phone's link (${kPhone.downloadThroughput * 8 / 1e6} Mbit/s, ${kPhone.latency} ms ` +
        `round trip, processor ${kPhone.cpuSlowdown}x slower), empty cache`, phone);
-  console.log(`  on the wire before it: ${phoneRequests} requests, ${kb(median(phoneWire))} (headers included)`);
+  console.log(`  on the wire before it: ${median(phoneRequests)} requests, ${kb(median(phoneWire))} (headers included)`);
 
   // The menu waits for a key: how much the browser's main thread works.
   const page = await browser.newPage();
