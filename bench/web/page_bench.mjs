@@ -99,7 +99,7 @@ try {
     }
   }
   console.log(`  (* loaded before the first menu: ${[...loadedNames].join(', ')})`);
-  line('page, script and WebAssembly', total.served, total.gzipped);
+  line('loaded before the first menu', total.served, total.gzipped);
 
   show('Time to the first menu, empty cache', cold);
   show('Time to the first menu, files cached', warm);
