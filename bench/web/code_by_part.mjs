@@ -81,17 +81,13 @@ function readModule(bytes) {
   return { sections, bodies };
 }
 
-// Which archive member defines each name, the build's archives first.
+// Which archive member defines each name: the archives the program is linked
+// from (the build's Ninja file names them), then Emscripten's libraries.
 function definitions() {
-  const archives = [];
-  const walk = folder => {
-    for (const entry of fs.readdirSync(folder, { withFileTypes: true })) {
-      const full = path.join(folder, entry.name);
-      if (entry.isDirectory() && entry.name !== 'page') walk(full);
-      else if (entry.name.endsWith('.a')) archives.push(full);
-    }
-  };
-  walk(build);
+  const ninja = fs.readFileSync(path.join(build, 'build.ninja'), 'utf8');
+  const link = /^build morvikanta\.js:[^\n]*\n(?:  [^\n]*\n)*?  LINK_LIBRARIES = ([^\n]*)/m.exec(ninja);
+  if (!link) throw new Error(`no link of morvikanta.js in ${path.join(build, 'build.ninja')}`);
+  const archives = link[1].split(/\s+/).filter(name => name.endsWith('.a')).map(name => path.join(build, name));
   const sysroot = path.join(execFileSync('em-config', ['CACHE'], { encoding: 'utf8' }).trim(), 'sysroot/lib/wasm32-emscripten');
   // Each library's variants (with or without exceptions) define the same names.
   for (const lib of ['libc.a', 'libc++.a', 'libc++abi.a', 'libemmalloc.a', 'libdlmalloc.a', 'libcompiler_rt.a', 'libstubs.a',
