@@ -220,10 +220,12 @@ row "Window: start to its first picture against xvier's, in the same run (before
 # --- the web page ---------------------------------------------------------------
 say "the web page"
 (cd "$root" && NODE_PATH="$root/tests/web/node_modules" node bench/web/page_bench.mjs build-web/page) >"$log/web.txt" 2>&1 || true
-size=$(grep -E '^  page, script and WebAssembly' "$log/web.txt" | awk '{ print $(NF-3), $(NF-2), "served,", $(NF-1), $NF, "gzipped" }')
-row "Web page: page, script and WebAssembly" "${size:-not measured}"
+size=$(grep -E '^  loaded before the first menu' "$log/web.txt" | awk '{ print $(NF-3), $(NF-2), "served,", $(NF-1), $NF, "gzipped" }')
+row "Web page: what it loads before its first menu" "${size:-not measured}"
 row "Web page: time to the first menu (empty cache)" \
   "$(sed -nE 's/^Time to the first menu, empty cache: median ([0-9]+) ms.*/\1 ms/p' "$log/web.txt")"
+row "Web page: time to the first menu on a phone's link (1.6 Mbit/s, 150 ms round trip, processor 4x slower; empty cache)" \
+  "$(sed -nE "s/^Time to the first menu on a phone's link .*: median ([0-9]+) ms.*/\1 ms/p" "$log/web.txt")"
 row "Web page: key to frame (the menu redrawn)" \
   "$(sed -nE 's/^Key to frame \(the menu redrawn\): median ([0-9.]+) ms.*/\1 ms/p' "$log/web.txt")"
 row "Web page: idle work on the menu" \

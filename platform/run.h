@@ -25,13 +25,21 @@
 
 namespace mvk {
 
-// Thrown to end the run: RunProgram catches it, ends the run in the host's
-// order, and returns the status (or, after an ending signal, ends by that
-// signal).
+// How the run ends: its exit status, and the ending signal that ended it
+// (0: none).
 struct ProcessExit {
   int status;
   int signal = 0;
 };
+
+// Ends the run; every way out of it passes here. Where the build has C++
+// exceptions, `end` is thrown to RunProgram, which ends the run in the
+// host's order and returns the status (or, after an ending signal, ends by
+// that signal). The web page is built without them (under Asyncify their
+// calls through the loader would double the program): there the run ends in
+// the host's order where it stands, and then the program's instance, which
+// the page makes afresh for each run and which hands the page the status.
+[[noreturn]] void EndRun(const ProcessExit& end);
 
 // The graphics service's own memory: the driver it read, and what makes its
 // drawing quick (the settings the game sees are the machine's).
