@@ -55,17 +55,26 @@ void ReferenceDrawing::SetFillStyle(int pattern, int colour) {
 void ReferenceDrawing::FloodFill(int x, int y, int border) {
   const uint8_t edge = static_cast<uint8_t>(border & 15);
   const uint8_t colour = fillPattern_ == 0 ? 0 : fillColour_;
-  std::vector<bool> reached(pixels.size());
-  std::vector<std::pair<int, int>> todo = {{x, y}};
+  // A pixel is painted as it is reached: one not reached yet still has its
+  // colour from before the fill.
+  std::vector<uint8_t> reached(pixels.size(), 0);
+  std::vector<std::pair<int, int>> todo;  // reached, their neighbours not yet looked at
+  auto reach = [&](int px, int py) {
+    if (!OnScreen(px, py)) return;
+    const size_t i = static_cast<size_t>(py * kScreenWidth + px);
+    if (reached[i] || pixels[i] == edge) return;
+    reached[i] = 1;
+    pixels[i] = colour;
+    todo.emplace_back(px, py);
+  };
+  reach(x, y);
   while (!todo.empty()) {
     const auto [px, py] = todo.back();
     todo.pop_back();
-    if (!OnScreen(px, py)) continue;
-    const size_t i = static_cast<size_t>(py * kScreenWidth + px);
-    if (reached[i] || pixels[i] == edge) continue;
-    reached[i] = true;
-    pixels[i] = colour;
-    todo.insert(todo.end(), {{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}});
+    reach(px - 1, py);
+    reach(px + 1, py);
+    reach(px, py - 1);
+    reach(px, py + 1);
   }
 }
 
