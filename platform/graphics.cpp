@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
@@ -220,18 +219,9 @@ void DrawCircle(Canvas& c, int cx, int cy, int r, uint8_t colour) {
 // at a small, fixed number of times. Every fill the game makes is in its
 // border's colour, which has a path of its own.
 
-// Where a row's run of `value` ends: a word at a time (the word's first byte
-// is its lowest).
-static_assert(std::endian::native == std::endian::little);
+// Where a row's run of `value` ends (a plain loop: the whole games run no
+// quicker with a search a word at a time), and where the next `value` is.
 const uint8_t* FirstNot(const uint8_t* from, const uint8_t* end, uint8_t value) {
-  const uint64_t all = 0x0101010101010101ull * value;
-  while (end - from >= 8) {
-    uint64_t word;
-    std::memcpy(&word, from, 8);
-    const uint64_t diff = word ^ all;
-    if (diff) return from + std::countr_zero(diff) / 8;
-    from += 8;
-  }
   while (from < end && *from == value) ++from;
   return from;
 }
@@ -242,8 +232,7 @@ const uint8_t* FirstIs(const uint8_t* from, const uint8_t* end, uint8_t value) {
 }
 
 // The fill of a region in its border's own colour: a painted pixel is a
-// border pixel, so nothing else marks what is done. Runs are found with
-// memchr (the border pixels) and a word-at-a-time search (the others).
+// border pixel, so nothing else marks what is done.
 void FillInBorderColour(Canvas& c, int x, int y, uint8_t border) {
   uint8_t* pixels = c.pixels;
   GraphicsMemory& g = c.memory;
