@@ -89,7 +89,7 @@ stats_both() {
   done
 }
 # spread FORMAT VALUE...: the median of the values (an odd number of them),
-# then the lowest and the highest in brackets, each in FORMAT.
+# then the lowest and the highest in brackets, each in FORMAT (a number's).
 spread() {
   local format=$1
   shift
@@ -125,11 +125,11 @@ scaled() { awk "{ printf \"%f\\n\", $1 }"; }
 say "the game's code"
 # shellcheck disable=SC2046,SC2016  # one value a line; the expressions are awk's
 {
-  row "EvaluateMove, per call" "$(spread '%.2f µs' $(reps BM_EvaluateMove 0.3 | scaled '$2 / 1000'))"
-  row "ChooseProgramMove, per call" "$(spread '%.1f µs' $(reps BM_ChooseProgramMove 0.3 | scaled '$2 / 1000'))"
-  row "StartNewGame + DrawBoard" "$(spread '%.1f µs' $(reps BM_StartNewGameAndDrawBoard 0.3 | scaled '$2 / 1000'))"
+  row "EvaluateMove, per call" "$(spread '%.2f' $(reps BM_EvaluateMove 0.3 | scaled '$2 / 1000')) µs"
+  row "ChooseProgramMove, per call" "$(spread '%.1f' $(reps BM_ChooseProgramMove 0.3 | scaled '$2 / 1000')) µs"
+  row "StartNewGame + DrawBoard" "$(spread '%.1f' $(reps BM_StartNewGameAndDrawBoard 0.3 | scaled '$2 / 1000')) µs"
   row "FloodFill of the whole screen (640x480)" \
-    "$(spread '%.0f µs' $(reps BM_FloodFillWholeScreen 0.3 | scaled '$2 / 1000'))"
+    "$(spread '%.0f' $(reps BM_FloodFillWholeScreen 0.3 | scaled '$2 / 1000')) µs"
   # Five games an iteration; the times are in milliseconds.
   whole=$(reps BM_WholeGames 1)
   row "Headless whole games per second, one process, every picture drawn, five games a round (Google Benchmark; after only; per second of processor time; of wall time)" \
@@ -161,7 +161,7 @@ row "Headless whole game: memory, kB resident at most (before; after)" "$(both '
 true_line=$(stats 300 /bin/true)
 stats_both 7 100 --version
 row "Start-up: \`morvikanta --version\` against \`/bin/true\`, wall time (before; after)" \
-  "$(both '%.3f ms' 'wall_ms') against $(value wall_ms "$true_line") ms"
+  "$(both '%.3f' 'wall_ms') ms against $(value wall_ms "$true_line") ms"
 
 # --- the terminal -------------------------------------------------------------
 say "the terminal"
@@ -254,7 +254,7 @@ else
   clock="at $(awk -F: '/^cpu MHz/ { printf "%.0f", $2; exit }' /proc/cpuinfo) MHz (as /proc/cpuinfo says; not measured on this processor)"
 fi
 steal=$(awk -v b="$times_before" -v a="$(cpu_times)" 'BEGIN {
-  split(b, x, " "); split(a, y, " "); printf "%.1f", y[1] > x[1] ? 100 * (y[2] - x[2]) / (y[1] - x[1]) : 0 }')
+  split(b, x, " "); split(a, y, " "); printf "%.1f", (y[1] > x[1] ? 100 * (y[2] - x[2]) / (y[1] - x[1]) : 0) }')
 echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores of $cpu $clock, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(. /etc/os-release && echo "$PRETTY_NAME"), load $load_before as it started and $(cut -d' ' -f1-3 /proc/loadavg) as it ended, $steal% of the processors' time taken by the host (steal):"
 echo
 echo "| what | figure |"

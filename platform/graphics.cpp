@@ -60,8 +60,9 @@ void OpenScreen(Run& run) {
   m.graphics.textSize = 1;
 }
 
-// Paints `count` pixels from `at` in `colour`, sixteen bytes a step. (The
-// compiler's own inlined memset starts slowly, and most spans are short.)
+// Paints `count` pixels from `at` in `colour`, eight bytes at a time. (The
+// compiler's own memset starts slowly, and most spans are short: the whole
+// games run a fifth slower with it.)
 void FillSpan(uint8_t* at, int count, uint8_t colour) {
   const uint64_t word = 0x0101010101010101ull * colour;
   uint8_t* const end = at + count;
