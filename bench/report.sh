@@ -245,7 +245,11 @@ row "Web page: idle work on the menu" \
   "$(sed -nE 's/^While the menu waits for a key: ([0-9.]+) ms of main-thread tasks per second.*/\1 ms of main-thread tasks per s/p' "$log/web.txt")"
 
 # --- the table ------------------------------------------------------------------
-cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
+# The processor's name, and its family and model numbers: a virtual
+# machine's name ("AMD EPYC") may stand for processors of different
+# generations, which the numbers tell apart.
+cpu=$(awk -F': *' '/^model name/ && !n { n = $2 } /^cpu family/ && !f { f = $2 } /^model\t/ && !m { m = $2 }
+                  END { printf "%s (family %s, model %s)", n, f, m }' /proc/cpuinfo)
 clock_after=$("$build/cpuclock" || true)
 # "at 4480 MHz (measured; 4470 as it ended; 5.9 independent additions a cycle)"
 if [ -n "$clock_before" ] && [ -n "$clock_after" ]; then
