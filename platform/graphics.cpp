@@ -61,8 +61,8 @@ void OpenScreen(Run& run) {
 }
 
 // Paints `count` pixels from `at` in `colour`, eight bytes at a time. (The
-// compiler's own memset starts slowly, and most spans are short: the whole
-// games run a fifth slower with it.)
+// library's memset starts slowly, and most spans are short: whole games run
+// markedly slower with it.)
 void FillSpan(uint8_t* at, int count, uint8_t colour) {
   const uint64_t word = 0x0101010101010101ull * colour;
   uint8_t* const end = at + count;
