@@ -73,7 +73,8 @@ std::vector<std::string> RandomCalls(std::mt19937& rng, int count) {
         call({"SetFillStyle", pick(0, 5) ? "1" : "0", n(pick(0, 3) ? ink : colour())});
       } else if (kind < 60) {
         const bool centre = pick(0, 1);
-        call({"FloodFill", n(centre ? cx : pick(-5, 644)), n(centre ? cy : pick(-5, 484)), n(pick(0, 3) ? ink : colour())});
+        call({"FloodFill", n(centre ? cx : pick(-5, 644)), n(centre ? cy : pick(-5, 484)),
+              n(pick(0, 3) ? ink : colour())});
       } else if (kind < 65) {  // a disc as the game draws one, or with its outline or inside changed first
         std::tie(cx, cy) = place(-30, 670, -30, 510);
         const int r = pick(0, 2) ? 25 : pick(1, 40);

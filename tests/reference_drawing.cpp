@@ -35,7 +35,9 @@ void ReferenceDrawing::Line(int x1, int y1, int x2, int y2) {
   const int dx = x2 - x1, dy = y2 - y1;
   const int steps = std::max(std::abs(dx), std::abs(dy));
   if (steps == 0) return Plot(x1, y1, colour_);
-  for (int i = 0; i <= steps; ++i) Plot(x1 + RoundAway(int64_t{i} * dx, steps), y1 + RoundAway(int64_t{i} * dy, steps), colour_);
+  for (int i = 0; i <= steps; ++i) {
+    Plot(x1 + RoundAway(int64_t{i} * dx, steps), y1 + RoundAway(int64_t{i} * dy, steps), colour_);
+  }
 }
 
 void ReferenceDrawing::Circle(int x, int y, int r) {
