@@ -16,10 +16,20 @@ elif [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; th
   configure+=(--fresh)  # configured by hand with another generator: made anew with Ninja
 fi
 if [ ${#configure[@]} -gt 0 ] || ! ninja -C build -n 2>/dev/null | grep -qx 'ninja: no work to do.'; then
+  # A build folder this account cannot write in (made by another, as by
+  # `sudo ./play.sh`) builds nothing: the program in it would be an old one.
+  if ! : 2>/dev/null >>"$log"; then
+    echo "play: cannot write in build/ (made by another account, as by sudo ./play.sh?): remove it, or give it to this account, and start again" >&2
+    exit 1
+  fi
   echo "play: building (the first time takes a minute or two) ..."
   # As many jobs as CMake's own builds take when told (CMAKE_BUILD_PARALLEL_LEVEL), else Ninja's choice.
-  if ! { if [ ${#configure[@]} -gt 0 ]; then "${configure[@]}"; fi &&
-         ninja -C build ${CMAKE_BUILD_PARALLEL_LEVEL:+-j "$CMAKE_BUILD_PARALLEL_LEVEL"}; } >"$log" 2>&1; then
+  # The status is taken apart from the redirection: `if ! { ...; } >log`
+  # would take a log that cannot be opened for a build that went well.
+  status=0
+  { if [ ${#configure[@]} -gt 0 ]; then "${configure[@]}"; fi &&
+    ninja -C build ${CMAKE_BUILD_PARALLEL_LEVEL:+-j "$CMAKE_BUILD_PARALLEL_LEVEL"}; } >"$log" 2>&1 || status=$?
+  if [ $status -ne 0 ]; then
     cat "$log" >&2
     echo "play: the build failed (the log above is in $log)" >&2
     exit 1

@@ -3,21 +3,26 @@
 # through apt-get as root, or through sudo.
 #   ./setup.sh [--list | --dry-run] [web] [package] [tests] [bench]
 # Alone (./play.sh): what building and playing need. web (./web.sh): also
-# Emscripten. package (dist/package.sh): what builds the Debian package.
+# Emscripten. package (dist/package.sh): also what builds the Debian package.
 # tests (./test.sh): also the test tools, the compilers' sanitizers,
 # Emscripten, the browser the web page's test drives, and that test's npm
-# packages in tests/web, and the package's checkers. bench (bench/report.sh): also what
-# measures the window, and the four-in-a-row games Debian ships, set beside
-# ours. The README tells how much each set downloads.
+# packages in tests/web, and what builds and checks the package. bench
+# (bench/report.sh): also what measures the window, and the four-in-a-row
+# games Debian ships, set beside ours. The README tells how much each set
+# downloads; before it installs, this says how much, as apt-get counts it
+# for this machine. apt-get's own output goes to a log, shown only when it
+# fails.
 # --list prints the packages of the parts asked for, one a line; --dry-run
 # prints those missing here and installs nothing.
 set -euo pipefail
 case $0 in */*) cd "${0%/*}" ;; esac  # this folder, without a process for dirname
 
+usage() { sed -n '4p' "$0" | sed 's/^#   /usage: /'; }
 mode=install
 case ${1:-} in
   --list) mode=list; shift ;;
   --dry-run) mode=dry-run; shift ;;
+  -h|--help) usage; sed -n '5,/^[^#]/s/^# \{0,1\}//p' "$0"; exit 0 ;;
 esac
 
 packages=(
@@ -27,10 +32,14 @@ packages=(
   libasound2-dev                    # the speaker, where a sound card is (headers; loaded at the first tone)
 )
 web=(emscripten)  # the web page: the game in WebAssembly
-package=(dpkg-dev)  # dpkg-shlibdeps: the package's dependencies from what the program links
+package=(
+  dpkg-dev  # Debian's build flags, and dpkg-shlibdeps: the package's dependencies from what the program links
+  file      # what CPack's package builder asks of each file before dpkg-shlibdeps reads it
+)
 tests=(
   clang libclang-rt-dev                       # clang++'s build, with its sanitizers (only recommended by clang)
   ccache                                      # the test command's four builds share compiled files
+  make                                        # the headless stage's build, by CMake's default generator
   libgtest-dev libgmock-dev libbenchmark-dev  # tests, and the benchmarks the test build builds
   tmux                                        # the terminal tests' terminal
   xterm                                       # the sixel terminal of the terminal tests (under Xvfb)
@@ -41,6 +50,7 @@ tests=(
   x11-utils                                   # xdpyinfo, with which the window comparison asks the X server
   "${web[@]}" chromium nodejs                 # the web page and the browser its test drives (playwright-core)
   "${package[@]}" lintian desktop-file-utils appstream  # the package built and checked as Debian checks it
+  debootstrap                                 # and built, installed and played on a fresh Debian 12 root
 )
 bench=(
   libx11-dev libxdamage-dev libxtst-dev gcc  # the window's key-to-frame and start timers
@@ -57,7 +67,7 @@ for part in "$@"; do
            # npm from Debian, unless one of its own is there already.
            if [ "$mode" = list ] || ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi ;;
     bench) packages+=("${bench[@]}") ;;
-    *) echo "setup: unknown part '$part' (web, package, tests, bench; or --list, --dry-run first)" >&2; exit 2 ;;
+    *) echo "setup: unknown part '$part'" >&2; usage >&2; exit 2 ;;
   esac
 done
 # Each once, in order.
@@ -86,6 +96,21 @@ if [ "$mode" = dry-run ]; then
   if [ ${#missing[@]} -gt 0 ]; then echo "setup: would install ${missing[*]}"; else echo "setup: nothing to install"; fi
   exit 0
 fi
+# apt-get's output, and the npm packages' below, go to a log; on a failure,
+# that step's output in full and one line that names the step.
+log=
+logged() { # WHAT COMMAND...: runs COMMAND with its output in the log
+  local what=$1 before
+  shift
+  [ -n "$log" ] || log=$(mktemp "${TMPDIR:-/tmp}/morvikanta-setup.XXXXXX")
+  before=$(wc -l <"$log")
+  echo "\$ $*" >>"$log"
+  if ! "$@" >>"$log" 2>&1; then
+    tail -n +$((before + 1)) "$log" >&2
+    echo "setup: $what failed (the log above is in $log)" >&2
+    exit 1
+  fi
+}
 if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -eq 0 ]; then
     as_root=()
@@ -95,9 +120,25 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "setup: these packages are missing and neither root nor sudo can install them: ${missing[*]}" >&2
     exit 1
   fi
-  echo "setup: installing ${missing[*]}"
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C apt-get)
+  logged "apt-get update" "${apt[@]}" -q update
+  # How much that is, as apt-get counts it before fetching anything: the
+  # packages with all they depend on, their download, and the room they take.
+  plan=$("${apt[@]}" install --assume-no --no-install-recommends "${missing[@]}" 2>&1 || true)
+  count=$(sed -n 's/.* \([0-9]*\) newly installed.*/\1/p' <<<"$plan")
+  fetch=$(sed -n 's/^Need to get \(.*\) of archives\.$/\1/p' <<<"$plan")
+  room=$(sed -n 's/^After this operation, \(.*\) of additional disk space will be used\.$/\1/p' <<<"$plan")
+  if [ -z "$count" ]; then
+    echo "$plan" >&2
+    echo "setup: apt-get cannot install ${missing[*]} (its answer is above)" >&2
+    exit 1
+  fi
+  echo "setup: installing ${missing[*]} and what they need: $count packages, ${fetch:-0 B} to fetch," \
+       "${room:-no more room} once installed"
+  echo "setup: fetching ..."
+  logged "fetching the packages" "${apt[@]}" install -y -q --download-only --no-install-recommends "${missing[@]}"
+  echo "setup: installing ..."
+  logged "installing the packages" "${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 # The web page's test: playwright-core as tests/web's lock file names it,
@@ -107,6 +148,8 @@ if [ $with_tests = yes ]; then
   if [ ! -f tests/web/node_modules/.package-lock.json ] ||
      [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
     echo "setup: installing the web test's npm packages in tests/web"
-    (cd tests/web && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
+    logged "npm ci in tests/web" npm --prefix tests/web ci --no-audit --no-fund --ignore-scripts
   fi
 fi
+# A set-up that went well leaves no log behind.
+if [ -n "$log" ]; then rm -f "$log"; fi

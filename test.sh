@@ -3,9 +3,12 @@
 # ./play.sh builds), with clang++ and AddressSanitizer and
 # UndefinedBehaviorSanitizer (and the fuzz targets, each for a short fixed
 # number of inputs), and once with only the headless front end (no graphics
-# or sound library); warnings are errors in all. Then the Debian package,
-# built and checked (tests/package_test.sh), and the web page, built by
-# Emscripten, played in headless Chromium.
+# or sound library) by CMake's default generator, Unix Makefiles, as IDEs and
+# packagers' tools build (the others by Ninja); warnings are errors in all.
+# Then the Debian package, built and checked (tests/package_test.sh; as root
+# also built, installed and played on a fresh Debian 12 root,
+# tests/clean_root_check.sh), and the web page, built by Emscripten, played
+# in headless Chromium.
 #
 # Every stage runs, whatever the one before it did. On the terminal: a line
 # as each stage starts and ends, and each failing test (or build) with its
@@ -74,9 +77,17 @@ run_tests() { # BUILD_FOLDER [CTEST ARGS...]
   shift
   rm -f "$junit" "$dir/Testing/Temporary/LastTestsFailed.log"
   out=$(mktemp)
+  : >"$out.start"
   echo "\$ ctest --test-dir $dir $*" >>"$log"
   ctest --test-dir "$dir" --output-on-failure --output-junit "$junit" "$@" >"$out" 2>&1 || status=$?
   cat "$out" >>"$log"
+  # No test may configure the build it runs from again: that writes the
+  # build's own files anew, perhaps with other settings, under the tests
+  # that run after it.
+  find "$dir" -maxdepth 1 \( -name CMakeCache.txt -o -name build.ninja -o -name Makefile \) -newer "$out.start" \
+       >"$out.written"
+  if [ -s "$out.written" ]; then report_failure "the tests configured $dir again, writing these" "$out.written"; fi
+  rm -f "$out.start" "$out.written"
   local total=0 skipped=0 name failing=$dir/Testing/Temporary/LastTestsFailed.log
   if [ -f "$junit" ]; then
     # The suite's attributes, one a line in ctest's file.
@@ -105,13 +116,17 @@ run_tests() { # BUILD_FOLDER [CTEST ARGS...]
   rm -f "$out"
 }
 
-# One native build and its tests.
-build_stage() { # NAME BUILD_FOLDER CMAKE ARGS...
-  local name=$1 dir=$2
-  shift 2
+# One native build and its tests. A folder configured before by another
+# generator is configured anew.
+build_stage() { # NAME BUILD_FOLDER GENERATOR CMAKE ARGS...
+  local name=$1 dir=$2 generator=$3 fresh=()
+  shift 3
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx "CMAKE_GENERATOR:INTERNAL=$generator" "$dir/CMakeCache.txt"; then
+    fresh=(--fresh)
+  fi
   begin "$name"
-  if step "configure $dir" cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@" &&
-     step "build $dir" cmake --build "$dir"; then
+  if step "configure $dir" cmake "${fresh[@]}" -S . -B "$dir" -G "$generator" "${launcher[@]}" "$@" &&
+     step "build $dir" cmake --build "$dir" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"; then
     run_tests "$dir" -j2
   fi
   end
@@ -121,15 +136,22 @@ begin setup
 step "./setup.sh tests" ./setup.sh tests
 end
 
-build_stage gcc build-gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release  # as ./play.sh builds
+build_stage gcc build-gcc Ninja -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release  # as ./play.sh builds
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  build_stage sanitize build-sanitize -DCMAKE_CXX_COMPILER=clang++ -DMORVIKANTA_SANITIZE=ON -DMORVIKANTA_FUZZ=ON \
-                                      -DMORVIKANTA_BENCHMARKS=OFF
-build_stage headless build-headless -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release \
-                                    -DMORVIKANTA_FRONTENDS=headless -DMORVIKANTA_BENCHMARKS=OFF
+  build_stage sanitize build-sanitize Ninja -DCMAKE_CXX_COMPILER=clang++ -DMORVIKANTA_SANITIZE=ON -DMORVIKANTA_FUZZ=ON \
+                                            -DMORVIKANTA_BENCHMARKS=OFF
+build_stage headless build-headless "Unix Makefiles" -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release \
+                                                     -DMORVIKANTA_FRONTENDS=headless -DMORVIKANTA_BENCHMARKS=OFF
 
 begin package
 if step "tests/package_test.sh" tests/package_test.sh; then stage_passed=1; fi
+# As root: also on a fresh Debian 12 root of its own, from nothing (on 2
+# cores about 45 s once the fresh root is kept, 70 s the first time).
+if [ "$(id -u)" -eq 0 ]; then
+  if step "tests/clean_root_check.sh" tests/clean_root_check.sh; then stage_passed=$((stage_passed + 1)); fi
+else
+  note "package: tests/clean_root_check.sh left out (it needs root)"
+fi
 end
 
 begin web

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web page into build-web/page: the game compiled to WebAssembly
-# by Debian's Emscripten, beside the page's own files and the graphics
-# driver file. Serve that folder as static files, for example with
+# by Debian's Emscripten (its graphics driver file built in), beside the
+# page's own files. Serve that folder as static files, for example with
 #   python3 -m http.server --bind 127.0.0.1 8000 --directory build-web/page
 # and open http://127.0.0.1:8000/ in a browser.
 set -euo pipefail

@@ -1,7 +1,9 @@
 // The program's entry: the front ends this build has, and the game.
 #include "menu/menu.h"
-#include "platform/frontends/headless/headless.h"
 #include "platform/run.h"
+#ifdef MORVIKANTA_WITH_HEADLESS
+#include "platform/frontends/headless/headless.h"
+#endif
 #ifdef MORVIKANTA_WITH_TERMINAL
 #include "platform/frontends/terminal/terminal.h"
 #endif
@@ -24,7 +26,9 @@ int main(int argc, char** argv) {
 #ifdef MORVIKANTA_WITH_TERMINAL
       mvk::TerminalPart(),
 #endif
+#ifdef MORVIKANTA_WITH_HEADLESS
       mvk::HeadlessPart(),
+#endif
   };
   return mvk::RunProgram(argc, argv, parts, RunMenu);
 }

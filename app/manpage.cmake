@@ -1,13 +1,17 @@
 # Writes the manual page of morvikanta (section 6, games) from the program's
 # own --help and --version, so that the page says what the program says.
-#   cmake -DPROGRAM=path/to/morvikanta -DOUT=morvikanta.6 -DBIN_DIR=/usr/bin -DDATA_DIR=/usr/share/morvikanta -P manpage.cmake
+#   cmake -DPROGRAM=path/to/morvikanta -DOUT=morvikanta.6 -DBIN_DIR=/usr/bin -DDATA_DIR=/usr/share/morvikanta
+#         -DDATE=YYYY-MM-DD -P manpage.cmake
+# DATE is the page's date: the newest release's. A build that sets
+# SOURCE_DATE_EPOCH (as Debian's package builds do) dates it by that instead,
+# so that the same sources give the same page whenever they are built.
 # The help's layout is what UsageText writes: the usage line, a paragraph,
 # the options (a front end's lines indented below --frontend, continuations
 # indented further), then paragraphs that each open with a heading and a
 # colon; under "Examples:" each command stands indented by two, what it does
 # beside it or on the lines below, indented further. The files, where this
 # build installs them, come before the examples.
-foreach(var PROGRAM OUT BIN_DIR DATA_DIR)
+foreach(var PROGRAM OUT BIN_DIR DATA_DIR DATE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "manpage.cmake needs -D${var}=...")
   endif()
@@ -47,14 +51,20 @@ endfunction()
 roff(bin "${BIN_DIR}")
 roff(data "${DATA_DIR}")
 string(CONCAT files ".SH FILES\n.TP\n.I ${bin}/morvikanta\nThe game.\n.TP\n.I ${data}/EGAVGA.BGI\n"
-       "The graphics driver. Looked for in the current folder, then beside the program, then in\n"
+       "The graphics driver. Looked for in the current folder, then beside the program,\nthen in\n"
        ".IR ${data} .\nWithout it the game stops with a BGI error when a game starts.\n")
 
 hide(help "${help}")
 string(REGEX REPLACE "\n$" "" help "${help}")
 string(REPLACE "\n" ";" lines "${help}")
 
-set(page ".TH MORVIKANTA 6 \"\" \"${version}\" \"Games\"\n")
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  string(TIMESTAMP DATE "%Y-%m-%d" UTC)  # from SOURCE_DATE_EPOCH
+endif()
+# No hyphenation: an option's name is never broken across two lines (the
+# minus signs are \-, at which roff does not break either); lines filled
+# from the left, so that a long name does not stretch the spaces before it.
+set(page ".TH MORVIKANTA 6 \"${DATE}\" \"${version}\" \"Games\"\n.nh\n.ad l\n")
 string(APPEND page ".SH NAME\nmorvikanta \\- four in a row against the computer, in Swedish\n")
 set(section "")
 set(in_parts OFF)

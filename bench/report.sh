@@ -7,13 +7,18 @@
 # what the measuring needs (./setup.sh bench: Xvfb's tools, the X
 # extensions' headers, Chromium, and the four-in-a-row games Debian ships for
 # the side-by-side figures), runs each benchmark and prints one Markdown table
-# with the date, the machine and its load (as the report starts and as it
-# ends). Takes a few minutes; figures from a loaded machine are noisy, so
-# compare runs made on the same machine at the same load.
+# with the date, the machine, its processor's clock as measured (bench/
+# cpuclock.cpp) and its load, as the report starts and as it ends, and the
+# share of the processors' time that the host took for others meanwhile
+# (steal). Takes a few minutes. A shared or virtual machine's clock moves
+# with its host's load, and the figures with it: compare runs made at the
+# same clock.
 #
-# Figures marked "(before; after)" are measured in this one run for the
-# program as it was at REV (default 88c6d48) and as it is now, in turns, so
-# that the machine's load weighs on both alike. REV is built once, with
+# The headless figures and those of the game's code are each the median of
+# seven rounds, with the lowest and highest round in brackets. Figures marked
+# "(before; after)" are measured in this one run for the program as it was at
+# REV (default 88c6d48) and as it is now, in turns, round by round, so that
+# the machine's load weighs on both alike. REV is built once, with
 # optimisation and without tests or benchmarks, into build-before/ and kept.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +35,9 @@ git rev-parse --verify --quiet "$before_rev^{commit}" >/dev/null ||
   { echo "report.sh: no such revision: $before_rev" >&2; exit 2; }
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 ./setup.sh tests bench >&2
+# The processors' time so far, all of it and what the host stole (fields 2
+# to 9 of the first line of /proc/stat, the eighth being steal).
+cpu_times() { awk '/^cpu / { t = 0; for (i = 2; i <= 9; i++) t += $i; print t, $9 }' /proc/stat; }
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
@@ -37,6 +45,10 @@ cmake -S . -B build-gcc -G Ninja "${launcher[@]}" -DCMAKE_CXX_COMPILER=g++ -DCMA
 cmake --build build-gcc >/dev/null
 ./web.sh >/dev/null
 build=$root/build-gcc
+# The clock as the report starts, and its time accounts (taken after the
+# build, whose work is not the report's).
+clock_before=$("$build/cpuclock" || true)
+times_before=$(cpu_times)
 log=$(mktemp -d)
 trap 'rm -rf "$log"' EXIT
 
@@ -63,57 +75,66 @@ build_before() {
   fi
   echo "$dir/build"
 }
-# stats_both RUNS ARG...: runstats of `morvikanta ARG...` before (from the
-# folder $before) and after (from $build), three rounds in turns; each of the
-# two lines it leaves, $stats_before and $stats_after, holds the middle of
-# the three rounds, field by field.
+# stats_both ROUNDS RUNS ARG...: runstats of `morvikanta ARG...` before (from
+# the folder $before) and after (from $build), in turns for ROUNDS rounds;
+# each round's line ("wall_ms=... cpu_ms=... max_rss_kb=...", the median of
+# its RUNS runs) goes into $stats_before[] and $stats_after[].
 stats_both() {
-  local runs=$1 round b=() a=()
-  shift
-  for round in 1 2 3; do
-    b+=("$(cd "$before" && "$build/runstats" "$runs" ./morvikanta "$@")")
-    a+=("$(cd "$build" && ./runstats "$runs" ./morvikanta "$@")")
+  local rounds=$1 runs=$2 round
+  shift 2
+  stats_before=() stats_after=()
+  for ((round = 0; round < rounds; round++)); do
+    stats_before+=("$(cd "$before" && "$build/runstats" "$runs" ./morvikanta "$@")")
+    stats_after+=("$(cd "$build" && ./runstats "$runs" ./morvikanta "$@")")
   done
-  stats_before=$(middle "${b[@]}")
-  stats_after=$(middle "${a[@]}")
 }
-middle() {  # LINE... ("wall_ms=... cpu_ms=... max_rss_kb=..."): the median of each field
-  printf '%s\n' "$@" | awk '
-    { for (i = 1; i <= NF; i++) { split($i, kv, "="); key[i] = kv[1]; v[i, NR] = kv[2] } }
-    END {
-      for (i = 1; i <= length(key); i++) {
-        n = 0
-        for (r = 1; r <= NR; r++) s[++n] = v[i, r] + 0
-        for (p = 1; p <= n; p++) for (q = p + 1; q <= n; q++) if (s[q] < s[p]) { t = s[p]; s[p] = s[q]; s[q] = t }
-        printf "%s%s=%s", (i > 1 ? " " : ""), key[i], s[int((n + 1) / 2)]
-      }
-      print ""
-    }'
+# spread FORMAT VALUE...: the median of the values (an odd number of them),
+# then the lowest and the highest in brackets, each in FORMAT (a number's).
+spread() {
+  local format=$1
+  shift
+  printf '%s\n' "$@" | sort -g | awk -v f="$format" '
+    { v[NR] = $1 }
+    END { printf f " (" f "-" f ")", v[int((NR + 1) / 2)], v[1], v[NR] }'
 }
-# before_after FORMAT BEFORE AFTER: the two figures as the table shows them.
-before_after() { awk -v f="$1" -v b="$2" -v a="$3" 'BEGIN { printf f "; " f, b, a }'; }
+# over FORMAT EXPRESSION LINE...: the spread of EXPRESSION (awk, of the
+# fields of runstats' line: wall_ms, cpu_ms, max_rss_kb) over the lines.
+over() {
+  local format=$1 expression=$2
+  shift 2
+  # shellcheck disable=SC2046  # one value a line
+  spread "$format" $(printf '%s\n' "$@" | awk '
+    { for (i = 1; i <= NF; i++) { split($i, kv, "="); v[kv[1]] = kv[2] }
+      wall_ms = v["wall_ms"]; cpu_ms = v["cpu_ms"]; max_rss_kb = v["max_rss_kb"]
+      printf "%f\n", '"$expression"' }')
+}
+# both FORMAT EXPRESSION: "before; after" from the last stats_both's rounds.
+both() { echo "$(over "$1" "$2" "${stats_before[@]}"); $(over "$1" "$2" "${stats_after[@]}")"; }
 
 # --- the game's own code, in one process (Google Benchmark) -----------------
 cd "$build"
-bench() { # NAME: its CSV line
-  ./benchmarks --benchmark_filter="^$1\$" --benchmark_format=csv --benchmark_min_time=1 2>/dev/null | grep "^\"$1\""
+# reps NAME MIN_TIME: the benchmark's wall and processor time per iteration
+# (its CSV fields 3 and 4) in seven repetitions, "WALL PROCESSOR" a line.
+reps() {
+  ./benchmarks --benchmark_filter="^$1\$" --benchmark_format=csv --benchmark_min_time="$2" \
+    --benchmark_repetitions=7 2>/dev/null | grep "^\"$1\"," | cut -d, -f3,4 | tr , ' '
 }
-field() { cut -d, -f"$1" <<<"$2"; }
-calc() { awk "BEGIN { printf \"$1\", $2 }"; }  # FORMAT EXPRESSION
+# scaled EXPRESSION: EXPRESSION (awk, of $1 the wall and $2 the processor
+# time) of each line.
+scaled() { awk "{ printf \"%f\\n\", $1 }"; }
 say "the game's code"
-line=$(bench BM_EvaluateMove)
-row "EvaluateMove, per call" "$(calc '%.2f µs' "$(field 4 "$line") / 1000")"
-line=$(bench BM_ChooseProgramMove)
-row "ChooseProgramMove, per call" "$(calc '%.1f µs' "$(field 4 "$line") / 1000")"
-line=$(bench BM_StartNewGameAndDrawBoard)
-row "StartNewGame + DrawBoard" "$(calc '%.1f µs' "$(field 4 "$line") / 1000")"
-line=$(bench BM_FloodFillWholeScreen)
-row "FloodFill of the whole screen (640x480)" "$(calc '%.0f µs' "$(field 4 "$line") / 1000")"
-# Five games an iteration; the times are in milliseconds.
-line=$(./benchmarks --benchmark_filter='^BM_WholeGames$' --benchmark_format=csv --benchmark_min_time=2 2>/dev/null |
-       grep '^"BM_WholeGames"')
-row "Headless whole games per second, one process, every picture drawn, five games a round (Google Benchmark; after only; per second of processor time; of wall time)" \
-  "$(calc '%.0f' "5000 / $(field 4 "$line")"); $(calc '%.0f' "5000 / $(field 3 "$line")")"
+# shellcheck disable=SC2046,SC2016  # one value a line; the expressions are awk's
+{
+  row "EvaluateMove, per call" "$(spread '%.2f' $(reps BM_EvaluateMove 0.3 | scaled '$2 / 1000')) µs"
+  row "ChooseProgramMove, per call" "$(spread '%.1f' $(reps BM_ChooseProgramMove 0.3 | scaled '$2 / 1000')) µs"
+  row "StartNewGame + DrawBoard" "$(spread '%.1f' $(reps BM_StartNewGameAndDrawBoard 0.3 | scaled '$2 / 1000')) µs"
+  row "FloodFill of the whole screen (640x480)" \
+    "$(spread '%.0f' $(reps BM_FloodFillWholeScreen 0.3 | scaled '$2 / 1000')) µs"
+  # Five games an iteration; the times are in milliseconds.
+  whole=$(reps BM_WholeGames 1)
+  row "Headless whole games per second, one process, every picture drawn, five games a round (Google Benchmark; after only; per second of processor time; of wall time)" \
+    "$(spread '%.0f' $(scaled '5000 / $2' <<<"$whole")); $(spread '%.0f' $(scaled '5000 / $1' <<<"$whole"))"
+}
 
 # --- whole processes ----------------------------------------------------------
 say "whole processes"
@@ -126,27 +147,21 @@ value() { sed -E "s/.*$1=([0-9.]+).*/\\1/" <<<"$2"; }
 keys=$log/200games.keys
 for ((g = 0; g < 200; g++)); do printf '%s' '\r' abcdefg abcdefg abcdefg abcdefg abcdefg abcdefg '\r'; done >"$keys"
 printf '%s' '2\r' >>"$keys"
-stats_both 10 --frontend=headless --clock 10:00:00.00 --keys-file "$keys"
-# Games per second, before and after, from the last stats_both's figures:
-# SCALE (games times 1000) over FIELD (wall_ms or cpu_ms) of each program.
-per_second() {
-  before_after '%.0f' "$(calc '%f' "$1 / $(value "$2" "$stats_before")")" "$(calc '%f' "$1 / $(value "$2" "$stats_after")")"
-}
+stats_both 7 10 --frontend=headless --clock 10:00:00.00 --keys-file "$keys"
 row "Headless, 200 whole games in one process from one key script: games per second of wall time (before; after)" \
-  "$(per_second 200000 wall_ms)"
+  "$(both '%.0f' '200000 / wall_ms')"
 row "Headless, 200 whole games in one process from one key script: games per second of processor time (before; after)" \
-  "$(per_second 200000 cpu_ms)"
-stats_both 35 --frontend=headless --clock 00:34:05.00 --keys '\rdfbdeg{wait 3000}\r2\r'
+  "$(both '%.0f' '200000 / cpu_ms')"
+stats_both 7 35 --frontend=headless --clock 00:34:05.00 --keys '\rdfbdeg{wait 3000}\r2\r'
 row "Headless whole games per second, one process per game, per second of wall time (before; after)" \
-  "$(per_second 1000 wall_ms)"
+  "$(both '%.0f' '1000 / wall_ms')"
 row "Headless whole games per second, one process per game, per second of processor time (before; after)" \
-  "$(per_second 1000 cpu_ms)"
-row "Headless whole game: memory, kB resident at most (before; after)" \
-  "$(before_after '%d' "$(value max_rss_kb "$stats_before")" "$(value max_rss_kb "$stats_after")")"
+  "$(both '%.0f' '1000 / cpu_ms')"
+row "Headless whole game: memory, kB resident at most (before; after)" "$(both '%d' 'max_rss_kb')"
 true_line=$(stats 300 /bin/true)
-stats_both 100 --version
+stats_both 7 100 --version
 row "Start-up: \`morvikanta --version\` against \`/bin/true\`, wall time (before; after)" \
-  "$(before_after '%.3f ms' "$(value wall_ms "$stats_before")" "$(value wall_ms "$stats_after")") against $(value wall_ms "$true_line") ms"
+  "$(both '%.3f' 'wall_ms') ms against $(value wall_ms "$true_line") ms"
 
 # --- the terminal -------------------------------------------------------------
 say "the terminal"
@@ -220,18 +235,33 @@ row "Window: start to its first picture against xvier's, in the same run (before
 # --- the web page ---------------------------------------------------------------
 say "the web page"
 (cd "$root" && NODE_PATH="$root/tests/web/node_modules" node bench/web/page_bench.mjs build-web/page) >"$log/web.txt" 2>&1 || true
-size=$(grep -E '^  page, script and WebAssembly' "$log/web.txt" | awk '{ print $(NF-3), $(NF-2), "served,", $(NF-1), $NF, "gzipped" }')
-row "Web page: page, script and WebAssembly" "${size:-not measured}"
+size=$(grep -E '^  loaded before the first menu' "$log/web.txt" | awk '{ print $(NF-3), $(NF-2), "served,", $(NF-1), $NF, "gzipped" }')
+row "Web page: what it loads before its first menu" "${size:-not measured}"
 row "Web page: time to the first menu (empty cache)" \
   "$(sed -nE 's/^Time to the first menu, empty cache: median ([0-9]+) ms.*/\1 ms/p' "$log/web.txt")"
+row "Web page: time to the first menu on a phone's link (1.6 Mbit/s, 150 ms round trip, processor 4x slower; empty cache)" \
+  "$(sed -nE "s/^Time to the first menu on a phone's link .*: median ([0-9]+) ms.*/\1 ms/p" "$log/web.txt")"
 row "Web page: key to frame (the menu redrawn)" \
   "$(sed -nE 's/^Key to frame \(the menu redrawn\): median ([0-9.]+) ms.*/\1 ms/p' "$log/web.txt")"
 row "Web page: idle work on the menu" \
   "$(sed -nE 's/^While the menu waits for a key: ([0-9.]+) ms of main-thread tasks per second.*/\1 ms of main-thread tasks per s/p' "$log/web.txt")"
 
 # --- the table ------------------------------------------------------------------
-cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')
-echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores of $cpu, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(. /etc/os-release && echo "$PRETTY_NAME"), load $load_before as it started and $(cut -d' ' -f1-3 /proc/loadavg) as it ended:"
+# The processor's name, and its family and model numbers: a virtual
+# machine's name ("AMD EPYC") may stand for processors of different
+# generations, which the numbers tell apart.
+cpu=$(awk -F': *' '/^model name/ && !n { n = $2 } /^cpu family/ && !f { f = $2 } /^model\t/ && !m { m = $2 }
+                  END { printf "%s (family %s, model %s)", n, f, m }' /proc/cpuinfo)
+clock_after=$("$build/cpuclock" || true)
+# "at 4480 MHz (measured; 4470 as it ended; 5.9 independent additions a cycle)"
+if [ -n "$clock_before" ] && [ -n "$clock_after" ]; then
+  clock="at $(value clock_mhz "$clock_before") MHz (measured by a timed chain of additions; $(value clock_mhz "$clock_after") as it ended; $(value adds_per_cycle "$clock_before") and $(value adds_per_cycle "$clock_after") independent additions a cycle)"
+else
+  clock="at $(awk -F: '/^cpu MHz/ { printf "%.0f", $2; exit }' /proc/cpuinfo) MHz (as /proc/cpuinfo says; not measured on this processor)"
+fi
+steal=$(awk -v b="$times_before" -v a="$(cpu_times)" 'BEGIN {
+  split(b, x, " "); split(a, y, " "); printf "%.1f", (y[1] > x[1] ? 100 * (y[2] - x[2]) / (y[1] - x[1]) : 0) }')
+echo "Measured $(date -u '+%Y-%m-%d %H:%M UTC') on $(nproc) cores of $cpu $clock, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(. /etc/os-release && echo "$PRETTY_NAME"), load $load_before as it started and $(cut -d' ' -f1-3 /proc/loadavg) as it ended, $steal% of the processors' time taken by the host (steal):"
 echo
 echo "| what | figure |"
 echo "|---|---|"

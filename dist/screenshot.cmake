@@ -1,4 +1,4 @@
-# One screenshot for the software centres, made by the program itself: a
+# One screenshot (for the software centres, or the README), made by the program itself: a
 # headless run of the key script KEYS from the time of day CLOCK, its screen
 # as the run ends written to OUT.
 #   cmake -DPROGRAM=morvikanta -DKEYS=... -DCLOCK=HH:MM:SS.hh -DOUT=shot.png -P screenshot.cmake

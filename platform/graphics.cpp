@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdlib>
 #include <cstring>
 #if defined(__SSE2__)
@@ -11,6 +10,7 @@
 #endif
 
 #include "platform/driver/driversearch.h"
+#include "platform/graphicsmemory.h"
 #include "platform/machine/cp437.h"
 #include "platform/run.h"
 
@@ -25,7 +25,11 @@ struct Canvas {
   GraphicsMemory& memory;
 };
 
-Canvas CanvasOf(Run& run) { return {run.machine.pixels.data(), run.graphics}; }
+// A drawing on the screen begins: from now on the screen may not be clear.
+Canvas StartDrawing(Run& run) {
+  run.graphics.screenClear = false;
+  return {run.machine.pixels.data(), run.graphics};
+}
 
 // Every graphics operation first makes sure graphics are open; otherwise the
 // run ends here, before anything is drawn.
@@ -48,7 +52,6 @@ void OpenScreen(Run& run) {
   m.mode = VideoMode::Graphics;
   if (!g.screenClear) std::fill(m.pixels.begin(), m.pixels.end(), uint8_t{0});
   g.screenClear = true;
-  g.solidAreas.clear();
   m.graphicsTexts.clear();
   m.palette = g.driver->palette;
   m.graphics.colour = 15;
@@ -57,8 +60,9 @@ void OpenScreen(Run& run) {
   m.graphics.textSize = 1;
 }
 
-// Paints `count` pixels from `at` in `colour`, sixteen bytes a step. (The
-// compiler's own inlined memset starts slowly, and most spans are short.)
+// Paints `count` pixels from `at` in `colour`, eight bytes at a time. (The
+// library's memset starts slowly, and most spans are short: whole games run
+// markedly slower with it.)
 void FillSpan(uint8_t* at, int count, uint8_t colour) {
   const uint64_t word = 0x0101010101010101ull * colour;
   uint8_t* const end = at + count;
@@ -76,63 +80,21 @@ void FillSpan(uint8_t* at, int count, uint8_t colour) {
   std::memcpy(end - 8, &word, 8);  // the last few, over some already painted
 }
 
-// What was drawn where, for the solid rectangles kept (see GraphicsMemory).
-using Box = GraphicsMemory::Box;
-constexpr size_t kSolidAreasKept = 4;
-constexpr size_t kBoxesKept = 16;
-
-void ForgetSolidAreas(Canvas& c) { c.memory.solidAreas.clear(); }
-
-// Pixels inside `box` were drawn on: each solid rectangle it reaches notes
-// the part it covers (one that has gathered too many is forgotten).
-void NoteDrawnOver(Canvas& c, const Box& box) {
-  std::vector<GraphicsMemory::SolidArea>& areas = c.memory.solidAreas;
-  for (size_t i = 0; i < areas.size();) {
-    GraphicsMemory::SolidArea& a = areas[i];
-    const Box cut{std::max(box.x0, a.area.x0), std::max(box.y0, a.area.y0), std::min(box.x1, a.area.x1),
-                  std::min(box.y1, a.area.y1)};
-    if (cut.x0 < cut.x1 && cut.y0 < cut.y1) {
-      if (a.drawnOver.size() == kBoxesKept) {
-        areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(i));
-        continue;
-      }
-      a.drawnOver.push_back(cut);
-    }
-    ++i;
-  }
-}
+// A rectangle of pixels [x0, x1) x [y0, y1).
+struct Box {
+  int x0 = 0;
+  int y0 = 0;
+  int x1 = 0;
+  int y1 = 0;
+};
 
 void PaintBox(Canvas& c, const Box& box, uint8_t colour) {
-  uint8_t* pixels = c.pixels;
   for (int py = box.y0; py < box.y1; ++py) {
-    FillSpan(pixels + static_cast<size_t>(py) * kScreenWidth + box.x0, box.x1 - box.x0, colour);
+    FillSpan(c.pixels + static_cast<size_t>(py) * kScreenWidth + box.x0, box.x1 - box.x0, colour);
   }
-}
-
-// A solid rectangle (on the screen, not empty): where it was painted last
-// in the same colour, only what was drawn over it since is painted again.
-void PaintSolid(Canvas& c, const Box& box, uint8_t colour) {
-  std::vector<GraphicsMemory::SolidArea>& areas = c.memory.solidAreas;
-  auto same = std::find_if(areas.begin(), areas.end(),
-                           [&](const GraphicsMemory::SolidArea& a) { return a.area == box && a.colour == colour; });
-  GraphicsMemory::SolidArea painted;
-  if (same != areas.end()) {
-    for (const Box& b : same->drawnOver) PaintBox(c, b, colour);
-    painted = std::move(*same);
-    painted.drawnOver.clear();
-    areas.erase(same);
-  } else {
-    PaintBox(c, box, colour);
-    painted = {box, colour, {}};
-  }
-  NoteDrawnOver(c, box);
-  areas.insert(areas.begin(), std::move(painted));
-  if (areas.size() > kSolidAreasKept) areas.pop_back();
 }
 
 void DrawLine(Canvas& c, int x1, int y1, int x2, int y2, uint8_t colour) {
-  c.memory.screenClear = false;
-  NoteDrawnOver(c, {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1});
   if (y1 == y2) {  // a row: one span
     const int from = std::max(0, std::min(x1, x2)), to = std::min(kScreenWidth, std::max(x1, x2) + 1);
     if (y1 >= 0 && y1 < kScreenHeight && from < to) {
@@ -242,11 +204,8 @@ const CircleShape& ShapeOfCircle(int r) {
 }
 
 void DrawCircle(Canvas& c, int cx, int cy, int r, uint8_t colour) {
-  GraphicsMemory& g = c.memory;
-  g.screenClear = false;
   if (r < 0) return;
-  g.lastCircle = {cx, cy, r};
-  NoteDrawnOver(c, {cx - r, cy - r, cx + r + 1, cy + r + 1});
+  c.memory.lastCircle = {cx, cy, r};
   // A circle wholly on the screen (every one the game draws) needs no
   // clipping of its pixels.
   if (WhollyOnScreen(cx, cy, r)) {
@@ -261,18 +220,9 @@ void DrawCircle(Canvas& c, int cx, int cy, int r, uint8_t colour) {
 // at a small, fixed number of times. Every fill the game makes is in its
 // border's colour, which has a path of its own.
 
-// Where a row's run of `value` ends: a word at a time (the word's first byte
-// is its lowest).
-static_assert(std::endian::native == std::endian::little);
+// Where a row's run of `value` ends (a plain loop: the whole games run no
+// quicker with a search a word at a time), and where the next `value` is.
 const uint8_t* FirstNot(const uint8_t* from, const uint8_t* end, uint8_t value) {
-  const uint64_t all = 0x0101010101010101ull * value;
-  while (end - from >= 8) {
-    uint64_t word;
-    std::memcpy(&word, from, 8);
-    const uint64_t diff = word ^ all;
-    if (diff) return from + std::countr_zero(diff) / 8;
-    from += 8;
-  }
   while (from < end && *from == value) ++from;
   return from;
 }
@@ -283,8 +233,7 @@ const uint8_t* FirstIs(const uint8_t* from, const uint8_t* end, uint8_t value) {
 }
 
 // The fill of a region in its border's own colour: a painted pixel is a
-// border pixel, so nothing else marks what is done. Runs are found with
-// memchr (the border pixels) and a word-at-a-time search (the others).
+// border pixel, so nothing else marks what is done.
 void FillInBorderColour(Canvas& c, int x, int y, uint8_t border) {
   uint8_t* pixels = c.pixels;
   GraphicsMemory& g = c.memory;
@@ -329,20 +278,16 @@ void FillInBorderColour(Canvas& c, int x, int y, uint8_t border) {
   }
 }
 
-// The general fill: each pixel notes the number of the fill that painted it,
-// so the fill also ends where the fill colour differs from the border colour.
+// The general fill: it notes each pixel it paints, so that it also ends
+// where the fill colour differs from the border colour. (The game never
+// fills so.)
 void FillMarked(Canvas& c, int x, int y, uint8_t border, uint8_t colour) {
   uint8_t* pixels = c.pixels;
   GraphicsMemory& g = c.memory;
-  if (g.paintedBy.empty() || ++g.fillNumber == 0) {
-    // Numbers wrap: the notes start again.
-    g.paintedBy.assign(static_cast<size_t>(kScreenWidth * kScreenHeight), 0);
-    g.fillNumber = 1;
-  }
-  uint8_t* painted = g.paintedBy.data();
-  const uint8_t number = g.fillNumber;
+  g.painted.assign(static_cast<size_t>(kScreenWidth * kScreenHeight), 0);
+  uint8_t* painted = g.painted.data();
   g.seeds.clear();
-  auto open = [&](size_t i) { return pixels[i] != border && painted[i] != number; };
+  auto open = [&](size_t i) { return pixels[i] != border && !painted[i]; };
   g.seeds.push_back({x, y});
   while (!g.seeds.empty()) {
     const int sx = g.seeds.back().x;
@@ -355,7 +300,7 @@ void FillMarked(Canvas& c, int x, int y, uint8_t border, uint8_t colour) {
     while (left > 0 && open(row + static_cast<size_t>(left - 1))) --left;
     while (right < kScreenWidth - 1 && open(row + static_cast<size_t>(right + 1))) ++right;
     std::fill(pixels + row + left, pixels + row + right + 1, colour);
-    std::fill(painted + row + left, painted + row + right + 1, number);
+    std::fill(painted + row + left, painted + row + right + 1, uint8_t{1});
     for (int ny : {sy - 1, sy + 1}) {
       if (ny < 0 || ny >= kScreenHeight) continue;
       const size_t next = static_cast<size_t>(ny) * kScreenWidth;
@@ -422,15 +367,12 @@ bool FillCircleFromCentre(Canvas& c, int x, int y, uint8_t border) {
     const auto [left, right] = shape.inside[static_cast<size_t>(dy + circle.radius)];
     FillSpan(centre + dy * kScreenWidth + left, right - left, border);
   }
-  NoteDrawnOver(c, {x - circle.radius, y - circle.radius, x + circle.radius + 1, y + circle.radius + 1});
   return true;
 }
 
 void Fill(Canvas& c, int x, int y, uint8_t border, uint8_t colour) {
-  c.memory.screenClear = false;
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight || c.pixels[static_cast<size_t>(y * kScreenWidth + x)] == border) return;
   if (colour == border && FillCircleFromCentre(c, x, y, border)) return;
-  ForgetSolidAreas(c);
   if (colour == border) {
     FillInBorderColour(c, x, y, border);
   } else {
@@ -483,7 +425,6 @@ void PaintGlyph(uint8_t* topLeft, const std::array<uint8_t, 8>& glyph, const uin
 // A character wholly inside the screen's width is painted a word at a time
 // through its rows' masks; one cut by an edge pixel by pixel.
 void DrawText(Canvas& c, std::string_view text, int x, int y, int size, uint8_t colour) {
-  c.memory.screenClear = false;
   uint8_t* pixels = c.pixels;
   const Font8x8& font = c.memory.driver->font;
   // Only the characters whose cells reach onto the screen are looked at: a
@@ -499,10 +440,9 @@ void DrawText(Canvas& c, std::string_view text, int x, int y, int size, uint8_t 
   if (std::all_of(text.begin() + first, text.begin() + count,
                   [](char ch) { return static_cast<uint8_t>(ch) == kFullBlock; }) &&
       std::all_of(font[kFullBlock].begin(), font[kFullBlock].end(), [](uint8_t bits) { return bits == 0xFF; })) {
-    PaintSolid(c, onScreen, colour);
+    PaintBox(c, onScreen, colour);
     return;
   }
-  NoteDrawnOver(c, onScreen);
   const uint64_t colours = 0x0101010101010101ull * colour;
   const uint64_t* const masks = GlyphRowMasks(size, 0);
   // The characters wholly inside the screen, in the sizes the game uses, go
@@ -597,7 +537,7 @@ void Line(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
   mvk::Run& run = mvk::TheRun();
   mvk::RequireGraphics(run);
   TraceCall(run, "Line", x1, y1, x2, y2);
-  mvk::Canvas c = mvk::CanvasOf(run);
+  mvk::Canvas c = mvk::StartDrawing(run);
   mvk::DrawLine(c, x1, y1, x2, y2, run.machine.graphics.colour);
 }
 
@@ -605,7 +545,7 @@ void Circle(int16_t x, int16_t y, int16_t radius) {
   mvk::Run& run = mvk::TheRun();
   mvk::RequireGraphics(run);
   TraceCall(run, "Circle", x, y, radius);
-  mvk::Canvas c = mvk::CanvasOf(run);
+  mvk::Canvas c = mvk::StartDrawing(run);
   mvk::DrawCircle(c, x, y, radius, run.machine.graphics.colour);
 }
 
@@ -624,7 +564,7 @@ void FloodFill(int16_t x, int16_t y, int16_t border) {
   const mvk::GraphicsSettings& settings = run.machine.graphics;
   // The empty pattern fills with the background; the game fills solid only.
   const uint8_t colour = settings.fillPattern == EmptyFill ? 0 : settings.fillColour;
-  mvk::Canvas c = mvk::CanvasOf(run);
+  mvk::Canvas c = mvk::StartDrawing(run);
   mvk::Fill(c, x, y, static_cast<uint8_t>(border & 15), colour);
 }
 
@@ -640,7 +580,7 @@ void OutTextXY(int16_t x, int16_t y, std::string_view text) {
   mvk::RequireGraphics(run);
   TraceCall(run, "OutTextXY", x, y, mvk::Quoted{text});
   const mvk::GraphicsSettings& settings = run.machine.graphics;
-  mvk::Canvas c = mvk::CanvasOf(run);
+  mvk::Canvas c = mvk::StartDrawing(run);
   mvk::DrawText(c, text, x, y, settings.textSize, settings.colour);
   mvk::NoteGraphicsText(run.machine, x, y, settings.textSize, settings.colour, text);
 }

@@ -10,5 +10,5 @@ std::string CharToText(uint8_t ch) { return std::string(1, static_cast<char>(ch)
 
 void ExitProgram(int status) {
   TraceCall(mvk::TheRun(), "ExitProgram", status);
-  throw mvk::ProcessExit{status};
+  mvk::EndRun(mvk::ProcessExit{status});
 }

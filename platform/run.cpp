@@ -1,12 +1,16 @@
 #include "platform/run.h"
 
 #include <signal.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
 #include <exception>
 
 #include "platform/host/options.h"
+#include "platform/os/digits.h"
 #include "platform/os/signals.h"
 #include "platform/system.h"
 
@@ -43,12 +47,44 @@ std::string FrontendHelp(std::span<const FrontendPart> parts) {
 // owner, and only what the run itself made is taken away.
 [[noreturn]] void EndStart(const Failure& why) {
   std::fprintf(stderr, "morvikanta: %s\n", why.message.c_str());
-  throw ProcessExit{why.status};
+  EndRun(ProcessExit{why.status});
 }
 
 std::unique_ptr<Run> gTestRun;  // the run StartRunWith made
 
 }  // namespace
+
+// The two halves of a run's end (see EndRun): where it ends, and where
+// RunProgram runs the main routine and learns how it ended.
+#ifdef __EMSCRIPTEN__
+void EndRun(const ProcessExit& end) {
+  Run& run = TheRun();
+  emscripten_force_exit(run.host.Finish(run.machine, end.status));
+}
+
+namespace {
+ProcessExit RunMain(void (*mainRoutine)()) {
+  mainRoutine();  // the run ends in EndRun, not here
+  return ProcessExit{0};
+}
+}  // namespace
+#else
+void EndRun(const ProcessExit& end) { throw end; }
+
+namespace {
+ProcessExit RunMain(void (*mainRoutine)()) {
+  try {
+    mainRoutine();
+  } catch (const ProcessExit& e) {
+    return e;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "morvikanta: internal error: %s\n", e.what());
+    return ProcessExit{kExitInternal};
+  }
+  return ProcessExit{0};
+}
+}  // namespace
+#endif
 
 void BindRun(Run* run) { detail::gBoundRun = run; }
 
@@ -74,15 +110,7 @@ int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void 
   run->parts = parts;
   Run* const before = detail::gBoundRun;
   BindRun(run.get());
-  ProcessExit end{0};
-  try {
-    mainRoutine();
-  } catch (const ProcessExit& e) {
-    end = e;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "morvikanta: internal error: %s\n", e.what());
-    end = ProcessExit{kExitInternal};
-  }
+  const ProcessExit end = RunMain(mainRoutine);
   const int status = run->host.Finish(run->machine, end.status);
   if (machineAfter) *machineAfter = run->machine;
   BindRun(before);
@@ -97,12 +125,12 @@ int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void 
 }
 
 void RuntimeFailure(Run& run, int code, uint16_t segment, uint16_t offset) {
-  char line[64];
-  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", code, segment, offset);
+  const std::string line = "Runtime error " + Digits(static_cast<uint32_t>(code), 3) + " at " + Digits(segment, 4, 16) + ":" +
+                           Digits(offset, 4, 16) + ".";
   if (run.host.OutputBroken()) {
     // The console is gone; the message still reaches standard output.
     run.host.KeepClosingLine(line);
-    throw ProcessExit{code};
+    EndRun(ProcessExit{code});
   }
   EndWithConsoleLine(run, line, code);
 }
@@ -112,11 +140,11 @@ void EndWithConsoleLine(Run& run, std::string_view line, int status) {
   PutConsoleChar(run.machine, 13);
   PutConsoleChar(run.machine, 10);
   run.host.KeepClosingLine(std::string(line));
-  throw ProcessExit{status};
+  EndRun(ProcessExit{status});
 }
 
 void ActOnEndingSignal() {
-  if (const int sig = EndingSignal()) throw ProcessExit{128 + sig, sig};
+  if (const int sig = EndingSignal()) EndRun(ProcessExit{128 + sig, sig});
 }
 
 }  // namespace mvk

@@ -11,96 +11,42 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/driver/driverfile.h"
 #include "platform/frontends/frontend.h"
+#include "platform/graphicsmemory.h"
 #include "platform/host/host.h"
 #include "platform/machine/machine.h"
 #include "platform/os/exitstatus.h"
+#include "platform/tones.h"
 
 namespace mvk {
 
-// Thrown to end the run: RunProgram catches it, ends the run in the host's
-// order, and returns the status (or, after an ending signal, ends by that
-// signal).
+// How the run ends: its exit status, and the ending signal that ended it
+// (0: none).
 struct ProcessExit {
   int status;
   int signal = 0;
 };
 
-// The graphics service's own memory: the driver it read, and what makes its
-// drawing quick (the settings the game sees are the machine's).
-struct GraphicsMemory {
-  std::optional<GraphicsDriver> driver;  // read at the first InitGraph, kept
-  // Nothing has been drawn since the screen was last cleared: clearing it
-  // again (a new game clears it three times) has nothing to do.
-  bool screenClear = false;
-  // Reused by every FloodFill: the fill that last painted each pixel (by
-  // number), and the seeds still to do.
-  std::vector<uint8_t> paintedBy;
-  uint8_t fillNumber = 0;
-  // A seed is a pixel to fill from, how far right its row is known to be
-  // open (`openTo`, one past), and the row and span [fromLeft, fromRight)
-  // that the fill came from, already painted (none for the first).
-  struct Seed {
-    int x = 0;
-    int y = 0;
-    int openTo = 0;
-    int fromY = -1;
-    int fromLeft = 0;
-    int fromRight = 0;
-  };
-  std::vector<Seed> seeds;
-  // The circle drawn last, which a fill from its centre may find whole.
-  struct CircleDrawn {
-    int x = 0;
-    int y = 0;
-    int radius = -1;
-  };
-  CircleDrawn lastCircle;
-  // The solid rectangles painted lately (rows of full blocks), the latest
-  // first, each with the boxes drawn over it since: painting one again in
-  // its colour repaints only those. A drawing whose extent is not known
-  // forgets them all.
-  struct Box {
-    int x0 = 0;
-    int y0 = 0;
-    int x1 = 0;
-    int y1 = 0;
-    bool operator==(const Box&) const = default;
-  };
-  struct SolidArea {
-    Box area;
-    uint8_t colour = 0;
-    std::vector<Box> drawnOver;
-  };
-  std::vector<SolidArea> solidAreas;
-};
+// Ends the run; every way out of it passes here. Where the build has C++
+// exceptions, `end` is thrown to RunProgram, which ends the run in the
+// host's order and returns the status (or, after an ending signal, ends by
+// that signal). The web page is built without them (under Asyncify their
+// calls through the loader would double the program): there the run ends in
+// the host's order where it stands, and then the program's instance, which
+// the page makes afresh for each run and which hands the page the status.
+[[noreturn]] void EndRun(const ProcessExit& end);
 
-// The speaker's and the clock's services keep their moments apart from the
-// machine, as the PC's timer chip kept its own count.
-struct ToneTiming {
-  // The last service the game called was DelayMs: a KeyAvailable now is the
-  // program waiting for a key while it sounds (the end-of-game tune).
-  bool afterDelay = false;
-  // While the game goes straight from tones to delays and back (a click, a
-  // pass of the tune), the time they count from: the last delay's deadline,
-  // or the last tone's moment. So a machine that wakes late from a delay
-  // does not stretch the tone before it, nor shorten the next. Any other
-  // service call ends it.
-  std::optional<int64_t> toneTime;
-};
-
+// The run holds the machine, the host, and each service's own state.
 struct Run {
   Machine machine;
   Host host;
-  GraphicsMemory graphics;
-  ToneTiming timing;
+  GraphicsMemory graphics;  // platform/graphics.cpp
+  ToneTiming timing;        // platform/tones.cpp
   // The command line and the build's front end parts, for the run-time
   // services' start.
   std::vector<std::string> arguments;
@@ -168,8 +114,7 @@ void AppendPart(std::string& s, T v) {
 
 template <typename... Parts>
 void TraceCall(Run& run, const Parts&... parts) {
-  run.timing.afterDelay = false;
-  run.timing.toneTime.reset();
+  run.timing = ToneTiming{};
   Trace& trace = run.host.TheTrace();
   if (!trace.On()) return;
   std::string line;

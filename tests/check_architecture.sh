@@ -15,10 +15,17 @@ src=$1
 build=$2
 fail() { echo "FAIL: $*"; exit 1; }
 
-# 1. No cycle among the targets (libraries and programs).
+# 1. No cycle among the targets (libraries and programs): the graph of a
+# configure in a scratch folder with the build's own choices (its compiler
+# and its MORVIKANTA_ settings). Run in the build itself, cmake would write
+# that build's files again under the tests that run from it.
 dot=$(mktemp -d)
 trap 'rm -rf "$dot"' EXIT
-cmake --graphviz="$dot/graph.dot" "$build" >/dev/null
+settings=()
+while IFS= read -r setting; do settings+=("-D$setting"); done < <(
+  grep -E '^(MORVIKANTA_[A-Z_]+|CMAKE_CXX_COMPILER):[A-Z]+=' "$build/CMakeCache.txt" | grep -v ':INTERNAL=')
+cmake -S "$src" -B "$dot/build" --graphviz="$dot/graph.dot" "${settings[@]}" >"$dot/configure.log" 2>&1 ||
+  fail "the scratch configure failed: $(cat "$dot/configure.log")"
 declare -A name edges
 while IFS= read -r line; do
   if [[ $line =~ ^[[:space:]]*\"(node[0-9]+)\"[[:space:]]*\[[[:space:]]*label[[:space:]]*=[[:space:]]*\"([^\"]+)\" ]]; then

@@ -30,6 +30,25 @@ done
 if command -v groff >/dev/null; then
   complaints=$(groff -man -ww -z "$page" 2>&1)
   [[ -z $complaints ]] || fail "groff reads the manual page with complaints: $complaints"
+  # No word (an option's name above all) broken across two lines, at any
+  # width man may set it at.
+  for width in 40 50 60 65 70 75 80 100; do
+    broken=$(groff -man -Tutf8 -rLL="${width}n" "$page" 2>/dev/null | grep -E '[[:alpha:]](-|‐)$' || true)
+    [[ -z $broken ]] || fail "at $width columns the manual page breaks words across lines: $broken"
+  done
+fi
+if command -v lexgrog >/dev/null; then
+  lexgrog "$page" >/dev/null || fail "lexgrog finds no NAME line in the manual page"
+fi
+grep -qE '^\.TH MORVIKANTA 6 "[0-9]{4}-[0-9]{2}-[0-9]{2}" ' "$page" || fail "the manual page has no date: $(head -1 "$page")"
+# The desktop entry, named for the application's id, starts the installed
+# program by its full path: a desktop finds it whether or not the install's
+# bin/ is on its PATH.
+entry=$work/usr/share/applications/io.github.morvikanta.morvikanta.desktop
+[[ -f $entry ]] || fail "the install has no $entry"
+grep -qxF "Exec=$work/usr/bin/morvikanta" "$entry" || fail "the desktop entry starts $(grep '^Exec=' "$entry")"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$entry" || fail "desktop-file-validate finds faults in the desktop entry"
 fi
 
 # A whole game (the human wins) and back to the menu, where the script ends.
@@ -47,4 +66,10 @@ grep -q 'OutTextXY 0 400 "Du vann, ren tur!!"' t.txt || fail "the game was not p
 status=0
 env -u DISPLAY -u WAYLAND_DISPLAY "$work/usr/bin/morvikanta" </dev/null >out.txt 2>err.txt || status=$?
 if [[ $status != 2 ]] || grep -q 'play\.sh' err.txt; then fail "without a terminal: status $status, $(cat err.txt)"; fi
-echo "ok: installed under $work/usr, played from another folder"
+# Removed again as the README says, from the list CMake keeps of what it
+# installed: no file is left.
+cd /
+xargs -d '\n' rm -f <"$build/install_manifest.txt"
+left=$(find "$work/usr" ! -type d)
+[[ -z $left ]] || fail "the README's removal leaves: $left"
+echo "ok: installed under $work/usr, played from another folder, removed again"

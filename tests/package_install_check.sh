@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian package as a user would (apt-get install ./FILE.deb),
-# plays it from a folder of no importance, purges it and checks that nothing
-# of it is left behind: every file and folder it brought that was not there
-# before is gone again. This changes the machine: run it as root where that
+# plays it from a folder of no importance (headless, and started in a
+# pseudo-terminal), purges it and checks that nothing of it is left behind:
+# every file and folder it brought that was not there before is gone again. This changes the machine: run it as root where that
 # is wanted (a throwaway machine, CI, a chroot); it refuses to touch a
 # morvikanta that is installed already.
 #   tests/package_install_check.sh FILE.deb
@@ -40,6 +40,14 @@ status=0
 [[ $status == 255 ]] || fail "the installed game ended with $status: $(cat out.txt)"
 grep -qx 'InitGraph 0 0 "" -> 9 2' t.txt || fail "the installed game opened no graphics: $(grep InitGraph t.txt)"
 grep -q 'OutTextXY 0 400 "Du vann, ren tur!!"' t.txt || fail "the installed game was not played to its end"
+# Started from a terminal without a desktop, as in a shell over SSH: the
+# menu, then 2 and Enter quit (status 1, the game's own way out). The guard
+# only ends a program that never quits.
+status=0
+printf '2\r' | env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm timeout 120 script -qec /usr/games/morvikanta /dev/null \
+  >pty.txt 2>&1 || status=$?
+[[ $status == 1 ]] || fail "in a terminal the installed game ended with $status: $(cat pty.txt)"
+grep -q 'Programmet spelar' pty.txt || fail "in a terminal the installed game showed no menu: $(cat pty.txt)"
 cd /
 
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -q morvikanta >"$work/apt.log" 2>&1 ||
@@ -52,4 +60,4 @@ for p in "${paths[@]}"; do
     [[ ! -e $p ]] || fail "$p is left behind"
   fi
 done
-echo "ok: installed with apt-get (${#paths[@]} paths), played from another folder, purged without a trace"
+echo "ok: installed with apt-get (${#paths[@]} paths), played from another folder and in a terminal, purged without a trace"

@@ -10,6 +10,7 @@
 #include "pictures-and-sounds/layout.h"
 #include "pictures-and-sounds/picture.h"
 #include "tests/harness.h"
+#include "tests/reference_drawing.h"
 
 namespace mvk::test {
 namespace {
@@ -108,24 +109,14 @@ TEST_F(Graphics, FloodFillIsFourConnectedAndBoundedByBorderAndEdge) {
   for (auto [x, y] : {std::pair{0, 479}, {639, 0}, {639, 479}, {250, 250}, {0, 0}}) EXPECT_EQ(At(x, y), Magenta);
 }
 
-// A fill as the plain definition gives it: every pixel 4-connected to the
-// seed through pixels not in the border colour becomes the fill colour.
-std::vector<uint8_t> FilledByDefinition(std::vector<uint8_t> pixels, int x, int y, uint8_t border, uint8_t colour) {
-  std::vector<bool> seen(pixels.size());
-  std::vector<std::pair<int, int>> todo;
-  if (x >= 0 && y >= 0 && x < 640 && y < 480) todo.emplace_back(x, y);
-  while (!todo.empty()) {
-    const auto [px, py] = todo.back();
-    todo.pop_back();
-    const size_t i = static_cast<size_t>(py * 640 + px);
-    if (seen[i] || pixels[i] == border) continue;
-    seen[i] = true;
-    pixels[i] = colour;
-    for (auto [nx, ny] : {std::pair{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}}) {
-      if (nx >= 0 && ny >= 0 && nx < 640 && ny < 480) todo.emplace_back(nx, ny);
-    }
-  }
-  return pixels;
+// A fill as the plain definition gives it (tests/reference_drawing.h).
+std::vector<uint8_t> FilledByDefinition(const std::vector<uint8_t>& pixels, int x, int y, uint8_t border,
+                                        uint8_t colour) {
+  ReferenceDrawing plain(TheRun().graphics.driver->font);
+  plain.pixels = pixels;
+  plain.SetFillStyle(SolidFill, colour);
+  plain.FloodFill(x, y, border);
+  return plain.pixels;
 }
 
 // A circle filled from its centre in its own colour, over whatever the
@@ -280,26 +271,17 @@ TEST_F(Graphics, TextMatchesItsGlyphsWhereverItStands) {
       {639, 479, 10, "\xDB"},             // one pixel of it shows
       {640, 0, 1, "A"},
   };
-  const Font8x8& font = TheRun().graphics.driver->font;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
     SetGraphMode(VGAHi);
     SetFillStyle(SolidFill, Blue);
     FloodFill(320, 240, White);
-    std::vector<uint8_t> expected = TheMachine().pixels;
-    for (size_t i = 0; i < c.text.size(); ++i) {
-      for (int row = 0; row < 8; ++row) {
-        for (int col = 0; col < 8; ++col) {
-          if (!(font[static_cast<uint8_t>(c.text[i])][static_cast<size_t>(row)] & (0x80 >> col))) continue;
-          for (int dy = 0; dy < c.size; ++dy) {
-            for (int dx = 0; dx < c.size; ++dx) {
-              const int px = c.x + (static_cast<int>(i) * 8 + col) * c.size + dx, py = c.y + row * c.size + dy;
-              if (px >= 0 && px < 640 && py >= 0 && py < 480) expected[static_cast<size_t>(py * 640 + px)] = Red;
-            }
-          }
-        }
-      }
-    }
+    ReferenceDrawing plain(TheRun().graphics.driver->font);
+    plain.pixels = TheMachine().pixels;
+    plain.SetColor(Red);
+    plain.SetTextStyle(c.size);
+    plain.OutTextXY(c.x, c.y, c.text);
+    const std::vector<uint8_t>& expected = plain.pixels;
     SetTextStyle(DefaultFont, HorizDir, static_cast<int16_t>(c.size));
     SetColor(Red);
     OutTextXY(static_cast<int16_t>(c.x), static_cast<int16_t>(c.y), c.text);

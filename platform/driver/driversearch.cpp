@@ -14,12 +14,6 @@
 
 namespace mvk {
 
-std::string DriverFileIn(std::string_view path) {
-  std::string file = std::string(path);
-  if (!file.empty() && file.back() != '/') file += '/';
-  return file + kDriverFileName;
-}
-
 // Where the driver file is looked for when the game names no folder: in the
 // current folder, as always; then beside the program (a build folder); then
 // in the installed data folder, found from the program's own folder first

@@ -1,5 +1,8 @@
 // Finding the graphics driver file: where it is looked for, and the first
-// good one read (a damaged file hides no good one after it).
+// good one read (a damaged file hides no good one after it). On this
+// computer in its folders (driversearch.cpp); on the web page the file is the
+// page's own, built into the program so that it comes with it in one
+// download (driversearch_page.cpp).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +16,11 @@
 namespace mvk {
 
 // The driver file in folder `path` (the current folder when empty).
-std::string DriverFileIn(std::string_view path);
+inline std::string DriverFileIn(std::string_view path) {
+  std::string file(path);
+  if (!file.empty() && file.back() != '/') file += '/';
+  return file + kDriverFileName;
+}
 
 // Where the driver file is looked for when the game names no folder, in
 // order: the current folder, beside the program, the installed data folder.

@@ -1,6 +1,7 @@
 #include "platform/files/keyscript.h"
 
 #include "platform/machine/cp437.h"
+#include "platform/os/digits.h"
 #include "platform/os/message.h"
 
 namespace mvk {
@@ -134,12 +135,7 @@ Result<std::vector<KeyItem>> ParseKeyScript(std::string_view s) {
 }
 
 std::string FormatKeyScript(const std::vector<KeyItem>& items) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  auto hex = [](std::string& out, uint8_t code) {
-    out += "\\x";
-    out.push_back(kHex[code >> 4]);
-    out.push_back(kHex[code & 15]);
-  };
+  auto hex = [](std::string& out, uint8_t code) { out += "\\x" + Digits(code, 2, 16); };
   std::string out;
   for (const KeyItem& item : items) {
     if (item.waitMs) out += "{wait " + std::to_string(*item.waitMs) + "}";

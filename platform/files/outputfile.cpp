@@ -69,11 +69,6 @@ std::string NotThere(const std::string& path) {
 
 }  // namespace
 
-bool FileIdentity::SameFile(const FileIdentity& other) const {
-  if (exists != other.exists) return false;
-  return exists ? device == other.device && inode == other.inode : canonical == other.canonical;
-}
-
 Result<FileIdentity> IdentifyOutput(const std::string& path) {
   const std::string shown = "'" + Shown(path) + "'";
   std::string target = path;
@@ -121,6 +116,31 @@ Result<FileIdentity> IdentifyOutput(const std::string& path) {
     return id;
   }
   return Failure{shown + ": too many levels of symbolic links"};
+}
+
+namespace {
+
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity id;
+  id.exists = true;
+  id.regular = S_ISREG(st.st_mode);
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  return id;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> ExistingFile(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return IdentityOf(st);
+}
+
+std::optional<FileIdentity> StandardOutputFile() {
+  struct stat st{};
+  if (::fstat(1, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) return std::nullopt;
+  return IdentityOf(st);
 }
 
 std::optional<int> NamedDescriptor(const std::string& path) {

@@ -17,6 +17,10 @@
 //   given to, its folder takes no new file), the whole picture is written
 //   into the old file itself.
 // - A symbolic link is followed: the file it names is written, the link stays.
+//
+// On the web page the files a run writes are the page's: it keeps each by
+// the name it was given, as the run writes it (outputfile_page.cpp); there
+// is nothing else there to keep whole, and nothing there is rewritten.
 #pragma once
 
 #include <sys/types.h>
@@ -41,13 +45,24 @@ struct FileIdentity {
   dev_t device = 0;
   ino_t inode = 0;
   std::string canonical;  // where a new file would be made
-  bool SameFile(const FileIdentity& other) const;
+  bool SameFile(const FileIdentity& other) const {
+    if (exists != other.exists) return false;
+    return exists ? device == other.device && inode == other.inode : canonical == other.canonical;
+  }
 };
 
 // Follows `path` (symbolic links too, also dangling ones) to the file that
 // writing to it would change; a failure when that cannot be written: a
 // folder, or a folder that is not there.
 Result<FileIdentity> IdentifyOutput(const std::string& path);
+
+// The file that `path` names as it is now (links followed), to be told from
+// the outputs; nothing when there is none.
+std::optional<FileIdentity> ExistingFile(const std::string& path);
+
+// The file, pipe or socket that standard output writes to, which an output
+// may be too; nothing for a terminal, or a standard output that is closed.
+std::optional<FileIdentity> StandardOutputFile();
 
 // The descriptor that `path` names (/dev/stdout, /dev/fd/3, /proc/self/fd/3,
 // or a link to one of them), whether or not it is open; nothing for any

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+
+#include "platform/os/digits.h"
 
 namespace mvk {
 
@@ -61,10 +62,8 @@ Result<Recording> ParseRecording(std::string_view text) {
 }
 
 std::string RecordingClockLine(int64_t ms) {
-  char line[32];
-  std::snprintf(line, sizeof line, "clock %02d:%02d:%02d.%02d\n", static_cast<int>(ms / 3600000),
-                static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000 / 10));
-  return line;
+  const auto two = [](int64_t n) { return Digits(static_cast<uint32_t>(n), 2); };
+  return "clock " + two(ms / 3600000) + ":" + two(ms / 60000 % 60) + ":" + two(ms / 1000 % 60) + "." + two(ms % 1000 / 10) + "\n";
 }
 
 std::string RecordingEndLine(int64_t clockMs) { return "end " + std::to_string(clockMs) + "\n"; }

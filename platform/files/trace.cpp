@@ -1,6 +1,7 @@
 #include "platform/files/trace.h"
 
 #include "platform/machine/cp437.h"
+#include "platform/os/digits.h"
 
 namespace mvk {
 
@@ -25,10 +26,7 @@ std::string Trace::Quote(std::string_view cp437) {
       out.push_back('\\');
       out.push_back(c);
     } else if (code < 32 || code == 127) {
-      static const char kHex[] = "0123456789ABCDEF";
-      out += "\\x";
-      out.push_back(kHex[code >> 4]);
-      out.push_back(kHex[code & 15]);
+      out += "\\x" + Digits(code, 2, 16);
     } else {
       AppendUtf8(out, Cp437ToUnicode(code));
     }

@@ -1,7 +1,6 @@
 #include "platform/host/host.h"
 
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,19 +66,14 @@ Result<bool> CheckOutputs(const Options& o, std::span<const NamedOutput> outputs
   for (const std::string& file : DriverFileCandidates()) {
     if (const auto id = IdentifyOutput(file); id && id->regular) driverPlaces.push_back(*id);
   }
-  struct stat standardOutput{};
-  const bool sharedOutput = ::fstat(1, &standardOutput) == 0 && (S_ISREG(standardOutput.st_mode) ||
-                                                                 S_ISFIFO(standardOutput.st_mode) ||
-                                                                 S_ISSOCK(standardOutput.st_mode));
+  const std::optional<FileIdentity> standardOutput = StandardOutputFile();
   bool toStandardOutput = false;
   std::vector<std::pair<const char*, FileIdentity>> seen;
   for (const NamedOutput& out : outputs) {
     if (!out.path) continue;
     const auto id = IdentifyOutput(*out.path);
     if (!id) return Failure{std::string(out.option) + ": " + id.Why().message};
-    if (sharedOutput && id->exists && id->device == standardOutput.st_dev && id->inode == standardOutput.st_ino) {
-      toStandardOutput = true;
-    }
+    if (standardOutput && id->SameFile(*standardOutput)) toStandardOutput = true;
     if (!id->regular) continue;  // a device or a pipe is a stream; several may share one
     for (const auto& [option, other] : seen) {
       if (id->SameFile(other)) {
@@ -95,10 +89,10 @@ Result<bool> CheckOutputs(const Options& o, std::span<const NamedOutput> outputs
     seen.emplace_back(out.option, *id);
   }
   const std::optional<std::string>& input = o.keysFile ? o.keysFile : o.replayPath;
-  struct stat keys{};
-  if (!input || ::stat(input->c_str(), &keys) != 0) return toStandardOutput;
+  const std::optional<FileIdentity> keys = input ? ExistingFile(*input) : std::nullopt;
+  if (!keys) return toStandardOutput;
   for (const auto& [option, id] : seen) {
-    if (id.exists && id.device == keys.st_dev && id.inode == keys.st_ino) {
+    if (id.SameFile(*keys)) {
       return Failure{std::string(option) + " names the " + (o.keysFile ? "key script file" : "recording") + " '" +
                      Shown(*input) + "'"};
     }

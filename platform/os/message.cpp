@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/machine/cp437.h"
+#include "platform/os/digits.h"
 
 namespace mvk {
 
@@ -35,13 +36,7 @@ bool Unshown(char32_t c) {
 }
 
 void AppendEscaped(std::string& out, std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (char ch : bytes) {
-    const auto b = static_cast<uint8_t>(ch);
-    out += "\\x";
-    out.push_back(kHex[b >> 4]);
-    out.push_back(kHex[b & 15]);
-  }
+  for (char ch : bytes) out += "\\x" + Digits(static_cast<uint8_t>(ch), 2, 16);
 }
 
 // Calls `each(bytes, safe)` for every character of `text` in turn: a UTF-8

@@ -51,7 +51,9 @@ int TakeWakeNotes(char* notes, int capacity) {
 
 void CatchEndingSignals() {
   gEnding = 0;
+#ifndef __EMSCRIPTEN__  // a web page has no pipes, and nothing there polls one
   if (gWake[0] < 0 && ::pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) gWake[0] = gWake[1] = -1;
+#endif
   struct sigaction sa{};
   sa.sa_handler = OnEndingSignal;
   sigemptyset(&sa.sa_mask);

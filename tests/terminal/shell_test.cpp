@@ -4,9 +4,11 @@
 // it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -221,6 +224,26 @@ TEST(ShellJobs, AGameInTheBackgroundLeavesTheTerminalAlone) {
 // after su): a terminal that stops reading in the middle of a frame still
 // cannot hold the run, and the shell's own description of the terminal, made
 // non-blocking while the game has it, gets its flags back on every way out.
+// The other account's own copy of the program and its driver file, in a
+// folder of the test's that any account can reach: the build may sit where
+// only its owner can (a checkout under /root, mode 0700). Empty, with the
+// reason in `why`, where that account cannot run it even there.
+std::string CopyForAnotherAccount(const std::string& folder, std::string& why) {
+  namespace fs = std::filesystem;
+  const fs::path program = Program();
+  const std::string copy = folder + "/morvikanta";
+  fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+  fs::copy_file(program.parent_path() / "EGAVGA.BGI", folder + "/EGAVGA.BGI", fs::copy_options::overwrite_existing);
+  chmod(copy.c_str(), 0755);
+  chmod((folder + "/EGAVGA.BGI").c_str(), 0644);
+  if (std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups test -x " + copy + " -a -r " + folder +
+                   "/EGAVGA.BGI").c_str()) != 0) {
+    why = "account 65534 cannot run " + copy + " (a folder on the way it cannot enter, or a noexec mount)";
+    return "";
+  }
+  return copy;
+}
+
 TEST(ShellAccount, AnotherAccountsTerminalIsLeftAsItWas) {
   if (getuid() != 0) GTEST_SKIP() << "running the program as another account needs root";
   enum class End { StalledThenSigterm, CtrlC, Crash };
@@ -233,13 +256,20 @@ TEST(ShellAccount, AnotherAccountsTerminalIsLeftAsItWas) {
                         Case{"Ctrl-C", End::CtrlC, 255}, Case{"a crash (SIGSEGV)", End::Crash, 139}}) {
     SCOPED_TRACE(c.name);
     const std::string folder = Folder("account");
+    std::string why;
+    const std::string program = CopyForAnotherAccount(folder, why);
+    if (program.empty()) {
+      std::filesystem::remove_all(folder);
+      GTEST_SKIP() << why;
+    }
     // Large sixel frames: the terminal's buffer fills at the board's first.
     Shell shell({60, 200, 4000, 2400});
     ASSERT_TRUE(shell.ReadUntil("$ ", 0));
     const std::string pidFile = folder + "/pid";
     size_t from = shell.Mark();
-    shell.Run("sh -c 'echo $$ > " + pidFile + "; exec setpriv --reuid=65534 --regid=65534 --clear-groups env " +
-              "MORVIKANTA_GRAPHICS=sixel " + Program() + " --trace " + folder + "/trace.txt --screenshot " + folder +
+    shell.Run("cd " + folder + " && sh -c 'echo $$ > " + pidFile +
+              "; exec setpriv --reuid=65534 --regid=65534 --clear-groups env MORVIKANTA_GRAPHICS=sixel " + program +
+              " --trace " + folder + "/trace.txt --screenshot " + folder +
               "/shot.png'; echo \"st\"\"atus $?.\"; grep flags /proc/self/fdinfo/0");
     ASSERT_TRUE(shell.ReadUntil("Gjort av", from));
     const pid_t pid = std::atoi(ReadAll(pidFile).c_str());
@@ -248,15 +278,18 @@ TEST(ShellAccount, AnotherAccountsTerminalIsLeftAsItWas) {
     // The board's frame has begun; from now on nothing is read.
     ASSERT_TRUE(shell.ReadUntil("\x1bP", from));
     if (c.end == End::StalledThenSigterm) {
+      // Watched through a descriptor of the process itself, which becomes
+      // readable when it ends: its number, once free, may be another's.
+      // (By system call: Debian 12's C library declares the wrappers for C
+      // only.)
+      const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+      ASSERT_GE(process, 0) << "pidfd_open: " << std::strerror(errno);
       const auto sent = Clock::now();
-      kill(pid, SIGTERM);
-      auto running = [pid] {
-        const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-        const size_t close = stat.rfind(')');
-        return close != std::string::npos && stat.compare(close, 4, ") Z ") != 0;
-      };
-      while (running() && Clock::now() < sent + std::chrono::seconds(60)) usleep(10000);  // ends in a second; the rest is room for a loaded machine
-      EXPECT_FALSE(running()) << "a stalled terminal held the run";
+      syscall(SYS_pidfd_send_signal, process, SIGTERM, nullptr, 0);
+      pollfd ended{process, POLLIN, 0};
+      // It ends in a second; the rest is room for a loaded machine.
+      EXPECT_EQ(poll(&ended, 1, 60000), 1) << "a stalled terminal held the run";
+      close(process);
       std::printf("SIGTERM ended the stalled run in %.0f ms\n",
                   std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
     } else if (c.end == End::CtrlC) {

@@ -11,8 +11,9 @@ const kTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', 
                  '.png': 'image/png', '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json' };
 
 // Serves the files of `folder` (nothing outside it); resolves to
-// { url, close() }.
-export async function servePage(folder) {
+// { url, close() }. With `gzip`, each file goes gzipped (level 6) to a
+// browser that takes it so, as a web server on the internet sends it.
+export async function servePage(folder, { gzip = false } = {}) {
   const root = path.resolve(folder);
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
@@ -26,7 +27,13 @@ export async function servePage(folder) {
         response.writeHead(404).end();
         return;
       }
-      response.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' });
+      const headers = { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream' };
+      if (gzip && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
+        data = zlib.gzipSync(data, { level: 6 });
+        headers['Content-Encoding'] = 'gzip';
+      }
+      headers['Content-Length'] = data.length;
+      response.writeHead(200, headers);
       response.end(data);
     });
   });
@@ -41,15 +48,16 @@ export async function servePage(folder) {
 }
 
 // Debian's chromium, headless, in a fresh profile of its own (playwright makes
-// one for each launch); no connections beyond the page's.
+// one for each launch); no connections beyond the page's. As root, without
+// its sandbox, which does not start for root.
 export function launchChromium() {
   const executablePath = process.env.CHROMIUM || '/usr/bin/chromium';
   if (!fs.existsSync(executablePath)) throw new Error(`no browser at ${executablePath} (./setup.sh tests installs chromium)`);
   return chromium.launch({
     executablePath,
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
+    args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
 }
 

@@ -1,14 +1,8 @@
 #include "platform/frontends/headless/headless.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include "platform/os/message.h"
 #include "platform/files/recording.h"
-#include "platform/os/signals.h"
+#include "platform/files/wholefile.h"
+#include "platform/os/message.h"
 
 namespace mvk {
 
@@ -80,48 +74,16 @@ class HeadlessFrontend final : public Frontend {
   int64_t lastPress_ = 0;  // when the item before the next one was pressed
 };
 
-// The longest key script file: millions of keys, far beyond any run that
-// plays games, whose items take a bounded memory (12 bytes a key at most).
+// The longest key script file or recording: millions of keys, far beyond
+// any run that plays games, whose items take a bounded memory (12 bytes a
+// key at most).
 constexpr size_t kMaxScriptBytes = 16 << 20;
-
-// The whole of the file at `path` (`what` names it in messages). The file is
-// read in pieces, up to its limit; an ending signal stops the read (and so
-// the run).
-Result<std::string> ReadWhole(const std::string& path, const std::string& what) {
-  const auto fail = [&](const std::string& why) { return Failure{"cannot read the " + what + " '" + Shown(path) + "': " + why}; };
-  int fd;
-  // A FIFO opens once something writes to it.
-  while ((fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR && !EndingSignal()) {
-  }
-  if (fd < 0) return fail(std::strerror(errno));
-  std::string script;
-  char buffer[1 << 16];
-  int readError = 0;
-  while (!EndingSignal()) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      readError = n < 0 ? errno : 0;
-      break;
-    }
-    if (script.size() + static_cast<size_t>(n) > kMaxScriptBytes) {
-      ::close(fd);
-      return Failure{"the " + what + " '" + Shown(path) + "' is longer than " + std::to_string(kMaxScriptBytes >> 20) +
-                     " MB"};
-    }
-    script.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (EndingSignal()) return fail(std::strerror(EINTR));
-  if (readError) return fail(std::strerror(readError));
-  return script;
-}
 
 // The script from --keys or --keys-file; a file's one final line end (LF or
 // CRLF) belongs to the file, not to the script.
 Result<std::string> ReadScript(const ScriptSettings& s) {
   if (!s.keysFile) return s.keys.value_or("");
-  auto script = ReadWhole(*s.keysFile, "key script file");
+  auto script = ReadWholeFile(*s.keysFile, "key script file", kMaxScriptBytes);
   if (!script) return script;
   if (!script->empty() && script->back() == '\n') {
     script->pop_back();
@@ -133,7 +95,7 @@ Result<std::string> ReadScript(const ScriptSettings& s) {
 // --replay: the recording's keys from its clock, ending where its input
 // ended.
 Result<std::unique_ptr<Frontend>> MakeReplay(const std::string& path) {
-  const auto text = ReadWhole(path, "recording");
+  const auto text = ReadWholeFile(path, "recording", kMaxScriptBytes);
   if (!text) return text.Why();
   const auto malformed = [&](const Failure& why) {
     return Failure{"the recording '" + Shown(path) + "' is malformed: " + why.message};

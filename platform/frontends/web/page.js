@@ -55,6 +55,7 @@
   let program = null;    // the run's instance of the program
   let recording = null;  // the run's recording as the program last handed it (UTF-8)
   let recordedAt = null; // when its run started, for the file's name
+  let outputs = new Map();  // the run's output files by name (--trace): their parts as written
 
   // What the test hook tells.
   const seen = { screen: null, frames: 0, lastShowMs: 0, wait: 'Nothing', keyWaits: 0, keys: [], ended: null, firstMenuMs: null,
@@ -174,6 +175,12 @@
     recording(bytes) {
       recording = bytes;
       showSave();
+    },
+
+    // More of the output file `name` (the program's files are the page's).
+    output(name, bytes, fresh) {
+      if (fresh || !outputs.has(name)) outputs.set(name, []);
+      outputs.get(name).push(bytes);
     },
 
     noteKey(kind, code) {
@@ -419,9 +426,8 @@
     againButton.focus();
   }
 
-  // A run: a fresh instance of the program, the driver file fetched from
-  // beside the page into its current folder (none fetched: the game says it
-  // has no graphics, as it does without the file), main run to its end.
+  // A run: a fresh instance of the program (its driver file built in), main
+  // run to its end.
   function start() {
     endBox.hidden = saveButton.hidden = true;
     hintLine.hidden = false;
@@ -441,10 +447,10 @@
       lines.push(line);
       console.log(line);
     };
-    const driver = fetch('EGAVGA.BGI').then(r => (r.ok ? r.arrayBuffer() : null), () => null);
+    outputs = new Map();
     compiled = compiled || compileProgram();
-    Promise.all([driver, compiled])
-      .then(([bytes, module]) => MorvikantaModule({
+    compiled
+      .then(module => MorvikantaModule({
         page,
         print: say,
         printErr: say,
@@ -452,9 +458,6 @@
           WebAssembly.instantiate(module, imports).then(instance => receive(instance));
           return {};
         },
-        preRun: [program => {
-          if (bytes) program.FS.writeFile('EGAVGA.BGI', new Uint8Array(bytes));
-        }],
       }))
       .then(instance => {
         program = instance;
@@ -473,6 +476,12 @@
         return program.ccall('main', 'number', ['number', 'number'], [args.length, argv], { async: true });
       })
       .then(status => ended(status, lines), error => {
+        // The program ends its instance as the run ends, with its exit
+        // status (EndRun in platform/run.h).
+        if (error && error.name === 'ExitStatus') {
+          ended(error.status, lines);
+          return;
+        }
         compiled = null;
         ended(null, [String(error)]);
       });
@@ -503,7 +512,11 @@
     said: () => seen.said.slice(),          // the status row's words, as they were handed to the live region
     lastShowMs: () => seen.lastShowMs,      // when the last screen was put on the canvas (performance.now())
     // With ?trace: the run's call trace so far (whole up to its last wait).
-    trace: () => (tracing && program ? new TextDecoder().decode(program.FS.readFile('/trace.txt')) : null),
+    trace() {
+      if (!tracing) return null;
+      const decoder = new TextDecoder();
+      return (outputs.get('/trace.txt') || []).map(part => decoder.decode(part, { stream: true })).join('') + decoder.decode();
+    },
   };
 
   fit();

@@ -83,11 +83,13 @@ enum InputKind : int32_t {
 std::string StatusWords(const Machine& m) {
   if (m.mode != VideoMode::Graphics) return {};
   constexpr int kBelowLetters = 368;
+  // Top to bottom; those on one line in the order they were drawn.
   std::vector<const GraphicsText*> texts;
   for (const GraphicsText& t : m.graphicsTexts) {
-    if (t.y >= kBelowLetters && t.x < kScreenWidth / 2) texts.push_back(&t);
+    if (t.y < kBelowLetters || t.x >= kScreenWidth / 2) continue;
+    const auto below = std::upper_bound(texts.begin(), texts.end(), t.y, [](int y, const GraphicsText* o) { return y < o->y; });
+    texts.insert(below, &t);
   }
-  std::stable_sort(texts.begin(), texts.end(), [](const GraphicsText* a, const GraphicsText* b) { return a->y < b->y; });
   std::string words;
   for (const GraphicsText* t : texts) {
     if (!words.empty()) words += ' ';

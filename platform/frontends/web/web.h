@@ -42,11 +42,12 @@
 // browser (delays and sound then stretch); F11 and F12, and the browser's
 // own Ctrl and Alt shortcuts (Ctrl+C among them), stay the browser's; the
 // text cursor is not drawn.
-// Configuration: none; the page starts the program without options (a
-// program given --sound=off stays silent).
+// Configuration: none; the page starts the program with --record (and, for
+// its tests, --trace; a program given --sound=off stays silent).
 // Dependencies: Emscripten (built only in an Emscripten configure), a browser
 // with WebAssembly, a canvas and, for sound, Web Audio; the page's files
-// index.html and page.js in this folder.
+// index.html and page.js in this folder (page.js goes into the page's one
+// script, after the loader).
 #pragma once
 
 #include "platform/frontends/frontend.h"
