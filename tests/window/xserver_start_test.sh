@@ -12,7 +12,8 @@
 #           window refused (status 2, nothing made: none of the outputs is
 #           there), or the window closed as its server went away ("^C",
 #           status 255, every output whole)
-#   stopped the server stopped (SIGSTOP), then SIGTERM sent to the program:
+#   stopped the server stopped (SIGSTOP), then SIGTERM sent to the program
+#           (as soon as it notes the signal):
 #           the run ends by the signal (status 143), quietly, with every
 #           output whole or, where the window had not yet opened, none made
 set -euo pipefail
@@ -60,6 +61,14 @@ none_or_whole() {
   outputs_whole "$work/run"
 }
 
+# Whether the program catches SIGTERM now (its bit, 15 - 1, in the mask of
+# the signals it catches).
+catches_term() {
+  local mask
+  mask=$(awk '$1 == "SigCgt:" { print $2 }' "/proc/$prog/status" 2>/dev/null) || return 1
+  [ -n "$mask" ] && (((0x$mask >> 14) & 1))
+}
+
 # run KIND MS: the program started on a new server, which is killed or
 # stopped MS ms later.
 slowest=0
@@ -71,11 +80,17 @@ run() {
     --sound-file "$work/run.wav" --record "$work/run.rec" >"$work/run.out" 2>"$work/run.err" &
   prog=$!
   sleep "0.$(printf %03d "$ms")"
-  local sent
+  local sent waited
   if [ "$kind" = killed ]; then
     kill -KILL "$server"
   else
     kill -STOP "$server"
+    # SIGTERM once the program notes it (before, in its first moments, the
+    # signal's default action ends it outright, as any program's).
+    for ((waited = 0; waited < 3000; waited++)); do
+      catches_term || ! kill -0 "$prog" 2>/dev/null && break
+      sleep 0.001
+    done
     sent=$(date +%s%N)
     kill -TERM "$prog" 2>/dev/null || true
   fi
