@@ -453,8 +453,8 @@ TEST_F(Driver, ADamagedOneHidesNoGoodOneAndIsNamedWhenNoneIsGood) {
   const std::string bgiError = "BGI Error: Graphics not initialized (use InitGraph)\n";
   // Long folder names are cut in the middle, as every name from outside.
   const std::string lookedFor = "morvikanta: the graphics driver file EGAVGA.BGI was looked for in " +
-                                Shown(dir_.string()) + " (the current folder), " +
-                                Shown((dir_.parent_path() / "share" / "morvikanta").string()) + ", ";
+                                SafeForMessage(dir_.string()) + " (the current folder), " +
+                                SafeForMessage((dir_.parent_path() / "share" / "morvikanta").string()) + ", ";
   const Case cases[] = {
       {"the program's own beside it", true, "", 255, "^C\n", "", "InitGraph 0 0 \"\" -> 9 2\n"},
       {"none other", true, CopyOfProgram(dir_.string()), 1, bgiError,

@@ -245,7 +245,7 @@ TEST(Message, ShowsOutsideTextSafelyAndShort) {
       {times(40, "a") + times(30, "b") + "/name.txt", times(40, "a") + "..." + "bbbbbbbb/name.txt"},
       {times(100, "\xC3\xA5"), times(40, "\xC3\xA5") + "..." + times(17, "\xC3\xA5")},
   };
-  for (const Case& c : cases) EXPECT_EQ(Shown(c.text), c.shown) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(SafeForMessage(c.text), c.shown) << c.text;
 }
 
 TEST(KeyScript, LeadingZerosOfAWaitSayNothing) {

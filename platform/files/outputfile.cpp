@@ -70,7 +70,7 @@ std::string NotThere(const std::string& path) {
 }  // namespace
 
 Result<FileIdentity> IdentifyOutput(const std::string& path) {
-  const std::string shown = "'" + Shown(path) + "'";
+  const std::string shown = "'" + SafeForMessage(path) + "'";
   std::string target = path;
   for (int link = 0; link < kMaxLinks; ++link) {
     FileIdentity id;
@@ -166,7 +166,7 @@ std::optional<int> NamedDescriptor(const std::string& path) {
 }
 
 std::string OutputFile::FailureLine(const std::string& what, int err) const {
-  return what + " the " + option_ + " '" + Shown(path_) + "': " + std::strerror(err);
+  return what + " the " + option_ + " '" + SafeForMessage(path_) + "': " + std::strerror(err);
 }
 
 Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& option, const std::string& path, Mode mode) {
@@ -175,7 +175,7 @@ Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& option, 
   out->path_ = path;
   out->mode_ = mode;
   const auto cannot = [&](const std::string& why) {
-    return Failure{"cannot write the " + option + " '" + Shown(path) + "': " + why};
+    return Failure{"cannot write the " + option + " '" + SafeForMessage(path) + "': " + why};
   };
 
   int fd = -1;

@@ -33,11 +33,11 @@ class Speaker;
 // How the program looks at the keyboard when it does (the headless front end
 // presses a script's untimed keys only when the program waits).
 enum class KeyRead : uint8_t {
-  Poll,            // KeyAvailable while the program works (its think)
-  PollAfterDelay,  // KeyAvailable straight after a delay: waiting for a key while sounding (the tune)
-  Key,             // GetKey: waits for a key
-  Line,            // ConsoleReadLine: waits for a line
-  Wait,            // the host's wait between two Waits of the front end
+  Poll,        // KeyAvailable while the program works (its think)
+  PollAsWait,  // KeyAvailable straight after a delay: the program waits for a key while it sounds (the tune)
+  Key,         // GetKey: waits for a key
+  Line,        // ConsoleReadLine: waits for a line
+  Wait,        // the host's wait between two Waits of the front end
 };
 
 // One thing a person (or a script) did, as a front end saw it: a key (or a

@@ -47,7 +47,7 @@ Result<std::vector<const FrontendPart*>> PartsToTry(const Options& o, std::span<
   for (const char* known : kFrontendNames) {
     if (o.frontend == known) return Failure{"the " + o.frontend + " front end is not part of this build (it has " + built + ")"};
   }
-  return Failure{"unknown front end '" + Shown(o.frontend) + "' (this build has " + built + ")"};
+  return Failure{"unknown front end '" + SafeForMessage(o.frontend) + "' (this build has " + built + ")"};
 }
 
 // The outputs the command line names.
@@ -77,13 +77,13 @@ Result<bool> CheckOutputs(const Options& o, std::span<const NamedOutput> outputs
     if (!id->regular) continue;  // a device or a pipe is a stream; several may share one
     for (const auto& [option, other] : seen) {
       if (id->SameFile(other)) {
-        return Failure{std::string(option) + " and " + out.option + " name the same file '" + Shown(*out.path) + "'"};
+        return Failure{std::string(option) + " and " + out.option + " name the same file '" + SafeForMessage(*out.path) + "'"};
       }
     }
     for (const FileIdentity& place : driverPlaces) {
       if (!id->SameFile(place)) continue;
-      return Failure{std::string(out.option) + (id->exists ? " names the graphics driver file '" + Shown(*out.path) + "'"
-                                                           : " '" + Shown(*out.path) +
+      return Failure{std::string(out.option) + (id->exists ? " names the graphics driver file '" + SafeForMessage(*out.path) + "'"
+                                                           : " '" + SafeForMessage(*out.path) +
                                                                  "' is where the graphics driver file is looked for")};
     }
     seen.emplace_back(out.option, *id);
@@ -94,7 +94,7 @@ Result<bool> CheckOutputs(const Options& o, std::span<const NamedOutput> outputs
   for (const auto& [option, id] : seen) {
     if (id.SameFile(*keys)) {
       return Failure{std::string(option) + " names the " + (o.keysFile ? "key script file" : "recording") + " '" +
-                     Shown(*input) + "'"};
+                     SafeForMessage(*input) + "'"};
     }
   }
   return toStandardOutput;

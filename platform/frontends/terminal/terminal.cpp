@@ -229,7 +229,7 @@ class TerminalFrontend final : public Frontend {
       char buf[512];
       const ssize_t n = read(kIn, buf, sizeof buf);
       if (n <= 0) break;  // the end of input shows at the first key read
-      tty_.MendTypedBefore(buf, static_cast<size_t>(n));
+      tty_.RestoreEnterTypedEarly(buf, static_cast<size_t>(n));
       in.append(buf, static_cast<size_t>(n));
       answers = ReadStartupAnswers(in);
       if (answers.da1) break;
@@ -275,7 +275,7 @@ class TerminalFrontend final : public Frontend {
     char buf[4096];
     const ssize_t n = read(kIn, buf, sizeof buf);
     if (n > 0) {
-      tty_.MendTypedBefore(buf, static_cast<size_t>(n));
+      tty_.RestoreEnterTypedEarly(buf, static_cast<size_t>(n));
       lastByteAt_ = MonotonicMs();
       if (decoder_.ExpectingAnswers() && lastByteAt_ - startedAt_ > kAnswersAwaitedMs) decoder_.ExpectAnswers(false);
       decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), events_);
@@ -338,7 +338,7 @@ Result<std::unique_ptr<Frontend>> Make(const FrontendSettings& settings) {
   std::optional<GraphicsForm> forced;
   if (asked && *asked) {
     forced = FormAskedFor(asked);
-    if (!forced) return Failure{"MORVIKANTA_GRAPHICS is blocks, sixel or kitty, not '" + Shown(asked) + "'"};
+    if (!forced) return Failure{"MORVIKANTA_GRAPHICS is blocks, sixel or kitty, not '" + SafeForMessage(asked) + "'"};
   }
   constexpr const char* kElsewhere = "or headless with --frontend=headless --keys SCRIPT (see --help)";
   const bool in = isatty(kIn), out = isatty(STDOUT_FILENO);
