@@ -133,7 +133,7 @@ int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void 
 void RuntimeFailure(Run& run, int code, uint16_t segment, uint16_t offset) {
   const std::string line = "Runtime error " + Digits(static_cast<uint32_t>(code), 3) + " at " + Digits(segment, 4, 16) + ":" +
                            Digits(offset, 4, 16) + ".";
-  if (run.host.OutputBroken()) {
+  if (run.host.WhatIsLost().output) {
     // The console is gone; the message still reaches standard output.
     run.host.KeepClosingLine(line);
     EndRun(ProcessExit{code});

@@ -406,8 +406,7 @@ class BrokenFrontend final : public Frontend {
   void Wait(std::optional<int64_t>) override {}
   int64_t Now() override { return 0; }
   int64_t TimeOfDay() override { return 0; }
-  bool OutputBroken() const override { return output_; }
-  bool InputBroken() const override { return input_; }
+  Lost WhatIsLost() const override { return {output_, input_}; }
   void Close(const Machine&) override {}
 
  private:

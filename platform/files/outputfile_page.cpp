@@ -61,16 +61,16 @@ void OutputFile::Rewrite(int64_t, const std::string&) {}
 
 bool OutputFile::MakeRoom(int64_t, int64_t) { return false; }
 
-bool OutputFile::WriteWhole(const std::string& bytes, std::string&) {
+Result<Done> OutputFile::WriteWhole(const std::string& bytes) {
   Write(bytes.data(), bytes.size());
   Flush();
-  return true;
+  return kDone;
 }
 
-bool OutputFile::Finish(std::string&, bool) {
+Result<Done> OutputFile::Finish(bool) {
   if (file_) std::fclose(file_);
   file_ = nullptr;
-  return true;
+  return kDone;
 }
 
 }  // namespace mvk

@@ -53,6 +53,15 @@ struct Input {
   static Input At(const ScreenPoint& point) { return {Kind::Point, {}, point}; }
 };
 
+// What a front end can no longer reach, for good (a terminal that went
+// away): the state the game's next console write, or its next line read,
+// meets as the run-time error of a failed write or read. The end of the
+// input is not this: it ends the run as Ctrl-Break does.
+struct Lost {
+  bool output = false;  // the screen
+  bool input = false;   // the keys (reading them failed, not by their end)
+};
+
 // What the host tells a front end to show beside the machine's screen.
 struct Hint {
   Wait wait = Wait::Nothing;               // the game's wait now
@@ -105,20 +114,18 @@ class Frontend {
   // hook).
   virtual void KeyReached(const KeyEvent&) {}
 
-  // True once the screen can no longer be reached (a console write then fails).
-  virtual bool OutputBroken() const { return false; }
-  // True once reading keys has failed in a way that is not the end of input
-  // (a line read then fails).
-  virtual bool InputBroken() const { return false; }
+  // What it can no longer reach (see Lost); nothing, where it cannot lose
+  // either.
+  virtual Lost WhatIsLost() const { return {}; }
 
   // The session's recording as it stands (--record), handed over each time
   // the program is about to wait for a person: a page offers it as a download.
   virtual void Recorded(const std::string& /*text*/) {}
 
   // Why the front end ended the input itself, or what a person should be
-  // told once it has given the terminal back: one line for standard error,
-  // or nothing. Asked after Close.
-  virtual std::string EndNote() const { return {}; }
+  // told once it has given the terminal back: one line for standard error
+  // (it changes no exit status), or none. Asked after Close.
+  virtual std::optional<std::string> EndNote() const { return std::nullopt; }
 };
 
 // Whether the speaker plays on a sound device, as the host chose it: by

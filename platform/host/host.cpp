@@ -190,9 +190,7 @@ int64_t Host::Now() { return Keys().Now(); }
 
 int64_t Host::TimeOfDay() { return Keys().TimeOfDay(); }
 
-bool Host::OutputBroken() const { return frontend_ && frontend_->OutputBroken(); }
-
-bool Host::InputBroken() const { return frontend_ && frontend_->InputBroken(); }
+Lost Host::WhatIsLost() const { return frontend_ ? frontend_->WhatIsLost() : Lost{}; }
 
 void Host::DescribeWaits(const WaitTable& table) {
   waits_ = table;
@@ -287,33 +285,32 @@ void Host::UpdateHint(const Machine& m, bool waiting) {
 }
 
 int Host::Finish(const Machine& m, int status) {
-  std::vector<std::string> failures;
-  std::string error;
+  // Each output's outcome, in the order of the end; every failure is said.
+  std::vector<Failure> failures;
+  const auto note = [&](const Result<Done>& outcome) {
+    if (!outcome) failures.push_back(outcome.Why());
+  };
   if (screenshot_) {
-    const std::string png = EncodePng(RenderScreen(m));
-    if (png.empty()) {
-      failures.push_back("the screenshot could not be made");
-    } else if (!screenshot_->WriteWhole(png, error)) {
-      failures.push_back(error);
-    }
+    const auto png = EncodePng(RenderScreen(m));
+    note(png ? screenshot_->WriteWhole(*png) : Failure{"the screenshot could not be made", kExitOutputFailed});
     screenshot_.reset();
   }
   const int64_t now = frontend_ ? frontend_->Now() : 0;
   speaker_.Tone(now, 0);
   speaker_.End(now);
   if (soundFile_) {
-    if (!soundFile_->Finish(error)) failures.push_back(error);
+    note(soundFile_->Finish());
     speaker_.Detach(soundFile_.get());
     soundFile_.reset();
   }
-  std::string note;
+  std::optional<std::string> endNote;
   if (frontend_) {
     if (recorder_) frontend_->Recorded(recorder_->Text());
     frontend_->Close(m);
-    note = frontend_->EndNote();
+    endNote = frontend_->EndNote();
   }
-  if (recorder_ && !recorder_->Finish(error)) failures.push_back(error);
-  if (!trace_.Finish(error)) failures.push_back(error);
+  if (recorder_) note(recorder_->Finish());
+  note(trace_.Finish());
   ReleaseEndingSignals();
   // After every output is closed, so that a trace on standard output is
   // whole before them.
@@ -321,9 +318,9 @@ int Host::Finish(const Machine& m, int status) {
   for (const std::string& line : closingLines_) std::fprintf(closing, "%s\n", line.c_str());
   std::fflush(closing);
   for (const std::string& fault : driverFaults_) std::fprintf(stderr, "morvikanta: %s\n", fault.c_str());
-  if (!note.empty()) std::fprintf(stderr, "morvikanta: %s\n", note.c_str());
-  for (const std::string& f : failures) std::fprintf(stderr, "morvikanta: %s\n", f.c_str());
-  return failures.empty() ? status : kExitOutputFailed;
+  if (endNote) std::fprintf(stderr, "morvikanta: %s\n", endNote->c_str());
+  for (const Failure& f : failures) std::fprintf(stderr, "morvikanta: %s\n", f.message.c_str());
+  return failures.empty() ? status : failures.front().status;
 }
 
 }  // namespace mvk

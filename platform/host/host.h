@@ -69,8 +69,7 @@ class Host {
   void AboutToWait();
   int64_t Now();
   int64_t TimeOfDay();
-  bool OutputBroken() const;
-  bool InputBroken() const;
+  Lost WhatIsLost() const;
 
   // The game's table of waits, and the wait it says comes next.
   void DescribeWaits(const WaitTable& table);

@@ -180,15 +180,14 @@ class TerminalFrontend final : public Frontend {
 
   int64_t TimeOfDay() override { return LocalTimeOfDayMs(); }
 
-  bool OutputBroken() const override { return tty_.Broken(); }
-  bool InputBroken() const override { return inputBroken_; }
+  Lost WhatIsLost() const override { return {tty_.Broken(), inputBroken_}; }
 
   void Close(const Machine&) override {
     DetachSound();
     if (tty_.Taken()) tty_.GiveBack();
   }
 
-  std::string EndNote() const override {
+  std::optional<std::string> EndNote() const override {
     std::lock_guard lock(soundNoteMutex_);
     return soundNote_;
   }
@@ -318,7 +317,7 @@ class TerminalFrontend final : public Frontend {
   Tty tty_;
   std::unique_ptr<Speaker::Output> sound_;
   mutable std::mutex soundNoteMutex_;
-  std::string soundNote_;  // the sound device asked for did not open
+  std::optional<std::string> soundNote_;  // the sound device asked for did not open
   bool inputBroken_ = false;
   bool inputEnded_ = false;
   TerminalSize size_;  // as last asked

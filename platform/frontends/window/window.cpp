@@ -231,7 +231,7 @@ class WindowFrontend final : public Frontend {
 
   void Close(const Machine&) override { Shut(); }
 
-  std::string EndNote() const override { return endNote_; }
+  std::optional<std::string> EndNote() const override { return endNote_; }
 
  private:
   // The text screen's cursor: where its lines are in the picture, their
@@ -720,7 +720,7 @@ class WindowFrontend final : public Frontend {
   bool initialised_ = false;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<DisplayConnection> connection_;
-  std::string endNote_;
+  std::optional<std::string> endNote_;
   SoundChoice sound_;  // the sound starts with the first picture
   std::unique_ptr<Speaker::Output> soundOutput_;
   bool visible_ = false;    // the window shows (after its first picture)
