@@ -50,6 +50,13 @@ Result<std::vector<const FrontendPart*>> PartsToTry(const Options& o, std::span<
   return Failure{"unknown front end '" + SafeForMessage(o.frontend) + "' (this build has " + built + ")"};
 }
 
+// The start goes on unless an ending signal was noted on the way: then it
+// ends there, and the run ends by that signal.
+Result<Done> NotCutShort() {
+  if (const int sig = EndingSignal()) return Failure{"the start was cut short by a signal", 128 + sig};
+  return kDone;
+}
+
 // The outputs the command line names.
 struct NamedOutput {
   const char* option;
@@ -113,6 +120,12 @@ Host::Host() : loop_(std::make_unique<OwnLoop>(*this)) {}
 Host::~Host() = default;
 
 Result<Done> Host::Start(const Options& o, std::span<const FrontendPart> parts) {
+  // From here on an ending signal is noted, not acted on at once, so that
+  // none leaves half made what the start makes (an output's new file, a
+  // terminal taken over). One noted before the front end is made ends the
+  // start there, the new files taken away; once a front end is made, the
+  // run starts and ends by it at its first service, its outputs whole.
+  CatchEndingSignals();
   const auto tried = PartsToTry(o, parts);
   if (!tried) return tried.Why();
 
@@ -133,10 +146,8 @@ Result<Done> Host::Start(const Options& o, std::span<const FrontendPart> parts) 
   if (!sound) return sound.Why();
   auto record = OpenOutput(o.recordPath, "recording", OutputFile::Mode::Stream);
   if (!record) return record.Why();
+  if (auto going = NotCutShort(); !going) return going;  // before a window or a terminal is opened for nothing
 
-  // From here on an ending signal is noted, not acted on at once: a front
-  // end taking the terminal over is never cut short with the terminal raw.
-  CatchEndingSignals();
   // The first part that starts; when none does, each one's reason (a
   // display that cannot be reached, and then no terminal either).
   const FrontendSettings settings{speaker_,
