@@ -39,7 +39,9 @@ int PrintAndEnd(const std::string& text) {
 
 std::string FrontendHelp(std::span<const FrontendPart> parts) {
   std::string text;
-  for (const FrontendPart& part : parts) text += part.help;
+  for (const FrontendPart& part : parts) {
+    if (part.help) text += part.help;
+  }
   return text;
 }
 

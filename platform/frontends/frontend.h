@@ -4,7 +4,8 @@
 // keys, maps a point to the game's key and tells what the keys are; a front
 // end only shows frames, waits for its own events and says what they are.
 // It never sees the game, and the game never sees it. A new front end is a
-// copy of frontends/template/ plus one line in app/main.cpp's table of parts.
+// copy of frontends/template/ and its name in the list of front ends
+// (frontends/CMakeLists.txt).
 //
 // The host calls a front end like this, on the program's one thread:
 // - Show before the program waits (a key read, a delay): the screen as the
@@ -159,7 +160,8 @@ struct FrontendSettings {
   ScriptSettings script;
 };
 
-// A front end part of this build.
+// A front end part of the program (app/parts.h.in). One this build was made
+// without has its name alone: the other members are null.
 struct FrontendPart {
   const char* name;  // as --frontend names it
   const char* help;  // its lines in --help, each indented and ending in a line end
@@ -167,7 +169,7 @@ struct FrontendPart {
   // says yes and starts is taken); nullptr: only when named.
   bool (*playsByDefault)();
   // Makes the front end. Called after every check of the command line and
-  // before the run starts.
+  // before the run starts; nullptr: not in this build.
   Result<std::unique_ptr<Frontend>> (*make)(const FrontendSettings& settings);
 };
 

@@ -36,7 +36,10 @@ namespace {
 Result<std::vector<const FrontendPart*>> PartsToTry(const Options& o, std::span<const FrontendPart> parts) {
   std::vector<const FrontendPart*> tried;
   std::string built;
+  bool known = false;
   for (const FrontendPart& part : parts) {
+    known = known || o.frontend == part.name;
+    if (!part.make) continue;  // one this build was made without
     if (o.frontend.empty() ? part.playsByDefault && part.playsByDefault() : o.frontend == part.name) {
       tried.push_back(&part);
     }
@@ -44,9 +47,7 @@ Result<std::vector<const FrontendPart*>> PartsToTry(const Options& o, std::span<
   }
   if (!tried.empty()) return tried;
   if (o.frontend.empty()) return Failure{"there is nothing to play in here (try --frontend=headless, see --help)"};
-  for (const char* known : kFrontendNames) {
-    if (o.frontend == known) return Failure{"the " + o.frontend + " front end is not part of this build (it has " + built + ")"};
-  }
+  if (known) return Failure{"the " + o.frontend + " front end is not part of this build (it has " + built + ")"};
   return Failure{"unknown front end '" + SafeForMessage(o.frontend) + "' (this build has " + built + ")"};
 }
 
