@@ -6,7 +6,9 @@
 namespace mvk {
 
 Result<std::vector<uint8_t>> ParseFontText(std::istream& in, int rowsPerGlyph) {
-  if (rowsPerGlyph < 1 || rowsPerGlyph > 64) return Failure{"a glyph has 1 to 64 rows, not " + std::to_string(rowsPerGlyph)};
+  if (rowsPerGlyph < 1 || rowsPerGlyph > 64) {
+    return Failure{"a glyph has 1 to 64 rows, not " + std::to_string(rowsPerGlyph)};
+  }
   std::vector<uint8_t> rows(256 * static_cast<size_t>(rowsPerGlyph), 0);
   std::string line;
   int lineNo = 0;

@@ -76,7 +76,8 @@ Result<std::vector<KeyItem>> ParseKeyScript(std::string_view s) {
           // The whole character after the '\', however many bytes it has.
           size_t next = start + 1;
           const bool whole = NextCharacter(s, next).has_value();
-          return fail("unknown escape '\\" + SafeForMessage(s.substr(start + 1, whole ? next - start - 1 : 1)) + "'", start);
+          return fail("unknown escape '\\" + SafeForMessage(s.substr(start + 1, whole ? next - start - 1 : 1)) + "'",
+                      start);
         }
       }
     } else if (s[at] == '{') {

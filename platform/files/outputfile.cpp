@@ -166,7 +166,8 @@ std::optional<int> NamedDescriptor(const std::string& path) {
 }
 
 Failure OutputFile::FailureOf(const std::string& what, int err) const {
-  return Failure{what + " the " + option_ + " '" + SafeForMessage(path_) + "': " + std::strerror(err), kExitOutputFailed};
+  return Failure{what + " the " + option_ + " '" + SafeForMessage(path_) + "': " + std::strerror(err),
+                 kExitOutputFailed};
 }
 
 Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& option, const std::string& path, Mode mode) {

@@ -85,13 +85,15 @@ Result<bool> CheckOutputs(const Options& o, std::span<const NamedOutput> outputs
     if (!id->regular) continue;  // a device or a pipe is a stream; several may share one
     for (const auto& [option, other] : seen) {
       if (id->SameFile(other)) {
-        return Failure{std::string(option) + " and " + out.option + " name the same file '" + SafeForMessage(*out.path) + "'"};
+        return Failure{std::string(option) + " and " + out.option + " name the same file '" +
+                       SafeForMessage(*out.path) + "'"};
       }
     }
     for (const FileIdentity& place : driverPlaces) {
       if (!id->SameFile(place)) continue;
-      return Failure{std::string(out.option) + (id->exists ? " names the graphics driver file '" + SafeForMessage(*out.path) + "'"
-                                                           : " '" + SafeForMessage(*out.path) +
+      const std::string path = SafeForMessage(*out.path);
+      return Failure{std::string(out.option) + (id->exists ? " names the graphics driver file '" + path + "'"
+                                                           : " '" + path +
                                                                  "' is where the graphics driver file is looked for")};
     }
     seen.emplace_back(out.option, *id);
