@@ -21,7 +21,7 @@ class HeadlessFrontend final : public Frontend {
     PressDue(clock_);
     // The tune's key poll is the program waiting: an untimed item is pressed
     // now. The poll of the think never presses one.
-    if (read == KeyRead::PollAfterDelay && m.keyboard.codes.empty() && !m.keyboard.breakNoted && pressed_.empty() &&
+    if (read == KeyRead::PollAsWait && m.keyboard.codes.empty() && !m.keyboard.breakNoted && pressed_.empty() &&
         next_ < items_.size() && !items_[next_].waitMs) {
       Press(clock_);
     }
@@ -98,7 +98,7 @@ Result<std::unique_ptr<Frontend>> MakeReplay(const std::string& path) {
   const auto text = ReadWholeFile(path, "recording", kMaxScriptBytes);
   if (!text) return text.Why();
   const auto malformed = [&](const Failure& why) {
-    return Failure{"the recording '" + Shown(path) + "' is malformed: " + why.message};
+    return Failure{"the recording '" + SafeForMessage(path) + "' is malformed: " + why.message};
   };
   auto recording = ParseRecording(*text);
   if (!recording) return malformed(recording.Why());
