@@ -103,6 +103,7 @@ reap() {
 # read, from a pipe, which ends as the server says or ends. Sets DISPLAY, and
 # $x_server (its process) and $x_log (its output); ended as the script ends
 # unless x_server_end ended it before.
+x_server=""
 x_servers=()
 x_count=0
 at_exit '[ ${#x_servers[@]} -eq 0 ] || x_server_end "${x_servers[@]}"'
@@ -139,7 +140,7 @@ x_server_end() {
     [[ " $* " == *" $process "* ]] || still+=("$process")
   done
   x_servers=("${still[@]}")
-  [[ " $* " != *" ${x_server:-} "* ]] || x_server=""
+  [[ " $* " != *" $x_server "* ]] || x_server=""
 }
 
 # window_of PROCESS NAME: sets $window to the visible window of PROCESS on

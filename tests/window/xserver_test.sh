@@ -28,8 +28,8 @@ closes=${3:-20}
 begin() {
   case_name=$1
   rm -f "$work"/run.*
-  if [ "${2:-new}" = new ] || [ -z "${x_server:-}" ]; then
-    [ -z "${x_server:-}" ] || x_server_end
+  if [ "${2:-new}" = new ] || [ -z "$x_server" ]; then
+    [ -z "$x_server" ] || x_server_end
     x_server
   fi
   start_window --sound=off --sound-file "$work/run.wav"
