@@ -6,37 +6,86 @@ namespace mvk {
 
 namespace {
 
-// Palette indices as bytes of colour: R, G, B and, with `alpha`, an opaque A.
-std::vector<uint8_t> ColourBytes(const std::vector<uint8_t>& pixels, const std::array<Rgb, 16>& palette, bool alpha) {
-  const size_t step = alpha ? 4 : 3;
-  std::vector<uint8_t> bytes(pixels.size() * step, 0xFF);
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    const Rgb& c = palette[pixels[i] & 15];
-    bytes[step * i] = c.r;
-    bytes[step * i + 1] = c.g;
-    bytes[step * i + 2] = c.b;
+void AppendBigEndian(std::string& out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+}
+
+void AppendChunk(std::string& png, const char* type, const std::string& data) {
+  AppendBigEndian(png, static_cast<uint32_t>(data.size()));
+  const size_t start = png.size();
+  png += type;
+  png += data;
+  const auto* bytes = reinterpret_cast<const Bytef*>(png.data() + start);
+  AppendBigEndian(png, static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(png.size() - start))));
+}
+
+// `width` x `height` palette indices as a PNG of their own colours: a
+// palette of only the colours used, in as few bits a pixel as they need (a
+// piece of the board has two or three). Empty where zlib fails.
+std::string Png(const std::vector<uint8_t>& pixels, int width, int height, const std::array<Rgb, 16>& palette) {
+  std::array<int, 16> slot;
+  slot.fill(-1);
+  std::string colours;
+  for (uint8_t p : pixels) {
+    int& s = slot[p & 15];
+    if (s >= 0) continue;
+    s = static_cast<int>(colours.size() / 3);
+    const Rgb& c = palette[p & 15];
+    colours += static_cast<char>(c.r);
+    colours += static_cast<char>(c.g);
+    colours += static_cast<char>(c.b);
   }
-  return bytes;
+  const size_t count = colours.size() / 3;
+  const int depth = count <= 2 ? 1 : count <= 4 ? 2 : 4;
+  const int perByte = 8 / depth;
+  const size_t rowBytes = 1 + static_cast<size_t>((width + perByte - 1) / perByte);  // a filter byte (none) first
+  std::vector<uint8_t> rows(rowBytes * static_cast<size_t>(height), 0);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = &rows[rowBytes * static_cast<size_t>(y) + 1];
+    const uint8_t* line = &pixels[static_cast<size_t>(y) * static_cast<size_t>(width)];
+    for (int x = 0; x < width; ++x) {
+      row[x / perByte] |= static_cast<uint8_t>(slot[line[x] & 15] << (8 - depth * (x % perByte + 1)));
+    }
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
+  std::string packed(packedSize, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, rows.data(), static_cast<uLong>(rows.size()),
+                Z_BEST_COMPRESSION) != Z_OK) {
+    return {};
+  }
+  packed.resize(packedSize);
+  std::string header;
+  AppendBigEndian(header, static_cast<uint32_t>(width));
+  AppendBigEndian(header, static_cast<uint32_t>(height));
+  header += static_cast<char>(depth);
+  header += '\3';            // indexed colour
+  header.append(3, '\0');    // deflate, the adaptive filters, no interlace
+  std::string png = "\x89PNG\r\n\x1a\n";
+  AppendChunk(png, "IHDR", header);
+  AppendChunk(png, "PLTE", colours);
+  AppendChunk(png, "IDAT", packed);
+  AppendChunk(png, "IEND", "");
+  return png;
 }
 
 // An image of `width` x `height` palette indices where the cursor stands.
 // `keys` names and places the image.
 void AppendImage(const std::vector<uint8_t>& pixels, int width, int height, const std::array<Rgb, 16>& palette,
                  const std::string& keys, std::string& out) {
-  const std::vector<uint8_t> rgb = ColourBytes(pixels, palette, false);
-  uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
-  std::vector<uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, rgb.data(), static_cast<uLong>(rgb.size()), 6) != Z_OK) return;
+  const std::string png = Png(pixels, width, height, palette);
+  if (png.empty()) return;
   static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string data;
-  data.reserve((packedSize + 2) / 3 * 4);
-  for (size_t i = 0; i < packedSize; i += 3) {
-    const uint32_t n = (uint32_t{packed[i]} << 16) | (i + 1 < packedSize ? uint32_t{packed[i + 1]} << 8 : 0) |
-                       (i + 2 < packedSize ? packed[i + 2] : 0u);
-    data += kBase64[(n >> 18) & 63];
-    data += kBase64[(n >> 12) & 63];
-    data += i + 1 < packedSize ? kBase64[(n >> 6) & 63] : '=';
-    data += i + 2 < packedSize ? kBase64[n & 63] : '=';
+  data.reserve((png.size() + 2) / 3 * 4);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(png.data());
+  for (size_t i = 0; i < png.size(); i += 3) {
+    const size_t n = png.size();
+    const uint32_t v = (uint32_t{bytes[i]} << 16) | (i + 1 < n ? uint32_t{bytes[i + 1]} << 8 : 0) |
+                       (i + 2 < n ? bytes[i + 2] : 0u);
+    data += kBase64[(v >> 18) & 63];
+    data += kBase64[(v >> 12) & 63];
+    data += i + 1 < n ? kBase64[(v >> 6) & 63] : '=';
+    data += i + 2 < n ? kBase64[v & 63] : '=';
   }
   constexpr size_t kChunk = 4096;  // the protocol's largest chunk
   for (size_t i = 0; i < data.size(); i += kChunk) {
@@ -44,10 +93,13 @@ void AppendImage(const std::vector<uint8_t>& pixels, int width, int height, cons
     out += "\x1b_G";
     if (i == 0) {
       // q=2: no answers, which would come back as input. C=1: the cursor
-      // stays.
-      out += "a=T,f=24,o=z,q=2,C=1,s=" + std::to_string(width) + ",v=" + std::to_string(height) + "," + keys + ",";
+      // stays. A lone chunk needs no m (0 is the default).
+      out += "a=T,f=100,q=2,C=1," + keys;
+      if (!last) out += ",m=1";
+    } else {
+      out += last ? "m=0" : "m=1";
     }
-    out += last ? "m=0;" : "m=1;";
+    out += ';';
     out.append(data, i, kChunk);
     out += "\x1b\\";
   }

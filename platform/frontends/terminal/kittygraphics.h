@@ -1,9 +1,10 @@
 // The kitty graphics encoder: the picture as images that the terminal keeps
-// apart from its cells (a clear of the screen leaves them), each RGB,
-// zlib-compressed (a 16-colour picture shrinks to a few kilobytes), in
-// chunks of base64, shown at the terminal's own pixels where the cursor
-// stands, asking for no answers (they would come back as input) and leaving
-// the cursor where it was.
+// apart from its cells (a clear of the screen leaves them), each a PNG of
+// only the colours it uses at as few bits a pixel as they need (a piece of
+// the board has two or three colours: a bit or two a pixel before zlib,
+// where RGB would take 24), in chunks of base64, shown at the terminal's own
+// pixels where the cursor stands, asking for no answers (they would come
+// back as input) and leaving the cursor where it was.
 //
 // The whole picture is one image; a change after it is a piece over it,
 // above the pieces before it, and the pieces it hides go. The terminal keeps

@@ -1,6 +1,7 @@
 #include "platform/frontends/terminal/pixelform.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/frontends/terminal/escapes.h"
 #include "platform/frontends/terminal/sixel.h"
@@ -132,10 +133,9 @@ bool PixelForm::Draw(const Machine& m, const PictureLayout& at, const PixelPictu
   }
   if (full) rects.assign(1, whole);
   sentLayout_ = at;
-  sentPixels_ = m.pixels;
+  const std::vector<uint8_t> before = std::exchange(sentPixels_, m.pixels);
   sentPalette_ = m.palette;
 
-  out += "\x1b[0m";
   if (full && kitty) kitty_.StartWhole(shown_, out);
   for (const CellRect& r : rects) {
     MoveTo(out, at.column + r.column, at.row + r.row);
@@ -144,8 +144,14 @@ bool PixelForm::Draw(const Machine& m, const PictureLayout& at, const PixelPictu
     const int height = std::min(r.rows * picture.cellHeight, picture.Height() - r.row * picture.cellHeight);
     if (width <= 0 || height <= 0) continue;
     if (!kitty) {
-      // A sixel paints over what was there.
-      AppendSixel(pixels, width, height, m.palette, out);
+      // A sixel paints over what was there: only what differs from it.
+      std::vector<uint8_t> shown;
+      if (!full) shown = ScaledPixels(before, picture, r);
+      if (full && keptColours_) out += "\x1b[?1070l";
+      const SixelColours colours = !keptColours_ ? SixelColours::Used
+                                   : full        ? SixelColours::All
+                                                 : SixelColours::Kept;
+      AppendSixel(pixels, full ? nullptr : &shown, width, height, m.palette, colours, out);
     } else if (full) {
       kitty_.AppendWhole(pixels, width, height, m.palette, out);
     } else {
