@@ -9,7 +9,11 @@
 // the bytes and the processor time; and the time from the key to the end of
 // its first frame (the disc shown). Figures before this counted only that
 // first frame. It plays the real program on a pseudo-terminal of its own,
-// with cells of 10x20 pixels, forcing the form with MORVIKANTA_GRAPHICS.
+// with cells of 10x20 pixels, and answers the program's questions as a
+// terminal of the form would: for sixel as xterm does (sixel in its device
+// attributes, colour registers of each picture its own unless set to keep
+// them), but with room for the whole picture; for kitty with kitty's OK;
+// for blocks with neither. --truecolour: COLORTERM=truecolor.
 //
 // In the block form, each move's bytes stand beside the fewest a writer
 // could send for the cells that changed (libvterm shows what the bytes do
@@ -244,7 +248,7 @@ struct Child {
   }
 };
 
-Child Start(const char* program, const char* form, int columns, int rows) {
+Child Start(const char* program, bool truecolour, int columns, int rows) {
   winsize ws{};
   ws.ws_col = static_cast<unsigned short>(columns);
   ws.ws_row = static_cast<unsigned short>(rows);
@@ -253,9 +257,15 @@ Child Start(const char* program, const char* form, int columns, int rows) {
   Child c;
   c.pid = forkpty(&c.fd, nullptr, nullptr, &ws);
   if (c.pid == 0) {
-    setenv("MORVIKANTA_GRAPHICS", form, 1);
+    unsetenv("MORVIKANTA_GRAPHICS");
+    unsetenv("TMUX");
+    unsetenv("STY");
     setenv("TERM", "xterm-256color", 1);
-    unsetenv("COLORTERM");
+    if (truecolour) {
+      setenv("COLORTERM", "truecolor", 1);
+    } else {
+      unsetenv("COLORTERM");
+    }
     execl(program, program, "--sound=off", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -286,11 +296,30 @@ double Median(std::vector<double> v) {
 
 double Max(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
 
-void PlayOne(const char* program, const char* form, int columns, int rows) {
+// The answers to the program's start-up questions (the device attributes
+// asked last) of a terminal of `form`.
+bool Answer(Child& c, std::string_view form) {
+  const auto start = Clock::now();
+  while (c.out.find("\x1b[c") == std::string::npos) {
+    if (Ms(Clock::now() - start) > 10000) return false;
+    c.Read(5);
+  }
+  const std::string answers = form == "kitty"   ? "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c"
+                              : form == "sixel" ? "\x1b[?2;0;4000;4000S\x1b[?1070;1$y\x1b[?63;4c"
+                                                : "\x1b[?62;22c";
+  return write(c.fd, answers.data(), answers.size()) == static_cast<ssize_t>(answers.size());
+}
+
+void PlayOne(const char* program, const char* form, bool truecolour, int columns, int rows) {
   const auto started = Clock::now();
-  Child c = Start(program, form, columns, rows);
+  Child c = Start(program, truecolour, columns, rows);
   if (c.pid < 0) {
     std::printf("%s %dx%d: cannot start the program\n", form, columns, rows);
+    return;
+  }
+  if (!Answer(c, form)) {
+    std::printf("%s %dx%d: the program asked nothing\n", form, columns, rows);
+    Finish(c);
     return;
   }
   if (!c.UntilWaiting(-1, 10000)) {
@@ -400,11 +429,17 @@ void PlayOne(const char* program, const char* form, int columns, int rows) {
 
 }  // namespace
 
-// terminal_bench [PROGRAM [COLUMNSxROWS ...]]: 80x25 and 200x60 by default.
+// terminal_bench [PROGRAM [--truecolour] [COLUMNSxROWS ...]]: 80x25 and
+// 200x60 by default.
 int main(int argc, char** argv) {
   const char* program = argc > 1 ? argv[1] : MORVIKANTA_BINARY;
   std::vector<std::pair<int, int>> sizes;
+  bool truecolour = false;
   for (int i = 2; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--truecolour") {
+      truecolour = true;
+      continue;
+    }
     int columns = 0, rows = 0;
     if (std::sscanf(argv[i], "%dx%d", &columns, &rows) != 2 || columns < 1 || rows < 1) {
       std::fprintf(stderr, "terminal_bench: a size is COLUMNSxROWS, not '%s'\n", argv[i]);
@@ -417,7 +452,7 @@ int main(int argc, char** argv) {
               "its disc, the click, the program's think, reply and click, and the texts after it, until the program\n"
               "waits for the next key with nothing left to write; a frame is one synchronized update of the terminal.\n\n");
   for (const auto& [columns, rows] : sizes) {
-    for (const char* form : {"blocks", "sixel", "kitty"}) PlayOne(program, form, columns, rows);
+    for (const char* form : {"blocks", "sixel", "kitty"}) PlayOne(program, form, truecolour, columns, rows);
   }
   return 0;
 }

@@ -1,8 +1,9 @@
 // The pixels a terminal shows after a renderer's bytes: sixel images (where
 // the cursor stands, painting only the pixels they set, square whether the
-// raster attributes or P1 = 9 say so), kitty images (PNG
-// of palette indices, stacked by z, deleted by id or all at once) and the
-// cursor positions that place them; text and colours are left out.
+// raster attributes or P1 = 9 say so), kitty images (PNG of palette
+// indices or zlib-compressed RGB, from a pixel of the cursor's cell,
+// stacked by z, placed again, deleted by id or all at once) and the cursor
+// positions that place them; text and colours are left out.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,7 +30,6 @@ class TerminalModel {
         sixels_(static_cast<size_t>(width_ * height_), 0) {}
 
   void Feed(const std::string& bytes) {
-    imagePixels_ = 0;
     imageSizes_.clear();
     drawn_.assign(static_cast<size_t>(width_ * height_), false);
     size_t i = 0;
@@ -71,8 +71,6 @@ class TerminalModel {
   }
 
   size_t ImageCount() const { return images_.size(); }
-  // The pixels of the images the last Feed drew.
-  int ImagePixels() const { return imagePixels_; }
   // The screen's pixels the last Feed's images drew on (a sixel's that it
   // set, a kitty image's all), row by row.
   const std::vector<bool>& Drawn() const { return drawn_; }
@@ -86,6 +84,22 @@ class TerminalModel {
     int z = 0, x = 0, y = 0, width = 0, height = 0;
     std::vector<uint32_t> rgb;
   };
+
+  // A kitty image at the cursor's cell, from the pixel X, Y of it.
+  void Place(Image& im, std::map<std::string, std::string>& keys) const {
+    const int x = keys.count("X") ? std::stoi(keys["X"]) : 0, y = keys.count("Y") ? std::stoi(keys["Y"]) : 0;
+    EXPECT_TRUE(x >= 0 && y >= 0 && x < size_.cellWidth && y < size_.cellHeight) << x << "," << y;
+    im.x = column_ * size_.cellWidth + x;
+    im.y = row_ * size_.cellHeight + y;
+  }
+
+  // A kitty image placed: it draws on all of its pixels.
+  void Shown(const Image& im) {
+    imageSizes_.emplace_back(im.width, im.height);
+    for (int y = 0; y < im.height; ++y) {
+      for (int x = 0; x < im.width; ++x) Draw(im.x + x, im.y + y);
+    }
+  }
 
   void Draw(int x, int y) {
     if (x >= 0 && y >= 0 && x < width_ && y < height_) drawn_[static_cast<size_t>(y * width_ + x)] = true;
@@ -140,7 +154,6 @@ class TerminalModel {
           v[k] = Number(body, i);
           if (i < body.size() && body[i] == ';') ++i;
         }
-        imagePixels_ += v[2] * v[3];
         imageSizes_.emplace_back(v[2], v[3]);
       } else if (c == '#') {
         ++i;
@@ -200,17 +213,26 @@ class TerminalModel {
       }
       return;
     }
+    if (first && keys["a"] == "p") {
+      // An image the terminal holds, placed again where the cursor stands.
+      const uint32_t id = static_cast<uint32_t>(std::stoul(keys["i"]));
+      const auto im = std::find_if(images_.begin(), images_.end(), [&](const Image& i) { return i.id == id; });
+      ASSERT_NE(im, images_.end()) << "a placement of image " << id << ", which the terminal does not hold";
+      im->z = keys.count("z") ? std::stoi(keys["z"]) : 0;
+      Place(*im, keys);
+      Shown(*im);
+      return;
+    }
     if (first) pendingKeys_ = keys;
     pendingData_ += body.substr(semi + 1);
     if (keys["m"] == "1") return;  // more chunks follow
     std::map<std::string, std::string>& k = pendingKeys_;
     ASSERT_EQ(k["a"], "T");
-    ASSERT_EQ(k["f"], "100");
+    ASSERT_TRUE(k["f"] == "100" || (k["f"] == "24" && k["o"] == "z")) << k["f"];
     Image im;
     im.id = k.count("i") ? static_cast<uint32_t>(std::stoul(k["i"])) : 0;
     im.z = k.count("z") ? std::stoi(k["z"]) : 0;
-    im.x = column_ * size_.cellWidth;
-    im.y = row_ * size_.cellHeight;
+    Place(im, k);
     std::string png;
     uint32_t acc = 0;
     int bits = 0;
@@ -225,12 +247,12 @@ class TerminalModel {
       }
     }
     pendingData_.clear();
-    DecodePng(png, im);
-    imagePixels_ += im.width * im.height;
-    imageSizes_.emplace_back(im.width, im.height);
-    for (int y = 0; y < im.height; ++y) {
-      for (int x = 0; x < im.width; ++x) Draw(im.x + x, im.y + y);
+    if (k["f"] == "100") {
+      DecodePng(png, im);
+    } else {
+      DecodeRgb(png, std::stoi(k["s"]), std::stoi(k["v"]), im);
     }
+    Shown(im);
     std::erase_if(images_, [&](const Image& old) { return old.id == im.id; });
     images_.push_back(std::move(im));
   }
@@ -239,6 +261,21 @@ class TerminalModel {
     uint32_t v = 0;
     for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<uint8_t>(s[at + i]);
     return v;
+  }
+
+  // zlib-compressed RGB of `width` x `height`.
+  static void DecodeRgb(const std::string& packed, int width, int height, Image& im) {
+    im.width = width;
+    im.height = height;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width * height * 3));
+    uLongf size = static_cast<uLongf>(rgb.size());
+    ASSERT_EQ(uncompress(rgb.data(), &size, reinterpret_cast<const Bytef*>(packed.data()),
+                         static_cast<uLong>(packed.size())),
+              Z_OK);
+    ASSERT_EQ(size, rgb.size());
+    for (size_t p = 0; p < rgb.size(); p += 3) {
+      im.rgb.push_back(0xFF000000u | static_cast<uint32_t>(rgb[p] << 16 | rgb[p + 1] << 8 | rgb[p + 2]));
+    }
   }
 
   // A PNG of palette indices (1, 2, 4 or 8 bits, no filters), as the kitty
@@ -293,7 +330,6 @@ class TerminalModel {
   std::map<std::string, std::string> pendingKeys_;
   std::string pendingData_;
   mutable bool outside_ = false;
-  int imagePixels_ = 0;
   std::vector<std::pair<int, int>> imageSizes_;
   std::vector<bool> drawn_;
   bool sharedRegisters_ = false;

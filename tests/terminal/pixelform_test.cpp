@@ -216,9 +216,9 @@ TEST(PixelRenderer, MovesRedrawOnlyTheirCellsAndLookLikeAWholeRedraw) {
         if (move == 2) Disc(m, 100, 370, 25, 9);
         const std::string frame = Frame(r, m, size);
         // The first image stands at the first changed rectangle's top-left
-        // cell, and the images draw within the changed rectangles (kitty's
-        // are those rectangles; a sixel draws only the pixels that change
-        // there).
+        // cell, and the images draw within the changed rectangles (a sixel
+        // only the pixels that change there, a kitty piece the rectangle
+        // around them).
         const std::vector<CellRect> rects = ChangedCells(before.pixels, m.pixels, picture);
         ASSERT_FALSE(rects.empty());
         int changedPixels = 0;
@@ -231,9 +231,6 @@ TEST(PixelRenderer, MovesRedrawOnlyTheirCellsAndLookLikeAWholeRedraw) {
                                   std::to_string(at.column + rects[0].column + 1) + "H";
         EXPECT_EQ(frame.rfind("\x1b[", imageAt), frame.rfind(place, imageAt)) << "move " << move;
         t.Feed(frame);
-        if (f.form == GraphicsForm::Kitty) {
-          EXPECT_EQ(t.ImagePixels(), changedPixels) << "move " << move;
-        }
         std::vector<bool> inRects(t.Drawn().size(), false);
         const int width = size.columns * size.cellWidth;
         for (const CellRect& c : rects) {
@@ -309,6 +306,26 @@ TEST(PixelRenderer, TinyCellsDraw) {
       }
       EXPECT_TRUE(t.Pixels() == WholeRedraw(f, m, size));
     }
+  }
+}
+
+// The line under the board goes back and forth between two texts: from the
+// second time on, each is the image sent before, placed again.
+TEST(PixelRenderer, KittyPlacesAPieceItSentBeforeAgain) {
+  const TerminalSize size{100, 37, 10, 20};
+  ScreenRenderer r(GraphicsForm::Kitty, true);
+  TerminalModel t(size);
+  Machine m = BusyPicture();
+  t.Feed(Frame(r, m, size));
+  for (int i = 0; i < 6; ++i) {
+    Box(m, 8, 440, 300, 456, static_cast<uint8_t>(i % 2 ? 1 : 4));
+    const std::string frame = Frame(r, m, size);
+    t.Feed(frame);
+    EXPECT_EQ(frame.find("a=T") == std::string::npos, i >= 2) << i;
+    if (i >= 2) {
+      EXPECT_LT(frame.size(), 100u) << i;
+    }
+    EXPECT_TRUE(t.Pixels() == WholeRedraw(Form{"kitty", GraphicsForm::Kitty}, m, size)) << i;
   }
 }
 

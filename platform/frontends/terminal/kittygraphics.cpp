@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace mvk {
 
 namespace {
@@ -43,14 +45,24 @@ std::string Png(const std::vector<uint8_t>& pixels, int width, int height, const
   for (int y = 0; y < height; ++y) {
     uint8_t* row = &rows[rowBytes * static_cast<size_t>(y) + 1];
     const uint8_t* line = &pixels[static_cast<size_t>(y) * static_cast<size_t>(width)];
+    unsigned byte = 0;
+    int filled = 0;  // pixels in `byte`, from its high bits down
     for (int x = 0; x < width; ++x) {
-      row[x / perByte] |= static_cast<uint8_t>(slot[line[x] & 15] << (8 - depth * (x % perByte + 1)));
+      byte = (byte << depth) | static_cast<unsigned>(slot[line[x] & 15]);
+      if (++filled == perByte) {
+        *row++ = static_cast<uint8_t>(byte);
+        byte = 0;
+        filled = 0;
+      }
     }
+    if (filled > 0) *row = static_cast<uint8_t>(byte << (depth * (perByte - filled)));
   }
   uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
   std::string packed(packedSize, '\0');
+  // zlib's default level: its best takes half as long again for some 2%
+  // fewer bytes.
   if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, rows.data(), static_cast<uLong>(rows.size()),
-                Z_BEST_COMPRESSION) != Z_OK) {
+                Z_DEFAULT_COMPRESSION) != Z_OK) {
     return {};
   }
   packed.resize(packedSize);
@@ -68,18 +80,51 @@ std::string Png(const std::vector<uint8_t>& pixels, int width, int height, const
   return png;
 }
 
-// An image of `width` x `height` palette indices where the cursor stands.
-// `keys` names and places the image.
+// The same pixels as RGB, zlib-compressed: none of a PNG's chunks around
+// them, which in a small image outweigh its three bytes a pixel. Empty
+// where zlib fails.
+std::string PackedRgb(const std::vector<uint8_t>& pixels, const std::array<Rgb, 16>& palette) {
+  std::string rgb;
+  rgb.reserve(3 * pixels.size());
+  for (uint8_t p : pixels) {
+    const Rgb& c = palette[p & 15];
+    rgb += static_cast<char>(c.r);
+    rgb += static_cast<char>(c.g);
+    rgb += static_cast<char>(c.b);
+  }
+  uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
+  std::string packed(packedSize, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rgb.data()),
+                static_cast<uLong>(rgb.size()), Z_BEST_COMPRESSION) != Z_OK) {
+    return {};
+  }
+  packed.resize(packedSize);
+  return packed;
+}
+
+// An image of `width` x `height` palette indices where the cursor stands,
+// as a PNG or, where that is shorter in a small one, as packed RGB. `keys`
+// names and places the image.
 void AppendImage(const std::vector<uint8_t>& pixels, int width, int height, const std::array<Rgb, 16>& palette,
                  const std::string& keys, std::string& out) {
-  const std::string png = Png(pixels, width, height, palette);
-  if (png.empty()) return;
+  std::string image = Png(pixels, width, height, palette);
+  std::string format = "f=100";
+  constexpr size_t kSmall = 8192;  // pixels: where RGB may win
+  if (pixels.size() <= kSmall) {
+    const std::string rgb = PackedRgb(pixels, palette);
+    const std::string rgbFormat = "f=24,o=z,s=" + std::to_string(width) + ",v=" + std::to_string(height);
+    if (!rgb.empty() && (image.empty() || 4 * rgb.size() + 3 * rgbFormat.size() < 4 * image.size() + 3 * format.size())) {
+      image = rgb;
+      format = rgbFormat;
+    }
+  }
+  if (image.empty()) return;
   static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string data;
-  data.reserve((png.size() + 2) / 3 * 4);
-  const auto* bytes = reinterpret_cast<const uint8_t*>(png.data());
-  for (size_t i = 0; i < png.size(); i += 3) {
-    const size_t n = png.size();
+  data.reserve((image.size() + 2) / 3 * 4);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
+  for (size_t i = 0; i < image.size(); i += 3) {
+    const size_t n = image.size();
     const uint32_t v = (uint32_t{bytes[i]} << 16) | (i + 1 < n ? uint32_t{bytes[i + 1]} << 8 : 0) |
                        (i + 2 < n ? bytes[i + 2] : 0u);
     data += kBase64[(v >> 18) & 63];
@@ -94,7 +139,7 @@ void AppendImage(const std::vector<uint8_t>& pixels, int width, int height, cons
     if (i == 0) {
       // q=2: no answers, which would come back as input. C=1: the cursor
       // stays. A lone chunk needs no m (0 is the default).
-      out += "a=T,f=100,q=2,C=1," + keys;
+      out += "a=T," + format + ",q=2,C=1," + keys;
       if (!last) out += ",m=1";
     } else {
       out += last ? "m=0" : "m=1";
@@ -111,12 +156,14 @@ void KittyImages::Erase(std::string& out) {
   out += "\x1b_Ga=d,d=A\x1b\\";
   pieces_.clear();
   nextId_ = 2;
+  nextZ_ = 1;
 }
 
 void KittyImages::StartWhole(bool shown, std::string& out) {
   if (shown) out += "\x1b_Ga=d,d=A,q=2\x1b\\";
   pieces_.clear();
   nextId_ = 2;
+  nextZ_ = 1;
 }
 
 void KittyImages::AppendWhole(const std::vector<uint8_t>& pixels, int width, int height,
@@ -124,18 +171,35 @@ void KittyImages::AppendWhole(const std::vector<uint8_t>& pixels, int width, int
   AppendImage(pixels, width, height, palette, "i=1", out);
 }
 
-void KittyImages::AppendPiece(const CellRect& rect, const std::vector<uint8_t>& pixels, int width, int height,
+void KittyImages::AppendPiece(const PixelRect& rect, int cellWidth, int cellHeight, const std::vector<uint8_t>& pixels,
                               const std::array<Rgb, 16>& palette, std::string& out) {
-  const uint32_t id = nextId_++;
+  // Where in the cell it starts, and above all before it.
+  std::string place = ",p=1,z=" + std::to_string(nextZ_++);
+  if (rect.x % cellWidth) place += ",X=" + std::to_string(rect.x % cellWidth);
+  if (rect.y % cellHeight) place += ",Y=" + std::to_string(rect.y % cellHeight);
+  for (Piece& p : pieces_) p.hidden = p.hidden || rect.Holds(p.rect);
+  const auto same = std::find_if(pieces_.begin(), pieces_.end(),
+                                 [&](const Piece& p) { return p.rect == rect && p.pixels == pixels; });
+  if (same != pieces_.end()) {
+    // Its one placement (p=1) moved to the top.
+    out += "\x1b_Ga=p,i=" + std::to_string(same->id) + place + ",q=2,C=1\x1b\\";
+    Piece again = std::move(*same);
+    again.hidden = false;
+    pieces_.erase(same);
+    pieces_.push_back(std::move(again));
+  } else {
+    const uint32_t id = nextId_++;
+    AppendImage(pixels, rect.width, rect.height, palette, "i=" + std::to_string(id) + place, out);
+    pieces_.push_back({id, rect, pixels});
+  }
+  // The hidden pieces beyond the last few go, the longest hidden first.
+  size_t hidden = static_cast<size_t>(std::count_if(pieces_.begin(), pieces_.end(), [](const Piece& p) { return p.hidden; }));
   std::erase_if(pieces_, [&](const Piece& p) {
-    const bool hidden = p.rect.column >= rect.column && p.rect.row >= rect.row &&
-                        p.rect.column + p.rect.columns <= rect.column + rect.columns &&
-                        p.rect.row + p.rect.rows <= rect.row + rect.rows;
-    if (hidden) out += "\x1b_Ga=d,d=I,q=2,i=" + std::to_string(p.id) + "\x1b\\";
-    return hidden;
+    if (!p.hidden || hidden <= kKeptHidden) return false;
+    --hidden;
+    out += "\x1b_Ga=d,d=I,q=2,i=" + std::to_string(p.id) + "\x1b\\";
+    return true;
   });
-  AppendImage(pixels, width, height, palette, "i=" + std::to_string(id) + ",z=" + std::to_string(id), out);
-  pieces_.push_back({id, rect});
 }
 
 }  // namespace mvk
