@@ -147,5 +147,48 @@ TEST(BlockForm, ColumnLettersAreEvenlySpacedAndClicksFindTheirColumns) {
   }
 }
 
+// The computer's score and its column under the board (as the game writes
+// them: red, twice the size, at x 420 and 540) keep a blank cell between
+// them at every size, however long the score: at 40x12 a character is wider
+// than on the picture. With room, each stands where the picture has it.
+TEST(BlockForm, TheScoreAndItsColumnStayApart) {
+  struct Case {
+    TerminalSize size;
+    std::string score;
+    std::string shown;  // from the score to the column's letter, where exact
+  };
+  for (const Case& c : {Case{{40, 12}, "30000", ""}, Case{{40, 12}, "-32767", ""}, Case{{40, 12}, "58", ""},
+                        Case{{57, 31}, "-32767", ""}, Case{{80, 24}, "30000", "30000      C"},
+                        Case{{200, 60}, "-32767", ""}}) {
+    SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows) + " " + c.score);
+    Machine m;
+    m.mode = VideoMode::Graphics;
+    NoteGraphicsText(m, 420, 420, 2, 4, c.score);
+    NoteGraphicsText(m, 540, 420, 2, 4, "C");
+    ScreenRenderer r(GraphicsForm::Blocks, false);
+    std::string out;
+    r.Render(m, c.size, out);
+    TextGrid g(c.size.columns, c.size.rows);
+    g.Feed(out);
+    bool seen = false;
+    for (int row = 0; row < c.size.rows && !seen; ++row) {
+      const std::string line = g.Line(row);
+      const size_t at = line.find(c.score);
+      if (at == std::string::npos) continue;
+      seen = true;
+      const size_t letter = line.find('C', at + c.score.size());
+      ASSERT_NE(letter, std::string::npos) << line;
+      EXPECT_GT(letter, at + c.score.size()) << line;
+      EXPECT_EQ(line.substr(at + c.score.size(), letter - at - c.score.size()).find_first_not_of(' '),
+                std::string::npos)
+          << line;
+      if (!c.shown.empty()) {
+        EXPECT_EQ(line.substr(at, letter + 1 - at), c.shown);
+      }
+    }
+    EXPECT_TRUE(seen);
+  }
+}
+
 }  // namespace
 }  // namespace mvk
