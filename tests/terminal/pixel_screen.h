@@ -165,7 +165,9 @@ class TerminalModel {
             v[k] = Number(body, i);
             if (k < 3 && i < body.size() && body[i] == ';') ++i;
           }
-          registers[n] = 0xFF000000u | static_cast<uint32_t>(v[1] << 16 | v[2] << 8 | v[3]);
+          // Percentages, as a terminal takes them to 8 bits.
+          auto level = [](int percent) { return static_cast<uint32_t>((percent * 255 + 50) / 100); };
+          registers[n] = 0xFF000000u | level(v[1]) << 16 | level(v[2]) << 8 | level(v[3]);
         } else {
           pen = registers[n];
         }

@@ -74,6 +74,10 @@ class ScreenRenderer {
   // graphics screen.
   std::optional<std::pair<int, int>> TextCellAt(int column, int row) const;
 
+  // The cells the terminal shows, as the last Render left them (a picture
+  // in pixels stands over them).
+  const CellGrid& Cells() const { return cells_.Shown(); }
+
  private:
   // The smallest terminal that shows the machine's screen.
   static std::pair<int, int> Needed(const Machine& m);
