@@ -10,10 +10,11 @@
 // pixel its centre falls on.
 //
 // The games are random whole ones, headless on the virtual clock, with the
-// menu's options changed now and then. MORVIKANTA_SCREEN_GAMES sets how many
-// (2 by default; tests/terminal/screen_check.sh plays many).
+// menu's options changed now and then, two to a run. MORVIKANTA_SCREEN_GAMES
+// sets how many (2 by default; tests/terminal/screen_check.sh plays many).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -202,11 +203,12 @@ TEST(TerminalScreens, EveryFrameOfWholeGamesShowsWhatThePlainWritingShows) {
   gTerminals = &terminals;
   std::mt19937 rng(20240601);
   static const FrontendPart kParts[] = {{"headless", "", nullptr, MakeWatched}};
-  for (int game = 0; game < games; ++game) {
+  // Two games a run: the second draws the board anew over the first's.
+  for (int played = 0; played < games; played += 2) {
     std::string keys;
-    for (int i = 0; i < 2; ++i) keys += GameKeys(rng);
+    for (int i = played; i < std::min(games, played + 2); ++i) keys += GameKeys(rng);
     keys += "2\r";  // and quit from the menu
-    const std::string clock = "0" + std::to_string(game % 10) + ":" + std::to_string(10 + rng() % 50) + ":00.00";
+    const std::string clock = "0" + std::to_string(rng() % 10) + ":" + std::to_string(10 + rng() % 50) + ":00.00";
     std::vector<std::string> args = {"morvikanta", "--frontend=headless", "--keys", keys, "--clock", clock};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
