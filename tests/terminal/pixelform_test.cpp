@@ -309,14 +309,20 @@ TEST(PixelRenderer, TinyCellsDraw) {
   }
 }
 
+// A kitty terminal that shows the busy picture.
+struct KittyTerminal {
+  const TerminalSize size{100, 37, 10, 20};
+  ScreenRenderer r{GraphicsForm::Kitty, true};
+  TerminalModel t{size};
+  Machine m = BusyPicture();
+  KittyTerminal() { t.Feed(Frame(r, m, size)); }
+};
+
 // The line under the board goes back and forth between two texts: from the
 // second time on, each is the image sent before, placed again.
 TEST(PixelRenderer, KittyPlacesAPieceItSentBeforeAgain) {
-  const TerminalSize size{100, 37, 10, 20};
-  ScreenRenderer r(GraphicsForm::Kitty, true);
-  TerminalModel t(size);
-  Machine m = BusyPicture();
-  t.Feed(Frame(r, m, size));
+  KittyTerminal k;
+  auto& [size, r, t, m] = k;
   for (int i = 0; i < 6; ++i) {
     Box(m, 8, 440, 300, 456, static_cast<uint8_t>(i % 2 ? 1 : 4));
     const std::string frame = Frame(r, m, size);
@@ -330,11 +336,8 @@ TEST(PixelRenderer, KittyPlacesAPieceItSentBeforeAgain) {
 }
 
 TEST(PixelRenderer, KittyPiecesDoNotPileUp) {
-  const TerminalSize size{100, 37, 10, 20};
-  ScreenRenderer r(GraphicsForm::Kitty, true);
-  TerminalModel t(size);
-  Machine m = BusyPicture();
-  t.Feed(Frame(r, m, size));
+  KittyTerminal k;
+  auto& [size, r, t, m] = k;
   size_t most = 0;
   for (int i = 0; i < 300; ++i) {
     // Small changes all over, some hiding earlier ones, some not.

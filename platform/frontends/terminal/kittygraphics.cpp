@@ -21,6 +21,18 @@ void AppendChunk(std::string& png, const char* type, const std::string& data) {
   AppendBigEndian(png, static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(png.size() - start))));
 }
 
+// `bytes` zlib-compressed at `level`; empty where zlib fails.
+std::string Deflated(const void* bytes, size_t size, int level) {
+  uLongf packedSize = compressBound(static_cast<uLong>(size));
+  std::string packed(packedSize, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, static_cast<const Bytef*>(bytes),
+                static_cast<uLong>(size), level) != Z_OK) {
+    return {};
+  }
+  packed.resize(packedSize);
+  return packed;
+}
+
 // `width` x `height` palette indices as a PNG of their own colours: a
 // palette of only the colours used, in as few bits a pixel as they need (a
 // piece of the board has two or three). Empty where zlib fails.
@@ -57,15 +69,10 @@ std::string Png(const std::vector<uint8_t>& pixels, int width, int height, const
     }
     if (filled > 0) *row = static_cast<uint8_t>(byte << (depth * (perByte - filled)));
   }
-  uLongf packedSize = compressBound(static_cast<uLong>(rows.size()));
-  std::string packed(packedSize, '\0');
   // zlib's default level: its best takes half as long again for some 2%
   // fewer bytes.
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, rows.data(), static_cast<uLong>(rows.size()),
-                Z_DEFAULT_COMPRESSION) != Z_OK) {
-    return {};
-  }
-  packed.resize(packedSize);
+  const std::string packed = Deflated(rows.data(), rows.size(), Z_DEFAULT_COMPRESSION);
+  if (packed.empty()) return {};
   std::string header;
   AppendBigEndian(header, static_cast<uint32_t>(width));
   AppendBigEndian(header, static_cast<uint32_t>(height));
@@ -92,14 +99,10 @@ std::string PackedRgb(const std::vector<uint8_t>& pixels, const std::array<Rgb, 
     rgb += static_cast<char>(c.g);
     rgb += static_cast<char>(c.b);
   }
-  uLongf packedSize = compressBound(static_cast<uLong>(rgb.size()));
-  std::string packed(packedSize, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rgb.data()),
-                static_cast<uLong>(rgb.size()), Z_BEST_COMPRESSION) != Z_OK) {
-    return {};
-  }
-  packed.resize(packedSize);
-  return packed;
+  // Level 8: RGB's three-byte repeats need zlib's longer searches (level 6
+  // leaves a tenth more bytes), and its longest (9) takes half as long again
+  // for 1% fewer.
+  return Deflated(rgb.data(), rgb.size(), 8);
 }
 
 // An image of `width` x `height` palette indices where the cursor stands,

@@ -18,23 +18,30 @@ int SourceAt(int screen, int screenPixels, int sourcePixels) {
 
 int Area(const CellRect& r) { return r.columns * r.rows; }
 
+// The first and last of the `width` pixels in which rows `a` and `b`
+// differ; false where they do not.
+bool DifferingSpan(const uint8_t* a, const uint8_t* b, int width, int& first, int& last) {
+  if (std::equal(a, a + width, b)) return false;
+  first = 0;
+  while (a[first] == b[first]) ++first;
+  last = width - 1;
+  while (a[last] == b[last]) --last;
+  return true;
+}
+
 // The smallest rectangle of the `width` x `height` pixels that holds every
 // one that differs between `before` and `after`; empty where none does (a
 // picture smaller than the screen leaves some of its pixels out).
 PixelRect ChangedPixels(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, int width, int height) {
   int x0 = width, y0 = height, x1 = -1, y1 = -1;
   for (int y = 0; y < height; ++y) {
-    const uint8_t* a = &before[static_cast<size_t>(y * width)];
-    const uint8_t* b = &after[static_cast<size_t>(y * width)];
-    if (std::equal(a, a + width, b)) continue;
+    int first = 0, last = 0;
+    const size_t row = static_cast<size_t>(y * width);
+    if (!DifferingSpan(&before[row], &after[row], width, first, last)) continue;
     y0 = std::min(y0, y);
     y1 = y;
-    int x = 0;
-    while (a[x] == b[x]) ++x;
-    x0 = std::min(x0, x);
-    x = width - 1;
-    while (a[x] == b[x]) --x;
-    x1 = std::max(x1, x);
+    x0 = std::min(x0, first);
+    x1 = std::max(x1, last);
   }
   if (x1 < 0) return {};
   return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
@@ -67,15 +74,11 @@ std::vector<CellRect> ChangedCells(const std::vector<uint8_t>& before, const std
     const SourceSpan ys = CellsToSource(r, 1, picture.rows, picture.cellHeight, kScreenHeight, picture.Height());
     int minX = kScreenWidth, maxX = -1;
     for (int y = ys.first; y < ys.last; ++y) {
-      const uint8_t* a = &before[static_cast<size_t>(y * kScreenWidth)];
-      const uint8_t* b = &after[static_cast<size_t>(y * kScreenWidth)];
-      if (std::equal(a, a + kScreenWidth, b)) continue;
-      int x = 0;
-      while (a[x] == b[x]) ++x;
-      minX = std::min(minX, x);
-      x = kScreenWidth - 1;
-      while (a[x] == b[x]) --x;
-      maxX = std::max(maxX, x);
+      int first = 0, last = 0;
+      const size_t row = static_cast<size_t>(y * kScreenWidth);
+      if (!DifferingSpan(&before[row], &after[row], kScreenWidth, first, last)) continue;
+      minX = std::min(minX, first);
+      maxX = std::max(maxX, last);
     }
     if (maxX < 0) {
       if (open.rows > 0) rects.push_back(open);
