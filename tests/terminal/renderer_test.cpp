@@ -111,6 +111,28 @@ TEST(TextLayout, TheKeyLineAndTheTooSmallLine) {
   }
 }
 
+// Taken back after another program had the terminal (Ctrl-Z and fg), which
+// left its own colours set: the next frame draws the screen whole, from no
+// known pen or cursor, as a fresh start does.
+TEST(TextLayout, AfterAnotherProgramTheScreenIsDrawnWhole) {
+  const Machine menu = TextMachine({{0, "TITLE"}, {3, "one"}, {7, "->"}}, 7);
+  const TerminalSize size{80, 24};
+  const std::string hint = "1/2 or click: change   Ctrl-C: quit";
+  ScreenRenderer r(GraphicsForm::Blocks, false);
+  r.SetHint(hint);
+  TextGrid g(size.columns, size.rows);
+  std::string out;
+  r.Render(menu, size, out);
+  g.Feed(out);
+  g.Feed("$ fg\r\n\x1b[41;1mx\x1b[5;7H");
+  r.Invalidate();
+  out.clear();
+  r.Render(menu, size, out);
+  g.Feed(out);
+  const TextGrid fresh = Show(menu, size, hint);
+  EXPECT_TRUE(g.screen.All() == fresh.screen.All());
+}
+
 // The board's column letters as characters on the block form: evenly
 // spaced at every size, under their columns, and a click on a column's
 // cell maps back to the pixels of that column.

@@ -60,6 +60,12 @@ class CellDiff {
 
   // Other bytes (a picture in pixels) moved the cursor, and left the pen.
   void CursorMoved() { row_ = column_ = -1; }
+  // Another program had the terminal meanwhile: its pen and its cursor are
+  // not known (its cells are cleared before the next Write).
+  void Forget() {
+    pen_.reset();
+    CursorMoved();
+  }
 
   // The cells the terminal shows, as this writer left them.
   const CellGrid& Shown() const { return shown_; }

@@ -7,7 +7,10 @@ ScreenRenderer::ScreenRenderer(GraphicsForm form, bool truecolour)
 
 ScreenRenderer::~ScreenRenderer() = default;
 
-void ScreenRenderer::Invalidate() { cleared_ = false; }
+void ScreenRenderer::Invalidate() {
+  cleared_ = false;
+  cells_.Forget();
+}
 
 void ScreenRenderer::SetHint(std::string hint) {
   if (hint == hint_) return;
