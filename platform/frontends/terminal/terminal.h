@@ -3,8 +3,11 @@
 //
 // Implements: the text screens as terminal text in their colours; the
 // graphics screen as pixels (kitty graphics or sixel, where the terminal
-// answers that it has them; never asked inside tmux or screen) or as Unicode
-// block characters with the screen's texts as characters; keys decoded from
+// answers that it has them; never asked inside tmux or screen; sixel with
+// its colour registers kept from one picture to the next where the terminal
+// says it can, and set back on the way out) or as Unicode block characters
+// with the screen's texts as characters; each frame only what changed, in
+// few bytes (renderer.h); keys decoded from
 // the terminal's bytes (Ctrl-C is Ctrl-Break); a click as the point of the
 // machine's screen it falls on (which the host makes the key of the game's
 // place there: a board column, a menu line, the board after a game); the
