@@ -21,16 +21,42 @@ void AppendChunk(std::string& png, const char* type, const std::string& data) {
   AppendBigEndian(png, static_cast<uint32_t>(crc32(0, bytes, static_cast<uInt>(png.size() - start))));
 }
 
+// zlib's compressor with its working memory (a quarter of a megabyte) set
+// up once: setting it up for each of a frame's small images took longer
+// than compressing them.
+class Deflater {
+ public:
+  Deflater() { ready_ = deflateInit(&stream_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+  ~Deflater() {
+    if (ready_) deflateEnd(&stream_);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  // `bytes` zlib-compressed at `level`; empty where zlib fails.
+  std::string Compress(const void* bytes, size_t size, int level) {
+    if (!ready_ || deflateReset(&stream_) != Z_OK || deflateParams(&stream_, level, Z_DEFAULT_STRATEGY) != Z_OK) {
+      return {};
+    }
+    std::string packed(deflateBound(&stream_, static_cast<uLong>(size)), '\0');
+    stream_.next_in = static_cast<Bytef*>(const_cast<void*>(bytes));
+    stream_.avail_in = static_cast<uInt>(size);
+    stream_.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream_.avail_out = static_cast<uInt>(packed.size());
+    if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) return {};
+    packed.resize(stream_.total_out);
+    return packed;
+  }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+};
+
 // `bytes` zlib-compressed at `level`; empty where zlib fails.
 std::string Deflated(const void* bytes, size_t size, int level) {
-  uLongf packedSize = compressBound(static_cast<uLong>(size));
-  std::string packed(packedSize, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, static_cast<const Bytef*>(bytes),
-                static_cast<uLong>(size), level) != Z_OK) {
-    return {};
-  }
-  packed.resize(packedSize);
-  return packed;
+  static Deflater deflater;
+  return deflater.Compress(bytes, size, level);
 }
 
 // `width` x `height` palette indices as a PNG of their own colours: a
