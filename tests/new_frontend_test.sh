@@ -13,9 +13,12 @@ src=$1
 build=$2
 . "$(dirname "$0")/lib.sh"
 
-# The tree without its build folders.
+# The tree without its build folders: the test's own build folder is left out
+# by its path, whatever its name, since other tests write in it meanwhile.
 mkdir "$work/src"
-tar -C "$src" --exclude=./.git --exclude='./build*' --exclude=node_modules -c . | tar -C "$work/src" -x
+build_in_tree=$(realpath --relative-to="$src" "$build")
+tar -C "$src" --exclude=./.git --exclude='./build*' --exclude="./$build_in_tree" --exclude=node_modules -c . |
+  tar -C "$work/src" -x
 
 # The recipe: the copy, its names, its line in the list.
 name=scratchpad
