@@ -21,7 +21,7 @@
 #include "platform/host/options.h"
 #include "platform/machine/machine.h"
 #include "platform/os/exitstatus.h"
-#include "platform/tones.h"
+#include "platform/tonetiming.h"
 
 namespace mvk {
 

@@ -1,5 +1,5 @@
 // The speaker and the timer: ToneOn, ToneOff and DelayMs, on the run's clock.
-#include "platform/tones.h"
+#include "platform/tonetiming.h"
 
 #include "platform/run.h"
 #include "platform/system.h"

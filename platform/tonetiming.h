@@ -1,6 +1,7 @@
-// The speaker's and the clock's services (ToneOn, ToneOff, DelayMs in
-// platform/tones.cpp) keep their moments apart from the machine, as the PC's
-// timer chip kept its own count; the run holds them beside the machine.
+// The tones' timing: the speaker's and the clock's services (ToneOn,
+// ToneOff, DelayMs in platform/tones.cpp) keep their moments apart from the
+// machine, as the PC's timer chip kept its own count; the run holds them
+// beside the machine.
 #pragma once
 
 #include <cstdint>
