@@ -1,5 +1,6 @@
 // The program's entry: the front ends this build has, and the game.
 #include "menu/menu.h"
+#include "platform/os/words.h"
 #include "platform/run.h"
 #ifdef MORVIKANTA_WITH_HEADLESS
 #include "platform/frontends/headless/headless.h"
@@ -15,6 +16,8 @@
 #endif
 
 int main(int argc, char** argv) {
+  // Our words in the player's language, from the first (--help, a message).
+  mvk::StartWords();
   // In the order they are tried when --frontend names none.
   const mvk::FrontendPart parts[] = {
 #ifdef MORVIKANTA_WITH_WEB

@@ -12,6 +12,7 @@
 #include "platform/host/options.h"
 #include "platform/os/digits.h"
 #include "platform/os/signals.h"
+#include "platform/os/words.h"
 #include "platform/system.h"
 
 #ifndef MORVIKANTA_VERSION
@@ -30,7 +31,7 @@ namespace {
 // error is the result, as with the standard tools.
 int PrintAndEnd(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "morvikanta: cannot write to standard output: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "morvikanta: %s\n", FillIn(Tr("cannot write to standard output: %s"), {std::strerror(errno)}).c_str());
     return kExitOutputFailed;
   }
   return 0;
@@ -38,7 +39,7 @@ int PrintAndEnd(const std::string& text) {
 
 std::string FrontendHelp(std::span<const FrontendPart> parts) {
   std::string text;
-  for (const FrontendPart& part : parts) text += part.help;
+  for (const FrontendPart& part : parts) text += Tr(part.help);
   return text;
 }
 
@@ -78,7 +79,7 @@ ProcessExit RunMain(void (*mainRoutine)()) {
   } catch (const ProcessExit& e) {
     return e;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "morvikanta: internal error: %s\n", e.what());
+    std::fprintf(stderr, "morvikanta: %s\n", FillIn(Tr("internal error: %s"), {e.what()}).c_str());
     return ProcessExit{kExitInternal};
   }
   return ProcessExit{0};

@@ -119,7 +119,7 @@ TEST(SoundFile, PastTheRiffLimitIsRf64) {
     // 4800 + 36 is the RIFF length of the plain file, 4800 + 72 the RF64 one's.
     SCOPED_TRACE(c.riffLimit);
     const std::string path = TempPath("limit.wav");
-    auto file = OutputFile::Open("sound file", path, OutputFile::Mode::Stream);
+    auto file = OutputFile::Open("the sound file", path, OutputFile::Mode::Stream);
     ASSERT_TRUE(file) << ErrorOf(file);
     (*file)->Start();
     WavOutput wav(std::move(*file), 0, c.riffLimit);

@@ -9,6 +9,7 @@
 
 #include "platform/files/outputfile.h"
 #include "platform/os/message.h"
+#include "platform/os/words.h"
 
 // `size` bytes more of the output `name`; `fresh`: the output starts, empty.
 EM_JS(void, WebPageOutput, (const char* name, const char* data, int size, int fresh), {
@@ -45,7 +46,7 @@ Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& option, 
   out->path_ = path;
   out->mode_ = mode;
   out->file_ = ::fopencookie(&out->path_, "w", {nullptr, WriteToPage, nullptr, nullptr});
-  if (!out->file_) return Failure{"cannot write the " + option + " '" + Shown(path) + "': " + std::strerror(errno)};
+  if (!out->file_) return Failure{FillIn(Tr("cannot write %s '%s': %s"), {option, Shown(path), std::strerror(errno)})};
   return out;
 }
 

@@ -8,11 +8,12 @@
 
 #include "platform/os/message.h"
 #include "platform/os/signals.h"
+#include "platform/os/words.h"
 
 namespace mvk {
 
 Result<std::string> ReadWholeFile(const std::string& path, const std::string& what, size_t limit) {
-  const auto fail = [&](const std::string& why) { return Failure{"cannot read the " + what + " '" + Shown(path) + "': " + why}; };
+  const auto fail = [&](const std::string& why) { return Failure{FillIn(Tr("cannot read %s '%s': %s"), {what, Shown(path), why})}; };
   int fd;
   while ((fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR && !EndingSignal()) {
   }
@@ -29,7 +30,7 @@ Result<std::string> ReadWholeFile(const std::string& path, const std::string& wh
     }
     if (text.size() + static_cast<size_t>(n) > limit) {
       ::close(fd);
-      return Failure{"the " + what + " '" + Shown(path) + "' is longer than " + std::to_string(limit >> 20) + " MB"};
+      return Failure{FillIn(Tr("%s '%s' is longer than %s MB"), {what, Shown(path), std::to_string(limit >> 20)})};
     }
     text.append(buffer, static_cast<size_t>(n));
   }
@@ -37,6 +38,17 @@ Result<std::string> ReadWholeFile(const std::string& path, const std::string& wh
   if (EndingSignal()) return fail(std::strerror(EINTR));
   if (readError) return fail(std::strerror(readError));
   return text;
+}
+
+int WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
 }
 
 }  // namespace mvk

@@ -7,7 +7,9 @@
 // the picture that fits the display's work area, and then the size it had
 // when it last closed, never smaller than the picture); a blinking cursor on
 // the text screens; the keys that matter now (the host's hint) beside the
-// name in the window's title; keys from the keyboard through SDL's text
+// name in the window's title, in the player's language, and what the host
+// said of its own keys (F12 saves the screen, PrintScreen too; Shift+F12
+// turns the sound off and on), or that the sound is off; keys from the keyboard through SDL's text
 // input, and a click or touch as the point of the screen it falls on (which
 // the host makes the key of the game's place there: a column, a menu line,
 // Enter after a game); the speaker through SDL's audio; closing the window
