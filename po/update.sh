@@ -73,7 +73,9 @@ while read -r lang; do
   if [[ $statistics == *untranslated* || $statistics == *fuzzy* ]]; then
     problem "$po: $statistics; these are the texts:"
     for which in --untranslated --only-fuzzy; do
-      msgattrib "$which" --no-obsolete --no-wrap "$merged" | sed -n '/^msgid ".\+/p' | head -40 >&2 || true
+      # Each text's first line (the header, the first, is none of them).
+      msgattrib "$which" --no-obsolete --no-wrap "$merged" |
+        awk '/^msgid / && n++ { if ($0 == "msgid \"\"") getline; print "  " $0 }' | head -40 >&2 || true
     done
   fi
 done <po/LINGUAS

@@ -171,7 +171,10 @@ Result<Done> Host::Start(const Options& o, std::span<const FrontendPart> parts) 
   return kDone;
 }
 
-void Host::Adopt(std::unique_ptr<Frontend> frontend) { frontend_ = std::move(frontend); }
+void Host::Adopt(std::unique_ptr<Frontend> frontend) {
+  frontend_ = std::move(frontend);
+  ownKeys_.Start(speaker_, frontend_->Sounds(), false);
+}
 
 KeySource& Host::Keys() { return recorder_ ? static_cast<KeySource&>(*recorder_) : *loop_; }
 
