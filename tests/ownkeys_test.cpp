@@ -239,7 +239,7 @@ TEST_F(ScreenshotKey, SavesExactlyWhatScreenshotWritesAndSaysWhereUntilTheNextKe
   std::vector<std::string> pictures;
   for (const auto& entry : fs::directory_iterator(home_)) pictures.push_back(entry.path().filename().string());
   ASSERT_EQ(pictures.size(), 1u);
-  EXPECT_EQ(ReadFile(At(pictures[0])), EncodePng(RenderScreen(TheMachine())));
+  EXPECT_EQ(ReadFile(At(pictures[0])), *EncodePng(RenderScreen(TheMachine())));
   const std::string said = "The screen is saved in ~/" + pictures[0] + ".";
   EXPECT_NE(std::find(f.said.begin(), f.said.end(), said), f.said.end()) << testing::PrintToString(f.said);
   EXPECT_EQ(f.said.back(), "") << "the key after it ends what was said";

@@ -124,10 +124,10 @@ TEST(SoundFile, PastTheRiffLimitIsRf64) {
     ASSERT_TRUE(file) << ErrorOf(file);
     (*file)->Start();
     WavOutput wav(std::move(*file), 0, c.riffLimit);
-    std::string error;
     wav.Tone(0, 440);
     wav.End(50);  // 2400 samples, 4800 bytes
-    ASSERT_TRUE(wav.Finish(error)) << error;
+    const auto finished = wav.Finish();
+    ASSERT_TRUE(finished) << ErrorOf(finished);
     const std::string bytes = ReadFile(path);
     const auto header = ReadWavHeader(bytes);
     ASSERT_TRUE(header);
@@ -223,8 +223,8 @@ TEST(DeviceFeed, MutedIsSilentAtOnceAndSoundsAgainInPhase) {
   speaker.Tone(0, 440);
   speaker.Tone(10, 0);
   speaker.End(20);
-  std::string error;
-  ASSERT_TRUE(wav.Finish(error)) << error;
+  const auto finished = wav.Finish();
+  ASSERT_TRUE(finished) << finished.Why().message;
   const std::vector<int16_t> recorded = ReadWav(path);
   EXPECT_EQ(ExpectTones(recorded, 0, {{440, 10}}), 480u) << "the file has the tone";
   ASSERT_TRUE(device.WaitForSound());

@@ -61,9 +61,9 @@ std::string WhereTheDriverBelongs(const std::vector<std::string>& files) {
     if (folders[i].empty()) {
       places += Tr("the current folder");
     } else if (!ec && folders[i] == here.lexically_normal()) {
-      places += FillIn(Tr("%s (the current folder)"), {Shown(folders[i].string())});
+      places += FillIn(Tr("%s (the current folder)"), {SafeForMessage(folders[i].string())});
     } else {
-      places += Shown(folders[i].string());
+      places += SafeForMessage(folders[i].string());
     }
   }
 #ifdef MORVIKANTA_DATA_DIR
@@ -71,7 +71,7 @@ std::string WhereTheDriverBelongs(const std::vector<std::string>& files) {
   if (home.has_relative_path() && !home.has_filename()) home = home.parent_path();
   return FillIn(Tr("the graphics driver file %s was looked for in %s; it belongs in %s, where installing the program "
                  "puts it"),
-              {kDriverFileName, places, Shown(home.string())});
+              {kDriverFileName, places, SafeForMessage(home.string())});
 #else
   return FillIn(Tr("the graphics driver file %s was looked for in %s; it belongs beside the program"),
               {kDriverFileName, places});
@@ -90,7 +90,7 @@ Result<GraphicsDriver, DriverMissing> FindDriver(const std::vector<std::string>&
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
       if (errno != ENOENT && errno != ENOTDIR) {
-        faults.push_back(FillIn(Tr("cannot read the graphics driver file '%s': %s"), {Shown(file), std::strerror(errno)}));
+        faults.push_back(FillIn(Tr("cannot read the graphics driver file '%s': %s"), {SafeForMessage(file), std::strerror(errno)}));
       }
       continue;
     }
@@ -117,8 +117,8 @@ Result<GraphicsDriver, DriverMissing> FindDriver(const std::vector<std::string>&
     if (driver) return std::move(*driver);
     anyThere = true;
     faults.push_back(readError ? FillIn(Tr("cannot read the graphics driver file '%s': %s"),
-                                      {Shown(file), std::strerror(readError)})
-                               : FillIn(Tr("the graphics driver file '%s' is damaged"), {Shown(file)}));
+                                      {SafeForMessage(file), std::strerror(readError)})
+                               : FillIn(Tr("the graphics driver file '%s' is damaged"), {SafeForMessage(file)}));
   }
   faults.push_back(WhereTheDriverBelongs(files));
   return DriverMissing{anyThere ? DriverMissing::kInvalidDriver : DriverMissing::kFileNotFound, std::move(faults)};

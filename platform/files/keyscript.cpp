@@ -77,7 +77,7 @@ Result<std::vector<KeyItem>> ParseKeyScript(std::string_view s) {
           // The whole character after the '\', however many bytes it has.
           size_t next = start + 1;
           const bool whole = NextCharacter(s, next).has_value();
-          return fail(FillIn(Tr("unknown escape '\\%s'"), {Shown(s.substr(start + 1, whole ? next - start - 1 : 1))}), start);
+          return fail(FillIn(Tr("unknown escape '\\%s'"), {SafeForMessage(s.substr(start + 1, whole ? next - start - 1 : 1))}), start);
         }
       }
     } else if (s[at] == '{') {
@@ -105,7 +105,7 @@ Result<std::vector<KeyItem>> ParseKeyScript(std::string_view s) {
         pendingWait = static_cast<int32_t>(ms);
         continue;
       } else {
-        return fail(FillIn(Tr("unknown item '{%s}'"), {Shown(body)}), start);
+        return fail(FillIn(Tr("unknown item '{%s}'"), {SafeForMessage(body)}), start);
       }
     } else {
       const auto c = NextCharacter(s, at);
@@ -114,7 +114,7 @@ Result<std::vector<KeyItem>> ParseKeyScript(std::string_view s) {
       if (!code) {
         std::string shown;
         AppendUtf8(shown, *c);
-        return fail(FillIn(Tr("a character without a code page 437 code ('%s')"), {Shown(shown)}), start);
+        return fail(FillIn(Tr("a character without a code page 437 code ('%s')"), {SafeForMessage(shown)}), start);
       }
       item.key = KeyEvent::Char(*code);
     }

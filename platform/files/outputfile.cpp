@@ -60,7 +60,7 @@ std::string NotThere(const std::string& path) {
 }  // namespace
 
 Result<FileIdentity> IdentifyOutput(const std::string& path) {
-  const std::string shown = Shown(path);
+  const std::string shown = SafeForMessage(path);
   std::string target = path;
   for (int link = 0; link < kMaxLinks; ++link) {
     FileIdentity id;
@@ -155,8 +155,8 @@ std::optional<int> NamedDescriptor(const std::string& path) {
   return std::nullopt;
 }
 
-std::string OutputFile::FailureLine(const char* pattern, int err) const {
-  return FillIn(pattern, {option_, Shown(path_), std::strerror(err)});
+Failure OutputFile::FailureOf(const char* pattern, int err) const {
+  return Failure{FillIn(pattern, {option_, SafeForMessage(path_), std::strerror(err)}), kExitOutputFailed};
 }
 
 Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& option, const std::string& path, Mode mode) {
@@ -165,7 +165,7 @@ Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& option, 
   out->path_ = path;
   out->mode_ = mode;
   const auto cannot = [&](const std::string& why) {
-    return Failure{FillIn(Tr("cannot write %s '%s': %s"), {option, Shown(path), why})};
+    return Failure{FillIn(Tr("cannot write %s '%s': %s"), {option, SafeForMessage(path), why})};
   };
 
   int fd = -1;
@@ -308,61 +308,63 @@ bool OutputFile::MakeRoom(int64_t at, int64_t count) {
 }
 
 // The whole of `bytes` in a new file beside the target, with the old file's
-// owner and mode, renamed over it: 0, or the error (EPERM: the new file
-// cannot be the old one's).
-int OutputFile::ReplaceWhole(const std::string& bytes) {
+// owner and mode, renamed over it (EPERM: the new file cannot be the old
+// one's).
+Result<Done, SystemError> OutputFile::ReplaceWhole(const std::string& bytes) {
   const auto [folder, name] = SplitPath(target_);
   std::string temp = folder + "/." + name + ".XXXXXX";
   // A second ending signal would end the process at once, with the new file
   // half made: it waits until the file is renamed or taken away.
   const EndingSignalsHeld held;
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return errno;
-  int err = WriteAll(fd, bytes);
+  if (fd < 0) return SystemError{errno};
+  auto made = WriteAll(fd, bytes);
   struct stat st{};
-  if (err == 0 && hadFile_ && ::fstat(fd, &st) == 0 && (st.st_uid != keepOwner_ || st.st_gid != keepGroup_) &&
+  if (made && hadFile_ && ::fstat(fd, &st) == 0 && (st.st_uid != keepOwner_ || st.st_gid != keepGroup_) &&
       ::fchown(fd, keepOwner_, keepGroup_) != 0) {
-    err = errno;
+    made = SystemError{errno};
   }
   // After the owner, which clears the set-user-ID bits.
-  if (err == 0 && ::fchmod(fd, keepMode_) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), target_.c_str()) != 0) err = errno;
-  if (err != 0) ::unlink(temp.c_str());
-  return err;
+  if (made && ::fchmod(fd, keepMode_) != 0) made = SystemError{errno};
+  if (::close(fd) != 0 && made) made = SystemError{errno};
+  if (made && ::rename(temp.c_str(), target_.c_str()) != 0) made = SystemError{errno};
+  if (!made) ::unlink(temp.c_str());
+  return made;
 }
 
-// The whole of `bytes` into the old file itself, emptied first: 0, or the
-// error.
-int OutputFile::WriteInPlace(const std::string& bytes) {
+// The whole of `bytes` into the old file itself, emptied first.
+Result<Done, SystemError> OutputFile::WriteInPlace(const std::string& bytes) {
   const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
+  if (fd < 0) return SystemError{errno};
   struct stat st{};
-  int err = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
-  if (err == 0 && ::ftruncate(fd, 0) != 0) err = errno;
-  if (err == 0) err = WriteAll(fd, bytes);
-  if (::close(fd) != 0 && err == 0) err = errno;
-  return err;
+  Result<Done, SystemError> written = kDone;
+  if (::fstat(fd, &st) != 0) {
+    written = SystemError{errno};
+  } else if (!S_ISREG(st.st_mode)) {
+    written = SystemError{EINVAL};
+  } else if (::ftruncate(fd, 0) != 0) {
+    written = SystemError{errno};
+  } else {
+    written = WriteAll(fd, bytes);
+  }
+  if (::close(fd) != 0 && written) written = SystemError{errno};
+  return written;
 }
 
-bool OutputFile::WriteWhole(const std::string& bytes, std::string& error) {
+Result<Done> OutputFile::WriteWhole(const std::string& bytes) {
   if (file_) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0) {
-      error = FailureLine(Tr("could not write %s '%s': %s"), errno);
-      return false;
+      return FailureOf(Tr("could not write %s '%s': %s"), errno);
     }
-    return true;
+    return kDone;
   }
-  int err = inPlace_ ? 0 : ReplaceWhole(bytes);
+  auto written = inPlace_ ? WriteInPlace(bytes) : ReplaceWhole(bytes);
   // A file that cannot be replaced by one of the same owner (or at all, in
   // a folder where only its owner may) is written in place, as it is
   // writable: the picture is whole in memory by now.
-  if (inPlace_ || (err == EPERM && hadFile_)) err = WriteInPlace(bytes);
-  if (err != 0) {
-    error = FailureLine(Tr("could not write %s '%s': %s"), err);
-    return false;
-  }
-  return true;
+  if (!written && !inPlace_ && written.Why().code == EPERM && hadFile_) written = WriteInPlace(bytes);
+  if (!written) return FailureOf(Tr("could not write %s '%s': %s"), written.Why().code);
+  return kDone;
 }
 
 void OutputFile::CutToLastLine(int64_t end) {
@@ -386,19 +388,16 @@ void OutputFile::CutToLastLine(int64_t end) {
   }
 }
 
-bool OutputFile::Finish(std::string& error, bool wholeLines) {
-  if (!file_) return true;
+Result<Done> OutputFile::Finish(bool wholeLines) {
+  if (!file_) return kDone;
   errno = 0;
   if (std::fflush(file_) != 0 && error_ == 0) error_ = errno ? errno : EIO;
   if (std::ferror(file_) && error_ == 0) error_ = EIO;
   if (error_ != 0 && wholeLines && regular_) CutToLastLine(origin_ + Reached());
   if (std::fclose(file_) != 0 && error_ == 0) error_ = errno;
   file_ = nullptr;
-  if (error_ != 0) {
-    error = FailureLine(Tr("could not write the whole of %s '%s': %s"), error_);
-    return false;
-  }
-  return true;
+  if (error_ != 0) return FailureOf(Tr("could not write the whole of %s '%s': %s"), error_);
+  return kDone;
 }
 
 }  // namespace mvk

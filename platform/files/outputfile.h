@@ -88,7 +88,7 @@ class OutputFile {
   void Start();
 
   // Stream mode, from Start on: writes to the stream. The first write that
-  // fails is noted, with why, for Finish to report.
+  // fails is noted, with why, for Finish to give as the output's failure.
   void Write(const void* data, size_t size) {
     if (std::fwrite(data, 1, size, file_) != size && error_ == 0) error_ = errno ? errno : EIO;
   }
@@ -120,20 +120,20 @@ class OutputFile {
 
   // AtEnd mode: writes `bytes` whole, beside the target, and renames it over
   // the target (a device or pipe is written directly).
-  bool WriteWhole(const std::string& bytes, std::string& error);
+  Result<Done> WriteWhole(const std::string& bytes);
 
-  // Flushes and closes; false with `error` set (one line) when not all that
+  // Flushes and closes; a failure (one line, status 74) when not all that
   // was written reached the file. Called once, after the last write. With
   // `wholeLines`, a file of the program's own that was cut short (a full
   // disk, a limit on file sizes) is cut back to its last whole line.
-  bool Finish(std::string& error, bool wholeLines = false);
+  Result<Done> Finish(bool wholeLines = false);
 
  private:
   OutputFile() = default;
   // `pattern`'s %s are the output, its path and the error's words.
-  std::string FailureLine(const char* pattern, int err) const;
-  int ReplaceWhole(const std::string& bytes);
-  int WriteInPlace(const std::string& bytes);
+  Failure FailureOf(const char* pattern, int err) const;
+  Result<Done, SystemError> ReplaceWhole(const std::string& bytes);
+  Result<Done, SystemError> WriteInPlace(const std::string& bytes);
   void CutToLastLine(int64_t end);
 
   std::string option_;

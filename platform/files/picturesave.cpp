@@ -47,8 +47,8 @@ std::string PicturesFolder(const std::string& home) {
 
 // `path` as a person reads it: the home folder as "~".
 std::string AsPersonReadsIt(const std::string& path, const std::string& home) {
-  if (!home.empty() && home != "/" && path.rfind(home + "/", 0) == 0) return Shown("~" + path.substr(home.size()));
-  return Shown(path);
+  if (!home.empty() && home != "/" && path.rfind(home + "/", 0) == 0) return SafeForMessage("~" + path.substr(home.size()));
+  return SafeForMessage(path);
 }
 
 }  // namespace
@@ -69,7 +69,8 @@ Result<std::string> SavePicture(const std::string& png, std::time_t when) {
       return Failure{FillIn(Tr("cannot write '%s': %s"), {AsPersonReadsIt(path, home), std::strerror(error)})};
     };
     if (fd < 0) return cannot(errno);
-    int error = WriteAll(fd, png);
+    const auto written = WriteAll(fd, png);
+    int error = written ? 0 : written.Why().code;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
       ::unlink(path.c_str());

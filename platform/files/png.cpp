@@ -35,13 +35,13 @@ void Chunk(std::string& out, const char* type, const std::string& data) {
 }
 
 #ifdef MORVIKANTA_HAVE_ZLIB
-// `raw` as a zlib stream, deflated at zlib's level 6; empty on a failure.
-std::string Packed(const std::string& raw) {
+// `raw` as a zlib stream, deflated at zlib's level 6.
+Result<std::string> Packed(const std::string& raw) {
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
   std::string packed(packedSize, '\0');
   if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
                 static_cast<uLong>(raw.size()), 6) != Z_OK) {
-    return {};
+    return Failure{"zlib could not pack the picture"};
   }
   packed.resize(packedSize);
   return packed;
@@ -50,7 +50,7 @@ std::string Packed(const std::string& raw) {
 // Without zlib (the web page's build): `raw` as a zlib stream of stored
 // blocks, the bytes as they are, which every PNG reader reads as it reads
 // deflated ones.
-std::string Packed(const std::string& raw) {
+Result<std::string> Packed(const std::string& raw) {
   constexpr size_t kMostInABlock = 65535;
   std::string packed = "\x78\x01";  // deflate, a 32K window, no dictionary
   for (size_t at = 0; at < raw.size() || at == 0; at += kMostInABlock) {
@@ -77,23 +77,23 @@ std::string Packed(const std::string& raw) {
 
 // The PNG of `raw`: each row its filter byte (none) and its pixels, in
 // `colourType` (2: RGB, 6: RGBA), 8 bits a channel.
-std::string Encode(int width, int height, char colourType, const std::string& raw) {
-  const std::string packed = Packed(raw);
-  if (packed.empty()) return {};
+Result<std::string> Encode(int width, int height, char colourType, const std::string& raw) {
+  const auto packed = Packed(raw);
+  if (!packed) return packed;
   std::string out = "\x89PNG\r\n\x1a\n";
   std::string header;
   Put32(header, static_cast<uint32_t>(width));
   Put32(header, static_cast<uint32_t>(height));
   header += std::string{'\x08', colourType, '\0', '\0', '\0'};  // 8 bits, the colour type, deflate, no filter, no interlace
   Chunk(out, "IHDR", header);
-  Chunk(out, "IDAT", packed);
+  Chunk(out, "IDAT", *packed);
   Chunk(out, "IEND", "");
   return out;
 }
 
 }  // namespace
 
-std::string EncodePng(const RgbImage& image) {
+Result<std::string> EncodePng(const RgbImage& image) {
   std::string raw;
   raw.reserve(static_cast<size_t>(image.height) * (1 + static_cast<size_t>(image.width) * 3));
   for (int y = 0; y < image.height; ++y) {
@@ -108,7 +108,7 @@ std::string EncodePng(const RgbImage& image) {
   return Encode(image.width, image.height, 2, raw);
 }
 
-std::string EncodePngRgba(int width, int height, const std::vector<uint8_t>& rgba) {
+Result<std::string> EncodePngRgba(int width, int height, const std::vector<uint8_t>& rgba) {
   std::string raw;
   const size_t stride = static_cast<size_t>(width) * 4;
   for (int y = 0; y < height; ++y) {

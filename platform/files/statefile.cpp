@@ -68,7 +68,7 @@ bool WriteStateFile(const std::string& path, const std::string& text) {
   const std::string temporary = path + ".new." + std::to_string(::getpid());
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
-  bool written = WriteAll(fd, text) == 0;
+  bool written = static_cast<bool>(WriteAll(fd, text));
   written = ::fsync(fd) == 0 && written;
   written = ::close(fd) == 0 && written;
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {

@@ -13,7 +13,7 @@
 namespace mvk {
 
 Result<std::string> ReadWholeFile(const std::string& path, const std::string& what, size_t limit) {
-  const auto fail = [&](const std::string& why) { return Failure{FillIn(Tr("cannot read %s '%s': %s"), {what, Shown(path), why})}; };
+  const auto fail = [&](const std::string& why) { return Failure{FillIn(Tr("cannot read %s '%s': %s"), {what, SafeForMessage(path), why})}; };
   int fd;
   while ((fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR && !EndingSignal()) {
   }
@@ -30,7 +30,7 @@ Result<std::string> ReadWholeFile(const std::string& path, const std::string& wh
     }
     if (text.size() + static_cast<size_t>(n) > limit) {
       ::close(fd);
-      return Failure{FillIn(Tr("%s '%s' is longer than %s MB"), {what, Shown(path), std::to_string(limit >> 20)})};
+      return Failure{FillIn(Tr("%s '%s' is longer than %s MB"), {what, SafeForMessage(path), std::to_string(limit >> 20)})};
     }
     text.append(buffer, static_cast<size_t>(n));
   }
@@ -40,15 +40,15 @@ Result<std::string> ReadWholeFile(const std::string& path, const std::string& wh
   return text;
 }
 
-int WriteAll(int fd, std::string_view bytes) {
+Result<Done, SystemError> WriteAll(int fd, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    if (n <= 0) return SystemError{n < 0 ? errno : ENOSPC};
     done += static_cast<size_t>(n);
   }
-  return 0;
+  return kDone;
 }
 
 }  // namespace mvk

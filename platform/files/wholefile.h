@@ -16,8 +16,8 @@ namespace mvk {
 // ending signal stops the read, which then fails.
 Result<std::string> ReadWholeFile(const std::string& path, const std::string& what, size_t limit);
 
-// Writes all of `bytes` to `fd` at its offset: 0, or the error (ENOSPC
-// where the file takes no more).
-int WriteAll(int fd, std::string_view bytes);
+// Writes all of `bytes` to `fd` at its offset (ENOSPC where the file takes
+// no more).
+Result<Done, SystemError> WriteAll(int fd, std::string_view bytes);
 
 }  // namespace mvk

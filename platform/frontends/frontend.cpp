@@ -6,7 +6,7 @@
 namespace mvk {
 
 std::string SoundChoice::NoDeviceLine(const std::string& why) {
-  return FillIn(Tr("--sound=on, but no sound device opens (%s): the game plays on silent"), {Shown(why)});
+  return FillIn(Tr("--sound=on, but no sound device opens (%s): the game plays on silent"), {SafeForMessage(why)});
 }
 
 std::string OwnKeysLine(const Hint& hint) {

@@ -136,7 +136,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
     auto needValue = [&]() -> Result<std::string> {
       if (value) return *value;
       if (i + 1 < args.size()) return args[++i];
-      return Failure{FillIn(Tr("option %s needs a value"), {Shown(name)})};
+      return Failure{FillIn(Tr("option %s needs a value"), {SafeForMessage(name)})};
     };
     const Failure givenTwice{FillIn(Tr("option %s is given more than once"), {name})};
     if (name == "--help" || name == "--version") {
@@ -165,7 +165,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       } else if (*v == "off") {
         o.sound = SoundMode::Off;
       } else {
-        return Failure{FillIn(Tr("--sound is auto, on or off, not '%s'"), {Shown(*v)})};
+        return Failure{FillIn(Tr("--sound is auto, on or off, not '%s'"), {SafeForMessage(*v)})};
       }
     } else if (name == "--keys" || name == "--keys-file" || name == "--trace" || name == "--screenshot" ||
                name == "--sound-file" || name == "--record" || name == "--replay") {
@@ -189,12 +189,12 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       if (!v) return v.Why();
       const auto ms = ParseClock(*v);
       if (!ms) {
-        return Failure{FillIn(Tr("--clock wants a time of day HH:MM:SS.hh, not '%s'"), {Shown(*v)})};
+        return Failure{FillIn(Tr("--clock wants a time of day HH:MM:SS.hh, not '%s'"), {SafeForMessage(*v)})};
       }
       o.clockMs = *ms;
       o.clockGiven = true;
     } else {
-      return Failure{FillIn(Tr("unknown option '%s' (try --help)"), {Shown(args[i])})};
+      return Failure{FillIn(Tr("unknown option '%s' (try --help)"), {SafeForMessage(args[i])})};
     }
   }
   if (o.help || o.version) return o;
@@ -205,7 +205,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
                           {o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock"})};
     }
     if (!o.frontend.empty() && o.frontend != "headless") {
-      return Failure{FillIn(Tr("--replay plays headless, not in the %s front end"), {Shown(o.frontend)})};
+      return Failure{FillIn(Tr("--replay plays headless, not in the %s front end"), {SafeForMessage(o.frontend)})};
     }
     o.frontend = "headless";
   }

@@ -24,9 +24,9 @@ void OwnKeys::Start(Speaker& speaker, bool sounds, bool soundAsked) {
 
 std::string OwnKeys::Act(Input::Kind kind, const Machine& m, Speaker& speaker) {
   if (kind == Input::Kind::Screenshot) {
-    const std::string png = EncodePng(RenderScreen(m));
-    if (png.empty()) return Tr("The screen could not be saved.");
-    const auto saved = SavePicture(png, std::time(nullptr));
+    const auto png = EncodePng(RenderScreen(m));
+    if (!png) return Tr("The screen could not be saved.");
+    const auto saved = SavePicture(*png, std::time(nullptr));
     return saved ? FillIn(Tr("The screen is saved in %s."), {*saved})
                  : FillIn(Tr("The screen could not be saved: %s."), {saved.Why().message});
   }

@@ -124,11 +124,11 @@ void Recorder::Flush() {
 
 std::string Recorder::Text() const { return text_ + "\n" + RecordingEndLine(clock_); }
 
-bool Recorder::Finish(std::string& error) {
-  if (!file_) return true;
+Result<Done> Recorder::Finish() {
+  if (!file_) return kDone;
   const std::string last = "\n" + RecordingEndLine(clock_);
   file_->Write(last.data(), last.size());
-  const bool whole = file_->Finish(error, true);
+  auto whole = file_->Finish(/*wholeLines=*/true);
   file_.reset();
   return whole;
 }

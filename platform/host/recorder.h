@@ -30,6 +30,7 @@
 #include "platform/files/recording.h"
 #include "platform/files/keyscript.h"
 #include "platform/files/outputfile.h"
+#include "platform/os/result.h"
 
 namespace mvk {
 
@@ -70,10 +71,9 @@ class Recorder final : public KeySource {
   // The recording so far, as its file would hold it if the run ended now.
   std::string Text() const;
 
-  // Writes the last line and closes the file; false with `error` set (one
-  // line) when the recording did not reach it whole. True when there was no
-  // file.
-  bool Finish(std::string& error);
+  // Writes the last line and closes the file; a failure when the recording
+  // did not reach it whole. Done when there was no file.
+  Result<Done> Finish();
 
   int64_t Clock() const { return clock_; }
 

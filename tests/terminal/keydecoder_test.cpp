@@ -296,5 +296,34 @@ TEST(KeyDecoder, RandomBytesGiveOnlyValidKeysAndLeaveItWorking) {
   }
 }
 
+// The start-up answers' pairs of numbers: the cell's pixels (height first)
+// and the largest sixel picture (width first); one with a 0, a cut, a number
+// too long to be one or another ending says nothing, and the last good one
+// counts.
+TEST(StartupAnswers, PairsOfNumbers) {
+  struct Answer {
+    std::string in;
+    int cellWidth, cellHeight, largestWidth, largestHeight;
+  };
+  const Answer cases[] = {
+      {"\x1b[6;16;8t", 8, 16, 0, 0},
+      {"\x1b[?2;0;1000;800S", 0, 0, 1000, 800},
+      {"\x1b[6;20;10t\x1b[?2;0;4096;4096S\x1b[?62;4c", 10, 20, 4096, 4096},
+      {"\x1b[6;16;8t\x1b[6;0;9t\x1b[6;18;9t", 9, 18, 0, 0},
+      {"\x1b[6;16;8t\x1b[6;99999999;9t", 8, 16, 0, 0},
+      {"\x1b[6;16;0t\x1b[6;16t\x1b[6;16;8", 0, 0, 0, 0},
+      {"\x1b[6;16;8S\x1b[?2;0;1000;800t", 0, 0, 0, 0},
+      {"\x1b[?2;0;1000000;800S\x1b[?2;1;1000;800S", 0, 0, 0, 0},
+  };
+  for (const Answer& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    const StartupAnswers a = ReadStartupAnswers(c.in);
+    EXPECT_EQ(a.cellWidth, c.cellWidth);
+    EXPECT_EQ(a.cellHeight, c.cellHeight);
+    EXPECT_EQ(a.largestWidth, c.largestWidth);
+    EXPECT_EQ(a.largestHeight, c.largestHeight);
+  }
+}
+
 }  // namespace
 }  // namespace mvk

@@ -22,7 +22,7 @@ class HeadlessFrontend final : public Frontend {
     PressDue(clock_);
     // The tune's key poll is the program waiting: an untimed item is pressed
     // now. The poll of the think never presses one.
-    if (read == KeyRead::PollAfterDelay && m.keyboard.codes.empty() && !m.keyboard.breakNoted && pressed_.empty() &&
+    if (read == KeyRead::PollAsWait && m.keyboard.codes.empty() && !m.keyboard.breakNoted && pressed_.empty() &&
         next_ < items_.size() && !items_[next_].waitMs) {
       Press(clock_);
     }
@@ -99,7 +99,7 @@ Result<std::unique_ptr<Frontend>> MakeReplay(const std::string& path) {
   const auto text = ReadWholeFile(path, Tr("the recording"), kMaxScriptBytes);
   if (!text) return text.Why();
   const auto malformed = [&](const Failure& why) {
-    return Failure{FillIn(Tr("the recording '%s' is malformed: %s"), {Shown(path), why.message})};
+    return Failure{FillIn(Tr("the recording '%s' is malformed: %s"), {SafeForMessage(path), why.message})};
   };
   auto recording = ParseRecording(*text);
   if (!recording) return malformed(recording.Why());

@@ -186,15 +186,14 @@ class TerminalFrontend final : public Frontend {
 
   bool Sounds() const override { return sound_ != nullptr; }
 
-  bool OutputBroken() const override { return tty_.Broken(); }
-  bool InputBroken() const override { return inputBroken_; }
+  Lost WhatIsLost() const override { return {tty_.Broken(), inputBroken_}; }
 
   void Close(const Machine&) override {
     DetachSound();
     if (tty_.Taken()) tty_.GiveBack();
   }
 
-  std::string EndNote() const override {
+  std::optional<std::string> EndNote() const override {
     std::lock_guard lock(soundNoteMutex_);
     return soundNote_;
   }
@@ -235,7 +234,7 @@ class TerminalFrontend final : public Frontend {
       char buf[512];
       const ssize_t n = read(kIn, buf, sizeof buf);
       if (n <= 0) break;  // the end of input shows at the first key read
-      tty_.MendTypedBefore(buf, static_cast<size_t>(n));
+      tty_.RestoreEnterTypedEarly(buf, static_cast<size_t>(n));
       in.append(buf, static_cast<size_t>(n));
       answers = ReadStartupAnswers(in);
       if (answers.da1) break;
@@ -281,7 +280,7 @@ class TerminalFrontend final : public Frontend {
     char buf[4096];
     const ssize_t n = read(kIn, buf, sizeof buf);
     if (n > 0) {
-      tty_.MendTypedBefore(buf, static_cast<size_t>(n));
+      tty_.RestoreEnterTypedEarly(buf, static_cast<size_t>(n));
       lastByteAt_ = MonotonicMs();
       if (decoder_.ExpectingAnswers() && lastByteAt_ - startedAt_ > kAnswersAwaitedMs) decoder_.ExpectAnswers(false);
       decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), events_);
@@ -326,7 +325,7 @@ class TerminalFrontend final : public Frontend {
   Tty tty_;
   std::unique_ptr<Speaker::Output> sound_;
   mutable std::mutex soundNoteMutex_;
-  std::string soundNote_;  // the sound device asked for did not open
+  std::optional<std::string> soundNote_;  // the sound device asked for did not open
   bool inputBroken_ = false;
   bool inputEnded_ = false;
   TerminalSize size_;  // as last asked
@@ -346,7 +345,7 @@ Result<std::unique_ptr<Frontend>> Make(const FrontendSettings& settings) {
   std::optional<GraphicsForm> forced;
   if (asked && *asked) {
     forced = FormAskedFor(asked);
-    if (!forced) return Failure{FillIn(Tr("MORVIKANTA_GRAPHICS is blocks, sixel or kitty, not '%s'"), {Shown(asked)})};
+    if (!forced) return Failure{FillIn(Tr("MORVIKANTA_GRAPHICS is blocks, sixel or kitty, not '%s'"), {SafeForMessage(asked)})};
   }
   const char* elsewhere = Tr("or headless with --frontend=headless --keys SCRIPT (see --help)");
   const bool in = isatty(kIn), out = isatty(STDOUT_FILENO);

@@ -256,7 +256,7 @@ TerminalSize Tty::Size(int cellWidth, int cellHeight) const {
   return size;
 }
 
-void Tty::MendTypedBefore(char* bytes, size_t n) {
+void Tty::RestoreEnterTypedEarly(char* bytes, size_t n) {
   for (size_t i = 0; i < n && typedBefore_ > 0; ++i, --typedBefore_) {
     if (bytes[i] == '\n') bytes[i] = '\r';
   }

@@ -62,9 +62,9 @@ class Tty {
   TerminalSize Size(int cellWidth, int cellHeight) const;
 
   // The keys typed before the terminal was first taken went through the
-  // shell's line mode, which made Enter a line feed: mends the bytes read
-  // first, as far as they were typed then.
-  void MendTypedBefore(char* bytes, size_t n);
+  // shell's line mode, which made Enter a line feed: turns those line feeds
+  // among the first bytes read back into Enter.
+  void RestoreEnterTypedEarly(char* bytes, size_t n);
 
   // What the wake pipe has said and was not yet handled: a resize, a
   // continue, a stop asked for (Ctrl-Z as a signal). GatherWakes reads the
