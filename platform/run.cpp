@@ -32,7 +32,8 @@ namespace {
 // error is the result, as with the standard tools.
 int PrintAndEnd(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "morvikanta: %s\n", FillIn(Tr("cannot write to standard output: %s"), {std::strerror(errno)}).c_str());
+    const std::string line = FillIn(Tr("cannot write to standard output: %s"), {std::strerror(errno)});
+    std::fprintf(stderr, "morvikanta: %s\n", line.c_str());
     return kExitOutputFailed;
   }
   return 0;

@@ -90,7 +90,8 @@ Result<GraphicsDriver, DriverMissing> FindDriver(const std::vector<std::string>&
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
       if (errno != ENOENT && errno != ENOTDIR) {
-        faults.push_back(FillIn(Tr("cannot read the graphics driver file '%s': %s"), {SafeForMessage(file), std::strerror(errno)}));
+        faults.push_back(
+            FillIn(Tr("cannot read the graphics driver file '%s': %s"), {SafeForMessage(file), std::strerror(errno)}));
       }
       continue;
     }

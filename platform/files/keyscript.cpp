@@ -48,7 +48,8 @@ Result<std::vector<KeyItem>> ParseKeyScript(std::string_view s) {
   bool pendingTwoCode = false;
   size_t at = 0;
   auto fail = [&](const std::string& what, size_t where) {
-    return Failure{FillIn(Tr("key script: %s at character %s"), {what, std::to_string(CharactersBefore(s, where) + 1)})};
+    return Failure{
+        FillIn(Tr("key script: %s at character %s"), {what, std::to_string(CharactersBefore(s, where) + 1)})};
   };
   while (at < s.size()) {
     const size_t start = at;
@@ -77,7 +78,8 @@ Result<std::vector<KeyItem>> ParseKeyScript(std::string_view s) {
           // The whole character after the '\', however many bytes it has.
           size_t next = start + 1;
           const bool whole = NextCharacter(s, next).has_value();
-          return fail(FillIn(Tr("unknown escape '\\%s'"), {SafeForMessage(s.substr(start + 1, whole ? next - start - 1 : 1))}), start);
+          const std::string escape = SafeForMessage(s.substr(start + 1, whole ? next - start - 1 : 1));
+          return fail(FillIn(Tr("unknown escape '\\%s'"), {escape}), start);
         }
       }
     } else if (s[at] == '{') {

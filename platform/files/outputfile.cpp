@@ -173,7 +173,9 @@ Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& option, 
     // The caller's own stream, shared: its offset, its appending, its file.
     const int flags = ::fcntl(*given, F_GETFL);
     if (flags < 0) return cannot(FillIn(Tr("descriptor %s is not open"), {std::to_string(*given)}));
-    if ((flags & O_ACCMODE) == O_RDONLY) return cannot(FillIn(Tr("descriptor %s is only for reading"), {std::to_string(*given)}));
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+      return cannot(FillIn(Tr("descriptor %s is only for reading"), {std::to_string(*given)}));
+    }
     fd = ::fcntl(*given, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) return cannot(std::strerror(errno));
     out->inherited_ = true;

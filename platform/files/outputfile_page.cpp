@@ -46,7 +46,9 @@ Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& option, 
   out->path_ = path;
   out->mode_ = mode;
   out->file_ = ::fopencookie(&out->path_, "w", {nullptr, WriteToPage, nullptr, nullptr});
-  if (!out->file_) return Failure{FillIn(Tr("cannot write %s '%s': %s"), {option, SafeForMessage(path), std::strerror(errno)})};
+  if (!out->file_) {
+    return Failure{FillIn(Tr("cannot write %s '%s': %s"), {option, SafeForMessage(path), std::strerror(errno)})};
+  }
   return out;
 }
 

@@ -47,8 +47,8 @@ std::string PicturesFolder(const std::string& home) {
 
 // `path` as a person reads it: the home folder as "~".
 std::string AsPersonReadsIt(const std::string& path, const std::string& home) {
-  if (!home.empty() && home != "/" && path.rfind(home + "/", 0) == 0) return SafeForMessage("~" + path.substr(home.size()));
-  return SafeForMessage(path);
+  const bool inHome = !home.empty() && home != "/" && path.rfind(home + "/", 0) == 0;
+  return SafeForMessage(inHome ? "~" + path.substr(home.size()) : path);
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ std::optional<std::string> ReadStateFile(const std::string& path) {
   return kept;
 }
 
-bool WriteStateFile(const std::string& path, const std::string& text) { return WebPageStore(path.c_str(), text.c_str()) != 0; }
+bool WriteStateFile(const std::string& path, const std::string& text) {
+  return WebPageStore(path.c_str(), text.c_str()) != 0;
+}
 
 }  // namespace mvk

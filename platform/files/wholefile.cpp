@@ -13,7 +13,9 @@
 namespace mvk {
 
 Result<std::string> ReadWholeFile(const std::string& path, const std::string& what, size_t limit) {
-  const auto fail = [&](const std::string& why) { return Failure{FillIn(Tr("cannot read %s '%s': %s"), {what, SafeForMessage(path), why})}; };
+  const auto fail = [&](const std::string& why) {
+    return Failure{FillIn(Tr("cannot read %s '%s': %s"), {what, SafeForMessage(path), why})};
+  };
   int fd;
   while ((fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR && !EndingSignal()) {
   }
@@ -30,7 +32,8 @@ Result<std::string> ReadWholeFile(const std::string& path, const std::string& wh
     }
     if (text.size() + static_cast<size_t>(n) > limit) {
       ::close(fd);
-      return Failure{FillIn(Tr("%s '%s' is longer than %s MB"), {what, SafeForMessage(path), std::to_string(limit >> 20)})};
+      return Failure{
+          FillIn(Tr("%s '%s' is longer than %s MB"), {what, SafeForMessage(path), std::to_string(limit >> 20)})};
     }
     text.append(buffer, static_cast<size_t>(n));
   }

@@ -86,7 +86,8 @@ Result<bool> CheckOutputs(const Options& o, std::span<const NamedOutput> outputs
     if (!id->regular) continue;  // a device or a pipe is a stream; several may share one
     for (const auto& [option, other] : seen) {
       if (id->SameFile(other)) {
-        return Failure{FillIn(Tr("%s and %s name the same file '%s'"), {option, out.option, SafeForMessage(*out.path)})};
+        return Failure{
+            FillIn(Tr("%s and %s name the same file '%s'"), {option, out.option, SafeForMessage(*out.path)})};
       }
     }
     for (const FileIdentity& place : driverPlaces) {
@@ -301,8 +302,13 @@ void Host::UpdateHint(const Machine& m, bool waiting) {
   if (!hintStale_ || !frontend_) return;
   hintStale_ = false;
   const WaitDescription& keys = Describe(waits_, waiting_);
-  const Hint now{waiting_,        &keys, &waits_, HintedKeyWaiting(keys, m.keyboard.codes), static_cast<int>(held_.size()),
-                 ownKeys_.SoundOn(), said_};
+  const Hint now{waiting_,
+                 &keys,
+                 &waits_,
+                 HintedKeyWaiting(keys, m.keyboard.codes),
+                 static_cast<int>(held_.size()),
+                 ownKeys_.SoundOn(),
+                 said_};
   if (hint_ == now) return;
   hint_ = now;
   frontend_->ShowHint(now);

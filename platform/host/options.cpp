@@ -213,7 +213,8 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
     return Failure{Tr("--keys and --keys-file cannot be given together")};
   }
   if (o.frontend != "headless" && (o.keys || o.keysFile || o.clockGiven)) {
-    return Failure{FillIn(Tr("%s is only for --frontend=headless"), {o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock"})};
+    return Failure{
+        FillIn(Tr("%s is only for --frontend=headless"), {o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock"})};
   }
   return o;
 }

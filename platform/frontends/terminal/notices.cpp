@@ -53,7 +53,8 @@ std::string HeldLine(int held, const TerminalSize& size) {
   const std::string n = std::to_string(held);
   const auto count = static_cast<unsigned long>(held);
   const std::string lines[] = {
-      FillIn(TrPlural("%s key held until the game shows again.", "%s keys held until the game shows again.", count), {n}),
+      FillIn(TrPlural("%s key held until the game shows again.", "%s keys held until the game shows again.", count),
+             {n}),
       FillIn(TrPlural("%s key held until it fits.", "%s keys held until it fits.", count), {n}),
       FillIn(TrPlural("%s key held.", "%s keys held.", count), {n}),
       FillIn(Tr("%s held"), {n}),

@@ -53,7 +53,8 @@ bool InsideMultiplexer() {
 std::string HintFor(const Hint& hint) {
   const WaitDescription& keys = *hint.keys;
   std::string line = hint.said.empty() ? "" : hint.said + "   ";
-  const std::string words = hint.keyWaiting && keys.keyWaiting ? Tr(keys.keyWaiting) : HintLine(keys, Tr("%s or click"));
+  const std::string words =
+      hint.keyWaiting && keys.keyWaiting ? Tr(keys.keyWaiting) : HintLine(keys, Tr("%s or click"));
   if (!words.empty()) line += words + "   ";
   return line + Tr("Ctrl-C: quit") + "   " + OwnKeysLine(hint);
 }
@@ -345,7 +346,9 @@ Result<std::unique_ptr<Frontend>> Make(const FrontendSettings& settings) {
   std::optional<GraphicsForm> forced;
   if (asked && *asked) {
     forced = FormAskedFor(asked);
-    if (!forced) return Failure{FillIn(Tr("MORVIKANTA_GRAPHICS is blocks, sixel or kitty, not '%s'"), {SafeForMessage(asked)})};
+    if (!forced) {
+      return Failure{FillIn(Tr("MORVIKANTA_GRAPHICS is blocks, sixel or kitty, not '%s'"), {SafeForMessage(asked)})};
+    }
   }
   const char* elsewhere = Tr("or headless with --frontend=headless --keys SCRIPT (see --help)");
   const bool in = isatty(kIn), out = isatty(STDOUT_FILENO);

@@ -42,7 +42,8 @@ std::string LoadFailure(std::string why) {
   if (!path) return FillIn(Tr("the window needs SDL2, which is not installed (%s)"), {kLibrary});
   // The loader's reason, without the path it starts with.
   if (why.rfind(*path + ": ", 0) == 0) why.erase(0, path->size() + 2);
-  return FillIn(Tr("the window needs SDL2, whose library '%s' does not load: %s"), {SafeForMessage(*path), SafeForMessage(why)});
+  return FillIn(Tr("the window needs SDL2, whose library '%s' does not load: %s"),
+                {SafeForMessage(*path), SafeForMessage(why)});
 }
 
 }  // namespace
