@@ -6,10 +6,9 @@
 # program runs, and its words in Swedish from there too.
 # Usage: install_test.sh BUILD_FOLDER
 set -euo pipefail
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/lib.sh"
 build=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$work/usr" >/dev/null
 for f in bin/morvikanta share/morvikanta/EGAVGA.BGI share/man/man6/morvikanta.6 share/man/sv/man6/morvikanta.6 \

@@ -11,9 +11,7 @@
 set -euo pipefail
 src=$1
 build=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/lib.sh"
 
 # The tree without its build folders.
 mkdir "$work/src"

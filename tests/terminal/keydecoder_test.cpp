@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mvk {
@@ -253,6 +254,24 @@ TEST(KeyDecoder, TheDeviceAttributesEndTheStartUpAnswers) {
   d.Feed("\x1b_Gi=31;OK\x1b\\\x1b[?62;4;22c\x1bP2\r", out);
   EXPECT_EQ(out, (Events{K(27), K('P'), K('2'), K(13)}));
   EXPECT_FALSE(d.ExpectingAnswers());
+}
+
+// The answer about sixel colour registers (DECRPM for mode 1070), among the
+// start-up answers, whole or not at all.
+TEST(StartupAnswers, TheColourRegistersMode) {
+  const std::pair<const char*, int> cases[] = {
+      {"\x1b[?1070;1$y\x1b[?63;4c", 1},  // xterm: each picture its own
+      {"\x1b[?2;0;1000;1000S\x1b[?1070;2$y\x1b[?63;4c", 2},
+      {"\x1b[?1070;4$y", 4},
+      {"\x1b[?1070;0$y\x1b[?62c", 0},  // not known to the terminal
+      {"\x1b[?1070;1$", 0},             // cut short
+      {"\x1b[?1070;9$y", 0},
+      {"\x1b[?1071;2$y", 0},
+      {"\x1b[?62;22c", 0},
+  };
+  for (const auto& [in, registers] : cases) {
+    EXPECT_EQ(ReadStartupAnswers(in).privateColourRegisters, registers) << in + 1;
+  }
 }
 
 // Random bytes, in random pieces with random pauses: no crash, only codes the

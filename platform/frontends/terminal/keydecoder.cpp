@@ -126,6 +126,11 @@ StartupAnswers ReadStartupAnswers(std::string_view in) {
     a.largestWidth = largest->first;
     a.largestHeight = largest->second;
   }
+  // ESC [ ? 1070 ; n $ y: the mode of the sixel colour registers.
+  if (const size_t p = in.find("\x1b[?1070;"); p != std::string_view::npos && p + 10 < in.size() &&
+      in.substr(p + 9, 2) == "$y" && in[p + 8] >= '0' && in[p + 8] <= '4') {
+    a.privateColourRegisters = in[p + 8] - '0';
+  }
   // ESC [ ? digits and ';' c: anything else after ESC [ ? is another answer.
   for (size_t d = in.find("\x1b[?"); d != std::string_view::npos && !a.da1; d = in.find("\x1b[?", d + 1)) {
     size_t end = d + 3;

@@ -110,11 +110,21 @@ class TerminalFrontend final : public Frontend {
     const char* colourTerm = std::getenv("COLORTERM");
     const bool truecolour =
         colourTerm && (std::string_view(colourTerm) == "truecolor" || std::string_view(colourTerm) == "24bit");
-    // Kitty images are taken away on the way out, where they are used: the
-    // delete is itself a query string other terminals may show.
-    tty_.SetLeave(form == GraphicsForm::Kitty);
+    // A sixel terminal that can keep its colour registers from one picture
+    // to the next is set to (the renderer sets it with each whole picture):
+    // each colour is then defined once, not in every change.
+    const int registers = answers.privateColourRegisters;
+    const bool keptColours = form == GraphicsForm::Sixel && (registers == 1 || registers == 2 || registers == 4);
+    // On the way out: kitty images taken away, where they are used (the
+    // delete is itself a query string other terminals may show), and the
+    // registers' mode as it was.
+    std::string leave;
+    if (form == GraphicsForm::Kitty) leave += "\x1b_Ga=d,d=A\x1b\\";
+    if (keptColours && registers == 1) leave += "\x1b[?1070h";
+    tty_.SetLeave(leave);
     renderer_ = std::make_unique<ScreenRenderer>(form, truecolour);
     renderer_->SetLargestPicture(largestWidth, largestHeight);
+    renderer_->SetColourRegistersKept(keptColours);
     size_ = tty_.Size(cellWidth_, cellHeight_);
     if (sound.play) {
       // The terminal is the game's screen: the line waits for the end of
@@ -217,6 +227,9 @@ class TerminalFrontend final : public Frontend {
     // 1000x1000 by default, and it drops a larger one whole). Outside a
     // multiplexer only, as the kitty question.
     if (askKitty) query += "\x1b[?2;1S";
+    // Whether sixel colour registers can be kept between pictures (DECRQM
+    // of mode 1070), likewise.
+    if (askKitty) query += "\x1b[?1070$p";
     query += "\x1b[c";
     decoder_.ExpectAnswers(true);
     tty_.Write(query);

@@ -4,7 +4,9 @@
 //  [x] the text screens as terminal text in their colours, with the cursor
 //  [x] the graphics screen in kitty graphics or sixel where the terminal
 //      answers that it has them (never asked inside tmux or screen), else
-//      in Unicode block characters with the screen's texts as characters
+//      in Unicode block characters with the screen's texts as characters;
+//      sixel's colour registers kept from picture to picture where the
+//      terminal says it can (set back on the way out)
 //  [x] keys decoded from the terminal's bytes; Ctrl-C is Ctrl-Break
 //  [x] a click as the point of the screen it falls on
 //  [x] the keys that matter now, in a dim last row
@@ -12,7 +14,7 @@
 //  [x] the terminal restored on every way out; Ctrl-Z and kill -TSTP
 //      suspend, fg resumes (tty.h)
 //  [x] the size asked at start and after SIGWINCH; a frame written only
-//      where the screen changed
+//      where the screen changed, in few bytes (renderer.h)
 //
 // Limits: a terminal smaller than a screen needs (40x12; 80 columns for the
 // 80-column text mode) says so in one line, and the keys typed are held

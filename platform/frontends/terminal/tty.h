@@ -47,8 +47,9 @@ class Tty {
   // Gives it back: the screen left, the modes as the game found them.
   void GiveBack();
   bool Taken() const;
-  // The bytes the way out writes: also the kitty images taken away.
-  void SetLeave(bool kitty);
+  // Bytes the way out writes first: what the game set that the terminal
+  // would keep after it (kitty's images, a mode).
+  void SetLeave(std::string_view first);
 
   // Writes all of `bytes`, so that no escape sequence is cut, waiting for a
   // terminal that is slow to read. Once an ending signal is noted, a
