@@ -36,6 +36,13 @@ for section in NAMN SYNOPSIS BESKRIVNING FLAGGOR TANGENTER SLUTSTATUS MILJÖ FIL
   grep -qE "^\.SH \"?$section\"?\$" "$svpage" || fail "the Swedish manual page has no $section"
 done
 grep -qF 'morvikanta \- fyra i rad mot datorn, på svenska' "$svpage" || fail "the Swedish page's NAME: $(sed -n 5p "$svpage")"
+# man finds each by the language asked for.
+if command -v man >/dev/null; then
+  for language in sv en; do
+    heading=$(MANPATH=$work/usr/share/man MANWIDTH=80 LANG=C.UTF-8 man -L "$language" 6 morvikanta 2>/dev/null | sed -n 3p)
+    [[ $heading == "$([[ $language == sv ]] && echo NAMN || echo NAME)" ]] || fail "man -L $language shows '$heading'"
+  done
+fi
 if command -v groff >/dev/null; then
   for p in "$page" "$svpage"; do
     # In UTF-8, as man reads a page (preconv).
