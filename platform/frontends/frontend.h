@@ -86,8 +86,8 @@ struct Hint {
 };
 
 // The host's own keys in words, in the player's language, as the key line
-// names them: "F12: save the screen", and "Shift+F12: sound off" (or "sound
-// on") where the sound key does anything.
+// names them, three spaces apart: "Shift+F12: sound off" (or "sound on")
+// where the sound key does anything, then "F12: screenshot".
 std::string OwnKeysLine(const Hint& hint);
 
 class Frontend {

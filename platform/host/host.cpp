@@ -244,11 +244,10 @@ void Host::WaitNow(Machine& m, std::optional<int64_t> deadline) {
 // Keys and points in the order they came; a point is the key of the game's
 // place it falls on, or nothing; the host's own keys are acted on here, and
 // what the host said of them stands until the next key. While the screen
-// cannot be shown, the keys
-// typed are held (Ctrl-Break and the end of the input act at once), and
-// given in order once it shows again. The end of the input counts as new
-// only the first time, so that a delay after it goes on waiting instead of
-// spinning.
+// cannot be shown, the keys typed are held (Ctrl-Break and the end of the
+// input act at once), and given in order once it shows again. The end of
+// the input counts as new only the first time, so that a delay after it
+// goes on waiting instead of spinning.
 bool Host::Deliver(Machine& m) {
   if (inputs_.empty() && held_.empty()) return false;
   // What is posted or held may change the keys that matter.
