@@ -105,7 +105,7 @@
 
   // What the test hook tells.
   const seen = { screen: null, frames: 0, lastShowMs: 0, wait: 'Nothing', keyWaits: 0, keys: [], ended: null, firstMenuMs: null,
-                 sound: { samples: 0, sounding: 0, heard: 0 }, said: [], downloads: [] };
+                 sound: { samples: 0, sounding: 0, heard: 0 }, said: [] };
 
   // The program's side calls these (web.cpp).
   const page = {
@@ -180,11 +180,7 @@
     },
 
     // Offers `bytes` as the download `name` (the screen, saved).
-    download(bytes, type, name) {
-      offer(new Blob([bytes], { type }), name);
-      seen.downloads.push({ name, bytes: base64(bytes) });
-      if (seen.downloads.length > 4) seen.downloads.shift();
-    },
+    download(bytes, type, name) { offer(new Blob([bytes], { type }), name); },
 
     // The words of the status row, for screen readers.
     status(words) {
@@ -302,7 +298,6 @@
     hintLine.replaceChildren(...hintParts(waits[hinted.wait]));
     soundButton.hidden = !running || hinted.sound < 0;
     soundButton.textContent = hinted.sound > 0 ? tr('Sound: on') : tr('Sound: off');
-    soundButton.setAttribute('aria-pressed', hinted.sound > 0 ? 'true' : 'false');
     fit();  // a narrow window may wrap the bar's line
   }
 
@@ -660,7 +655,6 @@
     keys: () => seen.keys.slice(),          // [kind, code] as they reached the machine
     audio: () => (audio ? audio.state : 'none'),
     sound: () => ({ ...seen.sound }),       // the samples given to the audio context, how many of them not silent, and heard (not muted)
-    downloads: () => seen.downloads.slice(),  // the pictures the program offered: their names and bytes (base64)
     ended: () => seen.ended,                // the last run's exit status, 'failed', or null while it runs
     firstMenuMs: () => (seen.firstMenuMs > 0 ? seen.firstMenuMs : null),  // the first menu painted, after navigation
     said: () => seen.said.slice(),          // the status row's words, as they were handed to the live region
