@@ -6,7 +6,8 @@
 # Emscripten. package (dist/package.sh): also what builds the Debian package.
 # tests (./test.sh): also the test tools, the compilers' sanitizers,
 # Emscripten, the browser the web page's test drives, and that test's npm
-# packages in tests/web, and what builds and checks the package. bench
+# packages in tests/web, and what builds and checks the package; and the
+# Swedish and English locales the tests play in (made with localedef). bench
 # (bench/report.sh): also what measures the window, and the four-in-a-row
 # games Debian ships, set beside ours. The README tells how much each set
 # downloads; before it installs, this says how much, as apt-get counts it
@@ -30,6 +31,7 @@ packages=(
   zlib1g-dev                        # screenshots (PNG)
   libsdl2-dev                       # the desktop window and its sound
   libasound2-dev                    # the speaker, where a sound card is (headers; loaded at the first tone)
+  gettext                           # the catalogues of our words, built by msgfmt
 )
 web=(emscripten)  # the web page: the game in WebAssembly
 package=(
@@ -52,7 +54,11 @@ tests=(
   "${web[@]}" chromium nodejs                 # the web page and the browser its test drives (playwright-core)
   "${package[@]}" lintian desktop-file-utils appstream  # the package built and checked as Debian checks it
   debootstrap                                 # and built, installed and played on a fresh Debian 12 root
+  locales                                     # the Swedish and English locales the words' tests play in
 )
+# The locales the tests play in, made where they are missing (a fresh
+# Debian has C.UTF-8 alone).
+test_locales=(sv_SE en_US)
 bench=(
   libx11-dev libxdamage-dev libxtst-dev gcc  # the window's key-to-frame and start timers
   dbus-daemon procps                         # the comparison's session bus and process tree
@@ -112,15 +118,19 @@ logged() { # WHAT COMMAND...: runs COMMAND with its output in the log
     exit 1
   fi
 }
-if [ ${#missing[@]} -gt 0 ]; then
+# What follows as root: itself, or through sudo; WHAT needs it.
+root_or_sudo() { # WHAT
   if [ "$(id -u)" -eq 0 ]; then
     as_root=()
   elif command -v sudo >/dev/null 2>&1; then
     as_root=(sudo)
   else
-    echo "setup: these packages are missing and neither root nor sudo can install them: ${missing[*]}" >&2
+    echo "setup: $1, and neither root nor sudo can do it" >&2
     exit 1
   fi
+}
+if [ ${#missing[@]} -gt 0 ]; then
+  root_or_sudo "these packages are missing: ${missing[*]}"
   apt=("${as_root[@]}" env DEBIAN_FRONTEND=noninteractive LC_ALL=C apt-get)
   logged "apt-get update" "${apt[@]}" -q update
   # How much that is, as apt-get counts it before fetching anything: the
@@ -140,6 +150,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   logged "fetching the packages" "${apt[@]}" install -y -q --download-only --no-install-recommends "${missing[@]}"
   echo "setup: installing ..."
   logged "installing the packages" "${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The tests' locales, each made once (localedef, from the locales package's
+# sources), where the system does not have it yet.
+if [ $with_tests = yes ]; then
+  made=$(locale -a 2>/dev/null || true)
+  for name in "${test_locales[@]}"; do
+    if ! grep -qix "$name.utf-\?8" <<<"$made"; then
+      root_or_sudo "the tests need the locale $name.UTF-8"
+      echo "setup: making the locale $name.UTF-8 for the tests"
+      logged "making the locale $name.UTF-8" "${as_root[@]}" localedef -i "$name" -c -f UTF-8 -A /usr/share/locale/locale.alias \
+             "$name.UTF-8"
+    fi
+  done
 fi
 
 # The web page's test: playwright-core as tests/web's lock file names it,

@@ -10,16 +10,13 @@ namespace {
 
 WaitTable MakeGameWaits() {
   WaitTable t;
+  // The words are the front ends' to say, each in the player's language.
   // The tune looks at the keyboard only after each pass: Enter is taken at
   // once, and this says so.
-  t.afterGame.keyWaiting = "the menu follows when the tune ends";
-  // A window's title says them in the game's own words.
-  t.menu.inGameWords = "1/2: \u00e4ndra, Enter: v\u00e4lj";
-  t.move.inGameWords = "A-G: ditt drag";
-  t.afterGame.inGameWords = "Enter: tillbaka till menyn";
-  t.afterGame.keyWaitingInGame = "menyn kommer n\u00e4r melodin \u00e4r slut";
-  t.menu.hints = {{{{"1", '1'}, {"2", '2'}}, "change"}, {{{"Enter", EnterKey}}, "choose"}};
-  t.move.hints = {{{{"A-G", 0}}, "your move"}};
+  t.afterGame.keyWaiting = mvk::TrLater("the menu follows when the tune ends");
+  t.menu.hints = {{{{"1", '1'}, {"2", '2'}}, mvk::TrLater("change")},
+                  {{{mvk::TrLater("Enter"), EnterKey}}, mvk::TrLater("choose")}};
+  t.move.hints = {{{{"A-G", 0}}, mvk::TrLater("your move")}};
   // Each column reaches halfway to its neighbours' letters, from the top of
   // the screen down to its letter's bottom; between two columns the left
   // one counts.
@@ -28,7 +25,7 @@ WaitTable MakeGameWaits() {
                                      static_cast<int16_t>(LetterMiddleX(column) + ColumnPitch / 2), LetterBottom,
                                      static_cast<uint8_t>('A' + column - 1)});
   }
-  t.move.zoneIs = "column";
+  t.move.zoneIs = mvk::TrLater("a column");
   // On the menu the lines of the options are their keys, and the arrow's
   // line is Enter, each across the whole screen.
   t.menu.zones = {
@@ -36,8 +33,8 @@ WaitTable MakeGameWaits() {
       ClickZone{1, MenuChoiceRow, MenuColumns, MenuChoiceRow, '2', ZoneScreen::Text},
       ClickZone{1, MenuArrowRow, MenuColumns, MenuArrowRow, EnterKey, ZoneScreen::Text},
   };
-  t.menu.zoneIs = "line";
-  t.afterGame.hints = {{{{"Enter", EnterKey}}, "back to the menu"}};
+  t.menu.zoneIs = mvk::TrLater("a line");
+  t.afterGame.hints = {{{{mvk::TrLater("Enter"), EnterKey}}, mvk::TrLater("back to the menu")}};
   // After a game the whole screen is Enter.
   t.afterGame.zones = {ClickZone{0, 0, ScreenWidth - 1, ScreenHeight - 1, EnterKey}};
   return t;

@@ -13,6 +13,7 @@
 
 #include "platform/os/digits.h"
 #include "platform/os/signals.h"
+#include "platform/os/words.h"
 #include "platform/system.h"
 
 #ifndef MORVIKANTA_VERSION
@@ -31,7 +32,8 @@ namespace {
 // error is the result, as with the standard tools.
 int PrintAndEnd(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "morvikanta: cannot write to standard output: %s\n", std::strerror(errno));
+    const std::string line = FillIn(Tr("cannot write to standard output: %s"), {std::strerror(errno)});
+    std::fprintf(stderr, "morvikanta: %s\n", line.c_str());
     return kExitOutputFailed;
   }
   return 0;
@@ -40,7 +42,7 @@ int PrintAndEnd(const std::string& text) {
 std::string FrontendHelp(std::span<const FrontendPart> parts) {
   std::string text;
   for (const FrontendPart& part : parts) {
-    if (part.help) text += part.help;
+    if (part.help) text += Tr(part.help);
   }
   return text;
 }
@@ -84,7 +86,7 @@ ProcessExit RunMain(void (*mainRoutine)()) {
   } catch (const ProcessExit& e) {
     return e;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "morvikanta: internal error: %s\n", e.what());
+    std::fprintf(stderr, "morvikanta: %s\n", FillIn(Tr("internal error: %s"), {e.what()}).c_str());
     return ProcessExit{kExitInternal};
   }
   return ProcessExit{0};

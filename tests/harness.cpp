@@ -74,7 +74,7 @@ void StartHeadless(const std::string& keys, int64_t clockMs) {
 
 void KeepTrace() {
   gTracePath = TempPath("trace.txt");
-  auto file = OutputFile::Open("trace file", gTracePath, OutputFile::Mode::Stream);
+  auto file = OutputFile::Open("the trace file", gTracePath, OutputFile::Mode::Stream);
   if (!file) throw std::runtime_error(file.Why().message);
   (*file)->Start();
   TheRun().host.TheTrace().Attach(std::move(*file));

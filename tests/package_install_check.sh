@@ -47,6 +47,13 @@ printf '2\r' | env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm timeout 120 script -
   >pty.txt 2>&1 || status=$?
 [[ $status == 1 ]] || fail "in a terminal the installed game ended with $status: $(cat pty.txt)"
 grep -q 'Programmet spelar' pty.txt || fail "in a terminal the installed game showed no menu: $(cat pty.txt)"
+# In Swedish from its installed catalogues, by the person's LANG alone,
+# whether this Debian has made that locale or not (a fresh one has not).
+said=$(env -u LC_ALL -u LANGUAGE LANG=sv_SE.UTF-8 /usr/games/morvikanta --help | head -n1)
+[[ $said == "Användning: morvikanta [FLAGGA]..." ]] || fail "with LANG=sv_SE.UTF-8 --help begins: $said"
+printf '2\r' | env -u DISPLAY -u WAYLAND_DISPLAY -u LC_ALL -u LANGUAGE LANG=sv_SE.UTF-8 TERM=xterm \
+  timeout 120 script -qec /usr/games/morvikanta /dev/null >pty-sv.txt 2>&1 || true
+grep -q 'Ctrl-C: avsluta' pty-sv.txt || fail "with LANG=sv_SE.UTF-8 the key line is not Swedish: $(cat -v pty-sv.txt | tail -c 300)"
 cd /
 
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -q morvikanta >"$work/apt.log" 2>&1 ||

@@ -15,6 +15,8 @@ deb=$(dist/package.sh | tail -1)
 # Exactly these files, the program executable and the rest plain files.
 sizes=(16 22 24 32 48 64 128 256 512)
 expected=(/usr/games/morvikanta /usr/share/games/morvikanta/EGAVGA.BGI /usr/share/man/man6/morvikanta.6.gz
+          /usr/share/man/sv/man6/morvikanta.6.gz /usr/share/locale/en/LC_MESSAGES/morvikanta.mo
+          /usr/share/locale/sv/LC_MESSAGES/morvikanta.mo
           /usr/share/applications/io.github.morvikanta.morvikanta.desktop
           /usr/share/metainfo/io.github.morvikanta.morvikanta.metainfo.xml
           /usr/share/doc/morvikanta/copyright /usr/share/doc/morvikanta/changelog.gz

@@ -41,6 +41,10 @@ EOF
 for tool in cmake ninja; do
   printf '#!/usr/bin/env bash\necho "%s $*" >>"%s/calls"\nexit 1\n' "$tool" "$work" >"$work/bin/$tool"
 done
+# The locales of a fresh Debian (C.UTF-8 alone), and localedef noting what
+# it is asked to make.
+printf '#!/usr/bin/env bash\nprintf "C\\nC.utf8\\nPOSIX\\n"\n' >"$work/bin/locale"
+printf '#!/usr/bin/env bash\necho "localedef $*" >>"%s/calls"\n' "$work" >"$work/bin/localedef"
 printf '#!/usr/bin/env bash\necho "npm $*" >>"%s/calls"\n' "$work" >"$work/bin/npm"
 # An old program in build/, which ./play.sh must not start after a failure.
 mkdir "$work/project/build"
@@ -49,7 +53,7 @@ chmod +x "$work/project/build/morvikanta"
 printf '#!/usr/bin/env bash\nexec "$@"\n' >"$work/bin/sudo"
 chmod +x "$work/bin"/*
 
-play="g++ cmake ninja-build pkg-config zlib1g-dev libsdl2-dev libasound2-dev"
+play="g++ cmake ninja-build pkg-config zlib1g-dev libsdl2-dev libasound2-dev gettext"
 test_tools="clang libclang-rt-dev ccache libgtest-dev libgmock-dev libbenchmark-dev tmux xterm xvfb xdotool imagemagick x11-utils emscripten chromium"
 peers="four-in-a-row xvier explosive-c4 kfourinline"
 
@@ -84,6 +88,18 @@ for c in "${cases[@]}"; do
   for p in $none; do
     [[ " $installs " != *" $p "* ]] || fail "$command installed $p (it installed: $installs)"
   done
+done
+
+# The tests' own locales, made where they are missing, and only for the tests.
+for command in "setup.sh tests" "setup.sh"; do
+  tr ' ' '\n' <<<"$play $test_tools locales" >"$work/installed"
+  : >"$work/calls"
+  # shellcheck disable=SC2086  # the command's words
+  (cd "$work/project" && PATH="$work/bin:$PATH" ./$command) >"$work/out" 2>&1 || true
+  made=$(sed -n 's/^localedef .* \([a-zA-Z_]*\.UTF-8\)$/\1/p' "$work/calls" | tr '\n' ' ')
+  want=
+  if [[ $command == *tests ]]; then want="sv_SE.UTF-8 en_US.UTF-8 "; fi
+  [[ $made == "$want" ]] || fail "$command made the locales '$made', not '$want': $(cat "$work/calls")"
 done
 
 # --dry-run installs nothing and names what is missing.

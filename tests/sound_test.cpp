@@ -2,6 +2,7 @@
 // counted half period by half period, and a sound device's feed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -119,7 +120,7 @@ TEST(SoundFile, PastTheRiffLimitIsRf64) {
     // 4800 + 36 is the RIFF length of the plain file, 4800 + 72 the RF64 one's.
     SCOPED_TRACE(c.riffLimit);
     const std::string path = TempPath("limit.wav");
-    auto file = OutputFile::Open("sound file", path, OutputFile::Mode::Stream);
+    auto file = OutputFile::Open("the sound file", path, OutputFile::Mode::Stream);
     ASSERT_TRUE(file) << ErrorOf(file);
     (*file)->Start();
     WavOutput wav(std::move(*file), 0, c.riffLimit);
@@ -183,6 +184,55 @@ TEST(DeviceFeed, PutsEachChangeOnItsSampleAfterTheDelay) {
   EXPECT_EQ(ExpectTones(wave, start, {{100, 10}, {300, 30}}), 48u * 88);
   EXPECT_EQ(wave[48 * 88], 0);
   EXPECT_TRUE(feed.Done());
+}
+
+// Muted, a device's feed renders silence from its next sample, the wave
+// going on unheard, so that it sounds again in the phase it would have had;
+// a file still gets everything the game played.
+TEST(DeviceFeed, MutedIsSilentAtOnceAndSoundsAgainInPhase) {
+  const auto rendered = [](bool muteMidway) {
+    DeviceFeed feed(0);
+    feed.Tone(0, 440);
+    EXPECT_TRUE(feed.WaitForSound());
+    feed.Start(0);
+    std::vector<int16_t> out(480 * 3);
+    feed.Render(out.data(), 500);
+    if (muteMidway) feed.Mute(true);
+    feed.Render(out.data() + 500, 480);
+    if (muteMidway) feed.Mute(false);
+    feed.Render(out.data() + 980, out.size() - 980);
+    return out;
+  };
+  const std::vector<int16_t> heard = rendered(false), muted = rendered(true);
+  for (size_t i = 0; i < heard.size(); ++i) {
+    const bool silent = i >= 500 && i < 980;
+    ASSERT_EQ(muted[i], silent ? 0 : heard[i]) << "sample " << i;
+  }
+
+  // Through the speaker: the device muted, the file not.
+  Speaker speaker;
+  DeviceFeed device(0);
+  speaker.Attach(&device);
+  const std::string path = TempPath("muted.wav");
+  auto file = OutputFile::Open("the sound file", path, OutputFile::Mode::Stream);
+  ASSERT_TRUE(file);
+  (*file)->Start();
+  WavOutput wav(std::move(*file), 0);
+  speaker.Attach(&wav);
+  speaker.Mute(true);
+  speaker.Tone(0, 440);
+  speaker.Tone(10, 0);
+  speaker.End(20);
+  const auto finished = wav.Finish();
+  ASSERT_TRUE(finished) << finished.Why().message;
+  const std::vector<int16_t> recorded = ReadWav(path);
+  EXPECT_EQ(ExpectTones(recorded, 0, {{440, 10}}), 480u) << "the file has the tone";
+  ASSERT_TRUE(device.WaitForSound());
+  device.Start(0);
+  std::vector<int16_t> out(480, 1);
+  device.Render(out.data(), out.size());
+  EXPECT_EQ(std::count(out.begin(), out.end(), 0), 480) << "the device is silent";
+  std::remove(path.c_str());
 }
 
 // A front end on the clock of a busy machine: each look at the clock finds

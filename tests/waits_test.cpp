@@ -26,13 +26,13 @@ TEST(Waits, WordsOfEachWait) {
     std::string words;
   };
   const Case cases[] = {
-      {Wait::Menu, " or click", "1/2 or click: change, Enter: choose"},
-      {Wait::Menu, "", "1/2: change, Enter: choose"},
-      {Wait::Move, " or click", "A-G or click: your move"},
-      {Wait::Move, "", "A-G: your move"},
-      {Wait::AfterGame, " or click", "Enter or click: back to the menu"},
-      {Wait::AfterGame, "", "Enter: back to the menu"},
-      {Wait::Nothing, " or click", ""},
+      {Wait::Menu, "%s or click", "1/2 or click: change, Enter: choose"},
+      {Wait::Menu, nullptr, "1/2: change, Enter: choose"},
+      {Wait::Move, "%s or click", "A-G or click: your move"},
+      {Wait::Move, nullptr, "A-G: your move"},
+      {Wait::AfterGame, "%s or click", "Enter or click: back to the menu"},
+      {Wait::AfterGame, nullptr, "Enter: back to the menu"},
+      {Wait::Nothing, "%s or click", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(HintLine(Describe(t, c.wait), c.orPoint), c.words) << WaitName(c.wait);
   // The keys a page's buttons press.

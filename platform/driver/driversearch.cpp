@@ -1,7 +1,6 @@
 #include "platform/driver/driversearch.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <filesystem>
 
 #include "platform/os/message.h"
+#include "platform/os/programfolder.h"
+#include "platform/os/words.h"
 
 namespace mvk {
 
@@ -23,11 +24,7 @@ namespace mvk {
 // hides no good one after it.
 std::vector<std::string> DriverFileCandidates() {
   std::vector<std::string> files = {DriverFileIn("")};
-  char exe[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) {
-    std::string dir(exe, static_cast<size_t>(n));
-    dir.resize(dir.rfind('/') + 1);
+  if (const std::string dir = ProgramFolder(); !dir.empty()) {
     files.push_back(DriverFileIn(dir));
 #ifdef MORVIKANTA_DATA_FROM_PROGRAM
     files.push_back(DriverFileIn(dir + MORVIKANTA_DATA_FROM_PROGRAM));
@@ -58,20 +55,27 @@ std::string WhereTheDriverBelongs(const std::vector<std::string>& files) {
     if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();  // no trailing '/'
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
   }
-  std::string line = std::string("the graphics driver file ") + kDriverFileName + " was looked for in ";
+  std::string places;
   for (size_t i = 0; i < folders.size(); ++i) {
-    if (i > 0) line += ", ";
-    line += folders[i].empty() ? std::string("the current folder") : SafeForMessage(folders[i].string());
-    if (!ec && folders[i] == here.lexically_normal()) line += " (the current folder)";
+    if (i > 0) places += ", ";
+    if (folders[i].empty()) {
+      places += Tr("the current folder");
+    } else if (!ec && folders[i] == here.lexically_normal()) {
+      places += FillIn(Tr("%s (the current folder)"), {SafeForMessage(folders[i].string())});
+    } else {
+      places += SafeForMessage(folders[i].string());
+    }
   }
 #ifdef MORVIKANTA_DATA_DIR
   std::filesystem::path home = std::filesystem::path(MORVIKANTA_DATA_DIR).lexically_normal();
   if (home.has_relative_path() && !home.has_filename()) home = home.parent_path();
-  line += "; it belongs in " + SafeForMessage(home.string()) + ", where installing the program puts it";
+  return FillIn(Tr("the graphics driver file %s was looked for in %s; it belongs in %s, where installing the program "
+                 "puts it"),
+              {kDriverFileName, places, SafeForMessage(home.string())});
 #else
-  line += "; it belongs beside the program";
+  return FillIn(Tr("the graphics driver file %s was looked for in %s; it belongs beside the program"),
+              {kDriverFileName, places});
 #endif
-  return line;
 }
 
 }  // namespace
@@ -86,8 +90,8 @@ Result<GraphicsDriver, DriverMissing> FindDriver(const std::vector<std::string>&
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
       if (errno != ENOENT && errno != ENOTDIR) {
-        faults.push_back("cannot read the graphics driver file '" + SafeForMessage(file) +
-                         "': " + std::strerror(errno));
+        faults.push_back(
+            FillIn(Tr("cannot read the graphics driver file '%s': %s"), {SafeForMessage(file), std::strerror(errno)}));
       }
       continue;
     }
@@ -113,9 +117,9 @@ Result<GraphicsDriver, DriverMissing> FindDriver(const std::vector<std::string>&
     auto driver = readError ? std::nullopt : DecodeDriver(bytes);
     if (driver) return std::move(*driver);
     anyThere = true;
-    faults.push_back(readError ? "cannot read the graphics driver file '" + SafeForMessage(file) +
-                                     "': " + std::strerror(readError)
-                               : "the graphics driver file '" + SafeForMessage(file) + "' is damaged");
+    faults.push_back(readError ? FillIn(Tr("cannot read the graphics driver file '%s': %s"),
+                                      {SafeForMessage(file), std::strerror(readError)})
+                               : FillIn(Tr("the graphics driver file '%s' is damaged"), {SafeForMessage(file)}));
   }
   faults.push_back(WhereTheDriverBelongs(files));
   return DriverMissing{anyThere ? DriverMissing::kInvalidDriver : DriverMissing::kFileNotFound, std::move(faults)};

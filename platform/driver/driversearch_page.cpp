@@ -1,5 +1,7 @@
 #include "platform/driver/driversearch.h"
 
+#include "platform/os/words.h"
+
 namespace mvk {
 
 namespace {
@@ -21,10 +23,10 @@ Result<GraphicsDriver, DriverMissing> FindDriver(const std::vector<std::string>&
   for (const std::string& file : files) {
     if (file != kDriverFileName) continue;
     if (auto driver = DecodeDriver(PageDriverFile())) return std::move(*driver);
-    return DriverMissing{DriverMissing::kInvalidDriver, {"the page's graphics driver file is damaged"}};
+    return DriverMissing{DriverMissing::kInvalidDriver, {Tr("the page's graphics driver file is damaged")}};
   }
   return DriverMissing{DriverMissing::kFileNotFound,
-                       {std::string("the page has no graphics driver file but its own ") + kDriverFileName}};
+                       {FillIn(Tr("the page has no graphics driver file but its own %s"), {kDriverFileName})}};
 }
 
 }  // namespace mvk

@@ -3,6 +3,7 @@
 #include "platform/machine/cp437.h"
 #include "platform/os/digits.h"
 #include "platform/os/message.h"
+#include "platform/os/words.h"
 
 namespace mvk {
 
@@ -47,13 +48,14 @@ Result<std::vector<KeyItem>> ParseKeyScript(std::string_view s) {
   bool pendingTwoCode = false;
   size_t at = 0;
   auto fail = [&](const std::string& what, size_t where) {
-    return Failure{"key script: " + what + " at character " + std::to_string(CharactersBefore(s, where) + 1)};
+    return Failure{
+        FillIn(Tr("key script: %s at character %s"), {what, std::to_string(CharactersBefore(s, where) + 1)})};
   };
   while (at < s.size()) {
     const size_t start = at;
     KeyItem item;
     if (s[at] == '\\') {
-      if (at + 1 >= s.size()) return fail("a '\\' with nothing after it", start);
+      if (at + 1 >= s.size()) return fail(Tr("a '\\' with nothing after it"), start);
       const char e = s[at + 1];
       at += 2;
       switch (e) {
@@ -67,7 +69,7 @@ Result<std::vector<KeyItem>> ParseKeyScript(std::string_view s) {
         case 'x': {
           const int hi = at < s.size() ? HexValue(s[at]) : -1;
           const int lo = at + 1 < s.size() ? HexValue(s[at + 1]) : -1;
-          if (hi < 0 || lo < 0) return fail("\\x wants two hex digits", start);
+          if (hi < 0 || lo < 0) return fail(Tr("\\x wants two hex digits"), start);
           item.key = KeyEvent::Char(static_cast<uint8_t>(hi * 16 + lo));
           at += 2;
           break;
@@ -76,27 +78,27 @@ Result<std::vector<KeyItem>> ParseKeyScript(std::string_view s) {
           // The whole character after the '\', however many bytes it has.
           size_t next = start + 1;
           const bool whole = NextCharacter(s, next).has_value();
-          return fail("unknown escape '\\" + SafeForMessage(s.substr(start + 1, whole ? next - start - 1 : 1)) + "'",
-                      start);
+          const std::string escape = SafeForMessage(s.substr(start + 1, whole ? next - start - 1 : 1));
+          return fail(FillIn(Tr("unknown escape '\\%s'"), {escape}), start);
         }
       }
     } else if (s[at] == '{') {
       const size_t close = s.find('}', at);
-      if (close == std::string_view::npos) return fail("a '{' item without its '}'", start);
+      if (close == std::string_view::npos) return fail(Tr("a '{' item without its '}'"), start);
       const std::string_view body = s.substr(at + 1, close - at - 1);
       at = close + 1;
       if (body == "break") {
-        if (pendingTwoCode) return fail("\\x00 wants a key after it, not {break}", start);
+        if (pendingTwoCode) return fail(Tr("\\x00 wants a key after it, not {break}"), start);
         item.key = KeyEvent::CtrlBreak();
       } else if (body.rfind("wait ", 0) == 0 && body.size() > 5 &&
                  body.find_first_not_of("0123456789", 5) == std::string_view::npos) {
-        if (pendingWait) return fail("{wait} wants a key or {break} after it, not another {wait}", start);
-        if (pendingTwoCode) return fail("\\x00 wants a key after it, not {wait}", start);
+        if (pendingWait) return fail(Tr("{wait} wants a key or {break} after it, not another {wait}"), start);
+        if (pendingTwoCode) return fail(Tr("\\x00 wants a key after it, not {wait}"), start);
         // Leading zeros say nothing: 007 is 7.
         std::string_view digits = body.substr(5);
         while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
         const auto tooLong = [&] {
-          return fail("a {wait} longer than " + std::to_string(kMaxWaitMs) + " ms", start);
+          return fail(FillIn(Tr("a {wait} longer than %s ms"), {std::to_string(kMaxWaitMs)}), start);
         };
         if (digits.size() > 10) return tooLong();
         int64_t ms = 0;
@@ -105,16 +107,16 @@ Result<std::vector<KeyItem>> ParseKeyScript(std::string_view s) {
         pendingWait = static_cast<int32_t>(ms);
         continue;
       } else {
-        return fail("unknown item '{" + SafeForMessage(body) + "}'", start);
+        return fail(FillIn(Tr("unknown item '{%s}'"), {SafeForMessage(body)}), start);
       }
     } else {
       const auto c = NextCharacter(s, at);
-      if (!c) return fail("bytes that are not UTF-8", start);
+      if (!c) return fail(Tr("bytes that are not UTF-8"), start);
       const auto code = UnicodeToCp437(*c);
       if (!code) {
         std::string shown;
         AppendUtf8(shown, *c);
-        return fail("a character without a code page 437 code ('" + SafeForMessage(shown) + "')", start);
+        return fail(FillIn(Tr("a character without a code page 437 code ('%s')"), {SafeForMessage(shown)}), start);
       }
       item.key = KeyEvent::Char(*code);
     }
@@ -130,8 +132,8 @@ Result<std::vector<KeyItem>> ParseKeyScript(std::string_view s) {
     items.push_back(item);
     if (item.key == KeyEvent::Char(0)) pendingTwoCode = true;
   }
-  if (pendingTwoCode) return fail("\\x00 wants a key after it", s.size() - 1);
-  if (pendingWait) return fail("{wait} wants a key or {break} after it", s.size() - 1);
+  if (pendingTwoCode) return fail(Tr("\\x00 wants a key after it"), s.size() - 1);
+  if (pendingWait) return fail(Tr("{wait} wants a key or {break} after it"), s.size() - 1);
   return items;
 }
 

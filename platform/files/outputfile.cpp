@@ -13,8 +13,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/files/wholefile.h"
 #include "platform/os/message.h"
 #include "platform/os/signals.h"
+#include "platform/os/words.h"
 
 namespace mvk {
 
@@ -43,26 +45,14 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// Writes all of `bytes` at the descriptor's offset.
-Result<Done, SystemError> WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return SystemError{n < 0 ? errno : ENOSPC};
-    done += static_cast<size_t>(n);
-  }
-  return kDone;
-}
-
 // Why a device or pipe opened without waiting is not there to write to.
 std::string NotThere(const std::string& path) {
   struct stat st{};
   if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISFIFO(st.st_mode)) return "nothing reads that pipe";
+    if (S_ISFIFO(st.st_mode)) return Tr("nothing reads that pipe");
     // /dev/tty, the controlling terminal, of a process that has none (started
     // by cron, a service, setsid).
-    if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(5, 0)) return "this process has no controlling terminal";
+    if (S_ISCHR(st.st_mode) && st.st_rdev == makedev(5, 0)) return Tr("this process has no controlling terminal");
   }
   return std::strerror(ENXIO);
 }
@@ -70,14 +60,14 @@ std::string NotThere(const std::string& path) {
 }  // namespace
 
 Result<FileIdentity> IdentifyOutput(const std::string& path) {
-  const std::string shown = "'" + SafeForMessage(path) + "'";
+  const std::string shown = SafeForMessage(path);
   std::string target = path;
   for (int link = 0; link < kMaxLinks; ++link) {
     FileIdentity id;
     struct stat st{};
     if (::stat(target.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) {
-        return Failure{shown + " is a folder"};
+        return Failure{FillIn(Tr("'%s' is a folder"), {shown})};
       }
       id.exists = true;
       id.regular = S_ISREG(st.st_mode);
@@ -87,7 +77,7 @@ Result<FileIdentity> IdentifyOutput(const std::string& path) {
       return id;
     }
     if (errno != ENOENT) {
-      return Failure{shown + ": " + std::strerror(errno)};
+      return Failure{FillIn(Tr("'%s': %s"), {shown, std::strerror(errno)})};
     }
     // Not there: a link that points nowhere yet is followed to where the
     // file would be made.
@@ -96,7 +86,7 @@ Result<FileIdentity> IdentifyOutput(const std::string& path) {
       char buffer[PATH_MAX];
       const ssize_t n = ::readlink(target.c_str(), buffer, sizeof buffer - 1);
       if (n <= 0) {
-        return Failure{shown + ": " + std::strerror(errno)};
+        return Failure{FillIn(Tr("'%s': %s"), {shown, std::strerror(errno)})};
       }
       std::string next(buffer, static_cast<size_t>(n));
       if (next[0] != '/') next = SplitPath(target).first + "/" + next;
@@ -106,16 +96,16 @@ Result<FileIdentity> IdentifyOutput(const std::string& path) {
     const auto [folder, name] = SplitPath(target);
     const std::string realFolder = RealPath(folder);
     if (name.empty() || name == "." || name == "..") {
-      return Failure{shown + " names a folder"};
+      return Failure{FillIn(Tr("'%s' names a folder"), {shown})};
     }
     if (realFolder.empty()) {
-      return Failure{"the folder of " + shown + " is not there"};
+      return Failure{FillIn(Tr("the folder of '%s' is not there"), {shown})};
     }
     id.regular = true;
     id.canonical = (realFolder == "/" ? "" : realFolder) + "/" + name;
     return id;
   }
-  return Failure{shown + ": too many levels of symbolic links"};
+  return Failure{FillIn(Tr("'%s': too many levels of symbolic links"), {shown})};
 }
 
 namespace {
@@ -165,9 +155,8 @@ std::optional<int> NamedDescriptor(const std::string& path) {
   return std::nullopt;
 }
 
-Failure OutputFile::FailureOf(const std::string& what, int err) const {
-  return Failure{what + " the " + option_ + " '" + SafeForMessage(path_) + "': " + std::strerror(err),
-                 kExitOutputFailed};
+Failure OutputFile::FailureOf(const char* pattern, int err) const {
+  return Failure{FillIn(pattern, {option_, SafeForMessage(path_), std::strerror(err)}), kExitOutputFailed};
 }
 
 Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& option, const std::string& path, Mode mode) {
@@ -176,15 +165,17 @@ Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& option, 
   out->path_ = path;
   out->mode_ = mode;
   const auto cannot = [&](const std::string& why) {
-    return Failure{"cannot write the " + option + " '" + SafeForMessage(path) + "': " + why};
+    return Failure{FillIn(Tr("cannot write %s '%s': %s"), {option, SafeForMessage(path), why})};
   };
 
   int fd = -1;
   if (const auto given = NamedDescriptor(path)) {
     // The caller's own stream, shared: its offset, its appending, its file.
     const int flags = ::fcntl(*given, F_GETFL);
-    if (flags < 0) return cannot("descriptor " + std::to_string(*given) + " is not open");
-    if ((flags & O_ACCMODE) == O_RDONLY) return cannot("descriptor " + std::to_string(*given) + " is only for reading");
+    if (flags < 0) return cannot(FillIn(Tr("descriptor %s is not open"), {std::to_string(*given)}));
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+      return cannot(FillIn(Tr("descriptor %s is only for reading"), {std::to_string(*given)}));
+    }
     fd = ::fcntl(*given, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) return cannot(std::strerror(errno));
     out->inherited_ = true;
@@ -195,7 +186,7 @@ Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& option, 
     }
   } else {
     const auto id = IdentifyOutput(path);
-    if (!id) return Failure{"cannot write the " + option + ": " + id.Why().message};
+    if (!id) return Failure{FillIn(Tr("cannot write %s: %s"), {option, id.Why().message})};
     out->regular_ = id->regular;
     out->target_ = id->regular ? id->canonical : path;
     out->hadFile_ = id->exists;
@@ -365,7 +356,7 @@ Result<Done, SystemError> OutputFile::WriteInPlace(const std::string& bytes) {
 Result<Done> OutputFile::WriteWhole(const std::string& bytes) {
   if (file_) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0) {
-      return FailureOf("could not write", errno);
+      return FailureOf(Tr("could not write %s '%s': %s"), errno);
     }
     return kDone;
   }
@@ -374,7 +365,7 @@ Result<Done> OutputFile::WriteWhole(const std::string& bytes) {
   // a folder where only its owner may) is written in place, as it is
   // writable: the picture is whole in memory by now.
   if (!written && !inPlace_ && written.Why().code == EPERM && hadFile_) written = WriteInPlace(bytes);
-  if (!written) return FailureOf("could not write", written.Why().code);
+  if (!written) return FailureOf(Tr("could not write %s '%s': %s"), written.Why().code);
   return kDone;
 }
 
@@ -407,7 +398,7 @@ Result<Done> OutputFile::Finish(bool wholeLines) {
   if (error_ != 0 && wholeLines && regular_) CutToLastLine(origin_ + Reached());
   if (std::fclose(file_) != 0 && error_ == 0) error_ = errno;
   file_ = nullptr;
-  if (error_ != 0) return FailureOf("could not write the whole of", error_);
+  if (error_ != 0) return FailureOf(Tr("could not write the whole of %s '%s': %s"), error_);
   return kDone;
 }
 

@@ -76,8 +76,8 @@ class OutputFile {
     AtEnd,    // written in one piece as the run ends (the screenshot)
   };
 
-  // Opens `path` for `option` (named in messages) without changing anything
-  // that exists; a failure (one line) when it cannot be.
+  // Opens `path` for `option` (named in messages: "the trace file") without
+  // changing anything that exists; a failure (one line) when it cannot be.
   static Result<std::unique_ptr<OutputFile>> Open(const std::string& option, const std::string& path, Mode mode);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -130,7 +130,8 @@ class OutputFile {
 
  private:
   OutputFile() = default;
-  Failure FailureOf(const std::string& what, int err) const;
+  // `pattern`'s %s are the output, its path and the error's words.
+  Failure FailureOf(const char* pattern, int err) const;
   Result<Done, SystemError> ReplaceWhole(const std::string& bytes);
   Result<Done, SystemError> WriteInPlace(const std::string& bytes);
   void CutToLastLine(int64_t end);

@@ -9,6 +9,7 @@
 
 #include "platform/files/outputfile.h"
 #include "platform/os/message.h"
+#include "platform/os/words.h"
 
 // `size` bytes more of the output `name`; `fresh`: the output starts, empty.
 EM_JS(void, WebPageOutput, (const char* name, const char* data, int size, int fresh), {
@@ -46,7 +47,7 @@ Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& option, 
   out->mode_ = mode;
   out->file_ = ::fopencookie(&out->path_, "w", {nullptr, WriteToPage, nullptr, nullptr});
   if (!out->file_) {
-    return Failure{"cannot write the " + option + " '" + SafeForMessage(path) + "': " + std::strerror(errno)};
+    return Failure{FillIn(Tr("cannot write %s '%s': %s"), {option, SafeForMessage(path), std::strerror(errno)})};
   }
   return out;
 }

@@ -1,3 +1,6 @@
+// PNG files of the screen (--screenshot, the screenshot key) and of the
+// icons: deflated by zlib where the build has it, else (the web page's) with
+// the pixels kept as they are, the same picture in a larger file.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/os/digits.h"
+#include "platform/os/words.h"
 
 namespace mvk {
 
@@ -47,17 +48,17 @@ Result<Recording> ParseRecording(std::string_view text) {
   const auto first = NextLine(text, at);
   Recording r;
   const auto clock = first && first->starts_with("clock ") ? ParseClock(std::string(first->substr(6))) : std::nullopt;
-  if (!clock) return Failure{"its first line is not the clock of its start (clock HH:MM:SS.hh)"};
+  if (!clock) return Failure{Tr("its first line is not the clock of its start (clock HH:MM:SS.hh)")};
   r.clockMs = *clock;
   const auto script = NextLine(text, at);
   if (script) r.script = *script;
   if (const auto last = NextLine(text, at)) {
     const bool number = last->size() > 4 && last->size() <= 4 + 15 && last->starts_with("end ") &&
                         std::all_of(last->begin() + 4, last->end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!number) return Failure{"its third line is not the end of its input (end N)"};
+    if (!number) return Failure{Tr("its third line is not the end of its input (end N)")};
     r.endMs = std::stoll(std::string(last->substr(4)));
   }
-  if (at < text.size()) return Failure{"it goes on after the end of its input"};
+  if (at < text.size()) return Failure{Tr("it goes on after the end of its input")};
   return r;
 }
 

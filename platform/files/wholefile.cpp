@@ -8,12 +8,13 @@
 
 #include "platform/os/message.h"
 #include "platform/os/signals.h"
+#include "platform/os/words.h"
 
 namespace mvk {
 
 Result<std::string> ReadWholeFile(const std::string& path, const std::string& what, size_t limit) {
   const auto fail = [&](const std::string& why) {
-    return Failure{"cannot read the " + what + " '" + SafeForMessage(path) + "': " + why};
+    return Failure{FillIn(Tr("cannot read %s '%s': %s"), {what, SafeForMessage(path), why})};
   };
   int fd;
   while ((fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR && !EndingSignal()) {
@@ -31,8 +32,8 @@ Result<std::string> ReadWholeFile(const std::string& path, const std::string& wh
     }
     if (text.size() + static_cast<size_t>(n) > limit) {
       ::close(fd);
-      return Failure{"the " + what + " '" + SafeForMessage(path) + "' is longer than " + std::to_string(limit >> 20) +
-                     " MB"};
+      return Failure{
+          FillIn(Tr("%s '%s' is longer than %s MB"), {what, SafeForMessage(path), std::to_string(limit >> 20)})};
     }
     text.append(buffer, static_cast<size_t>(n));
   }
@@ -40,6 +41,17 @@ Result<std::string> ReadWholeFile(const std::string& path, const std::string& wh
   if (EndingSignal()) return fail(std::strerror(EINTR));
   if (readError) return fail(std::strerror(readError));
   return text;
+}
+
+Result<Done, SystemError> WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return SystemError{n < 0 ? errno : ENOSPC};
+    done += static_cast<size_t>(n);
+  }
+  return kDone;
 }
 
 }  // namespace mvk

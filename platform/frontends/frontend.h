@@ -43,15 +43,21 @@ enum class KeyRead : uint8_t {
 
 // One thing a person (or a script) did, as a front end saw it: a key (or a
 // Ctrl-Break, or the end of the input), or a point on the machine's screen,
-// which the host turns into the key of the game's place it falls on.
+// which the host turns into the key of the game's place it falls on; or one
+// of the host's own keys, which the game never sees (the old PC's keyboard
+// read never gave it F11 or F12): the screenshot key (F12, and PrintScreen
+// where it comes; a page's button), on which the host saves the screen as a
+// picture, and the sound key (Shift+F12; a page's button), on which it
+// turns the sound off or on again.
 struct Input {
-  enum class Kind : uint8_t { Key, Point };
+  enum class Kind : uint8_t { Key, Point, Screenshot, SoundSwitch };
   Kind kind = Kind::Key;
   KeyEvent key;
   ScreenPoint point{ZoneScreen::Graphics, -1, -1};
 
   static Input Of(const KeyEvent& key) { return {Kind::Key, key, {}}; }
   static Input At(const ScreenPoint& point) { return {Kind::Point, {}, point}; }
+  static Input Own(Kind kind) { return {kind, {}, {}}; }
 };
 
 // What a front end can no longer reach, for good (a terminal that went
@@ -70,8 +76,19 @@ struct Hint {
   const WaitTable* table = nullptr;        // the game's whole table (never null)
   bool keyWaiting = false;  // a key the hint names waits unread (Enter during the tune)
   int heldKeys = 0;         // keys held while the screen cannot be shown (see Shows)
+  // Whether the sound is on (the sound key's state), where the speaker
+  // sounds on a device here; nothing where it does not (--sound=off, SSH).
+  std::optional<bool> soundOn;
+  // What the host said on one of its own keys (where the screen was saved,
+  // that the sound is off), in the player's language, until the next key.
+  std::string said;
   friend bool operator==(const Hint&, const Hint&) = default;
 };
+
+// The host's own keys in words, in the player's language, as the key line
+// names them, three spaces apart: "Shift+F12: sound off" (or "sound on")
+// where the sound key does anything, then "F12: screenshot".
+std::string OwnKeysLine(const Hint& hint);
 
 class Frontend {
  public:
@@ -114,6 +131,10 @@ class Frontend {
   // its place), for a front end whose watchers want to know (a page's test
   // hook).
   virtual void KeyReached(const KeyEvent&) {}
+
+  // Whether it plays the speaker on a sound device (whose sound the sound
+  // key then switches off and on).
+  virtual bool Sounds() const { return false; }
 
   // What it can no longer reach (see Lost); nothing, where it cannot lose
   // either.
@@ -164,7 +185,9 @@ struct FrontendSettings {
 // without has its name alone: the other members are null.
 struct FrontendPart {
   const char* name;  // as --frontend names it
-  const char* help;  // its lines in --help, each indented and ending in a line end
+  // Its lines in --help, each indented and ending in a line end, in
+  // English (marked with TrLater; --help says them through Tr).
+  const char* help;
   // Whether to play in it when --frontend names none (the first part that
   // says yes and starts is taken); nullptr: only when named.
   bool (*playsByDefault)();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/machine/machine.h"
+#include "platform/os/words.h"
 
 namespace mvk {
 
@@ -27,17 +28,15 @@ const WaitDescription& Describe(const WaitTable& table, Wait wait) {
   return kNone;
 }
 
-std::string HintLine(const WaitDescription& d, std::string_view orPoint) {
+std::string HintLine(const WaitDescription& d, const char* orPoint) {
   std::string line;
   for (const KeyHint& h : d.hints) {
     if (!line.empty()) line += ", ";
-    for (size_t i = 0; i < h.keys.size(); ++i) {
-      if (i > 0) line += '/';
-      line += h.keys[i].word;
-    }
-    if (&h == &d.hints.front() && !d.zones.empty()) line += orPoint;
+    std::string keys;
+    for (const KeyWord& key : h.keys) keys += (keys.empty() ? "" : "/") + std::string(Tr(key.word));
+    line += orPoint && &h == &d.hints.front() && !d.zones.empty() ? FillIn(orPoint, {keys}) : keys;
     line += ": ";
-    line += h.does;
+    line += Tr(h.does);
   }
   return line;
 }

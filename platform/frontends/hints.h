@@ -3,6 +3,9 @@
 // screen that stand for a key. The game gives the table once
 // (platform/waits.h); the host tells a front end which wait comes, and turns
 // a point a person pointed at into the key of the place it falls on.
+//
+// The table's words are English, each marked for the catalogues (TrLater in
+// platform/os/words.h); a front end shows them in the player's language.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/os/words.h"
 
 // The game's waits.
 enum class Wait : uint8_t {
@@ -23,14 +28,14 @@ enum class Wait : uint8_t {
 // A key named in words, and the code it gives (0: the words name several
 // keys, as "A-G" does, and no one key stands for them).
 struct KeyWord {
-  std::string_view word;
+  const char* word;
   uint8_t code;
 };
 
 // Keys and what they do: "1/2: change".
 struct KeyHint {
   std::vector<KeyWord> keys;
-  std::string_view does;
+  const char* does;
 };
 
 // The screen a place is on, and its units: the graphics screen in its
@@ -56,13 +61,11 @@ struct ScreenPoint {
 struct WaitDescription {
   std::vector<KeyHint> hints;
   std::vector<ClickZone> zones;
-  std::string_view zoneIs;  // what one place is, in a word ("column")
+  const char* zoneIs = nullptr;  // what one place is, with its article ("a column")
   // What to say instead of the hints once one of their keys waits unread
-  // because the game reads it only later (Enter during the tune).
-  std::string_view keyWaiting;
-  // The hints and that in the game's own words (Swedish, UTF-8), for a
-  // window's title.
-  std::string_view inGameWords, keyWaitingInGame;
+  // because the game reads it only later (Enter during the tune); none:
+  // nothing else to say.
+  const char* keyWaiting = nullptr;
 };
 
 struct WaitTable {
@@ -79,10 +82,11 @@ std::string_view WaitName(Wait wait);
 // The description of `wait` in `table`: Nothing has an empty one.
 const WaitDescription& Describe(const WaitTable& table, Wait wait);
 
-// The description's words: the hints joined by ", ", each its keys joined by
-// "/", `orPoint` after the first one's keys where the wait has places to
-// point at (" or click"), then ": " and what they do. Empty for none.
-std::string HintLine(const WaitDescription& d, std::string_view orPoint);
+// The description's words in the player's language: the hints joined by
+// ", ", each its keys joined by "/" (the first one's keys put into
+// `orPoint`, "%s or click", where the wait has places to point at and it is
+// given), then ": " and what they do. Empty for none.
+std::string HintLine(const WaitDescription& d, const char* orPoint);
 
 // Whether one of the keys the description's hints name waits in `codes`
 // (the keys posted that the game has not read yet).

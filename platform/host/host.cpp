@@ -10,6 +10,7 @@
 #include "platform/host/options.h"
 #include "platform/os/message.h"
 #include "platform/os/signals.h"
+#include "platform/os/words.h"
 
 namespace mvk {
 
@@ -46,15 +47,15 @@ Result<std::vector<const FrontendPart*>> PartsToTry(const Options& o, std::span<
     built += std::string(built.empty() ? "" : ", ") + part.name;
   }
   if (!tried.empty()) return tried;
-  if (o.frontend.empty()) return Failure{"there is nothing to play in here (try --frontend=headless, see --help)"};
-  if (known) return Failure{"the " + o.frontend + " front end is not part of this build (it has " + built + ")"};
-  return Failure{"unknown front end '" + SafeForMessage(o.frontend) + "' (this build has " + built + ")"};
+  if (o.frontend.empty()) return Failure{Tr("there is nothing to play in here (try --frontend=headless, see --help)")};
+  if (known) return Failure{FillIn(Tr("the %s front end is not part of this build (it has %s)"), {o.frontend, built})};
+  return Failure{FillIn(Tr("unknown front end '%s' (this build has %s)"), {SafeForMessage(o.frontend), built})};
 }
 
 // The start goes on unless an ending signal was noted on the way: then it
 // ends there, and the run ends by that signal.
 Result<Done> NotCutShort() {
-  if (const int sig = EndingSignal()) return Failure{"the start was cut short by a signal", 128 + sig};
+  if (const int sig = EndingSignal()) return Failure{Tr("the start was cut short by a signal"), 128 + sig};
   return kDone;
 }
 
@@ -85,16 +86,15 @@ Result<bool> CheckOutputs(const Options& o, std::span<const NamedOutput> outputs
     if (!id->regular) continue;  // a device or a pipe is a stream; several may share one
     for (const auto& [option, other] : seen) {
       if (id->SameFile(other)) {
-        return Failure{std::string(option) + " and " + out.option + " name the same file '" +
-                       SafeForMessage(*out.path) + "'"};
+        return Failure{
+            FillIn(Tr("%s and %s name the same file '%s'"), {option, out.option, SafeForMessage(*out.path)})};
       }
     }
     for (const FileIdentity& place : driverPlaces) {
       if (!id->SameFile(place)) continue;
-      const std::string path = SafeForMessage(*out.path);
-      return Failure{std::string(out.option) + (id->exists ? " names the graphics driver file '" + path + "'"
-                                                           : " '" + path +
-                                                                 "' is where the graphics driver file is looked for")};
+      return Failure{FillIn(id->exists ? Tr("%s names the graphics driver file '%s'")
+                                     : Tr("%s '%s' is where the graphics driver file is looked for"),
+                          {out.option, SafeForMessage(*out.path)})};
     }
     seen.emplace_back(out.option, *id);
   }
@@ -103,8 +103,8 @@ Result<bool> CheckOutputs(const Options& o, std::span<const NamedOutput> outputs
   if (!keys) return toStandardOutput;
   for (const auto& [option, id] : seen) {
     if (id.SameFile(*keys)) {
-      return Failure{std::string(option) + " names the " + (o.keysFile ? "key script file" : "recording") + " '" +
-                     SafeForMessage(*input) + "'"};
+      return Failure{FillIn(o.keysFile ? Tr("%s names the key script file '%s'") : Tr("%s names the recording '%s'"),
+                          {option, SafeForMessage(*input)})};
     }
   }
   return toStandardOutput;
@@ -141,13 +141,13 @@ Result<Done> Host::Start(const Options& o, std::span<const FrontendPart> parts) 
                                  {"--record", o.recordPath}};
   const auto shared = CheckOutputs(o, outputs);
   if (!shared) return shared.Why();
-  auto trace = OpenOutput(o.tracePath, "trace file", OutputFile::Mode::Stream);
+  auto trace = OpenOutput(o.tracePath, Tr("the trace file"), OutputFile::Mode::Stream);
   if (!trace) return trace.Why();
-  auto screenshot = OpenOutput(o.screenshotPath, "screenshot file", OutputFile::Mode::AtEnd);
+  auto screenshot = OpenOutput(o.screenshotPath, Tr("the screenshot file"), OutputFile::Mode::AtEnd);
   if (!screenshot) return screenshot.Why();
-  auto sound = OpenOutput(o.soundFile, "sound file", OutputFile::Mode::Stream);
+  auto sound = OpenOutput(o.soundFile, Tr("the sound file"), OutputFile::Mode::Stream);
   if (!sound) return sound.Why();
-  auto record = OpenOutput(o.recordPath, "recording", OutputFile::Mode::Stream);
+  auto record = OpenOutput(o.recordPath, Tr("the recording"), OutputFile::Mode::Stream);
   if (!record) return record.Why();
   if (auto going = NotCutShort(); !going) return going;  // before a window or a terminal is opened for nothing
 
@@ -166,6 +166,7 @@ Result<Done> Host::Start(const Options& o, std::span<const FrontendPart> parts) 
     reasons += (reasons.empty() ? "" : "; ") + made.Why().message;
   }
   if (!frontend_) return Failure{reasons};
+  ownKeys_.Start(speaker_, frontend_->Sounds(), o.sound == SoundMode::On);
 
   closingToStandardError_ = *shared;
   for (auto* file : {trace->get(), screenshot->get(), sound->get(), record->get()}) {
@@ -181,7 +182,10 @@ Result<Done> Host::Start(const Options& o, std::span<const FrontendPart> parts) 
   return kDone;
 }
 
-void Host::Adopt(std::unique_ptr<Frontend> frontend) { frontend_ = std::move(frontend); }
+void Host::Adopt(std::unique_ptr<Frontend> frontend) {
+  frontend_ = std::move(frontend);
+  ownKeys_.Start(speaker_, frontend_->Sounds(), false);
+}
 
 KeySource& Host::Keys() { return recorder_ ? static_cast<KeySource&>(*recorder_) : *loop_; }
 
@@ -238,11 +242,12 @@ void Host::WaitNow(Machine& m, std::optional<int64_t> deadline) {
 }
 
 // Keys and points in the order they came; a point is the key of the game's
-// place it falls on, or nothing. While the screen cannot be shown, the keys
-// typed are held (Ctrl-Break and the end of the input act at once), and
-// given in order once it shows again. The end of the input counts as new
-// only the first time, so that a delay after it goes on waiting instead of
-// spinning.
+// place it falls on, or nothing; the host's own keys are acted on here, and
+// what the host said of them stands until the next key. While the screen
+// cannot be shown, the keys typed are held (Ctrl-Break and the end of the
+// input act at once), and given in order once it shows again. The end of
+// the input counts as new only the first time, so that a delay after it
+// goes on waiting instead of spinning.
 bool Host::Deliver(Machine& m) {
   if (inputs_.empty() && held_.empty()) return false;
   // What is posted or held may change the keys that matter.
@@ -252,6 +257,7 @@ bool Host::Deliver(Machine& m) {
   const auto post = [&](const KeyEvent& key) {
     m.keyboard.Post(key);
     frontend_->KeyReached(key);
+    said_.clear();
   };
   if (shows && !held_.empty()) {
     for (const KeyEvent& key : held_) post(key);
@@ -259,6 +265,10 @@ bool Host::Deliver(Machine& m) {
     any = true;
   }
   for (const Input& in : inputs_) {
+    if (in.kind == Input::Kind::Screenshot || in.kind == Input::Kind::SoundSwitch) {
+      said_ = ownKeys_.Act(in.kind, m, speaker_);
+      continue;
+    }
     if (in.kind == Input::Kind::Point) {
       if (const auto key = KeyAtPoint(Describe(waits_, waiting_), in.point)) {
         post(KeyEvent::Char(*key));
@@ -291,7 +301,13 @@ void Host::UpdateHint(const Machine& m, bool waiting) {
   if (!hintStale_ || !frontend_) return;
   hintStale_ = false;
   const WaitDescription& keys = Describe(waits_, waiting_);
-  const Hint now{waiting_, &keys, &waits_, HintedKeyWaiting(keys, m.keyboard.codes), static_cast<int>(held_.size())};
+  const Hint now{waiting_,
+                 &keys,
+                 &waits_,
+                 HintedKeyWaiting(keys, m.keyboard.codes),
+                 static_cast<int>(held_.size()),
+                 ownKeys_.SoundOn(),
+                 said_};
   if (hint_ == now) return;
   hint_ = now;
   frontend_->ShowHint(now);
@@ -306,7 +322,7 @@ int Host::Finish(const Machine& m, int status) {
   };
   if (screenshot_) {
     const auto png = EncodePng(RenderScreen(m));
-    note(png ? screenshot_->WriteWhole(*png) : Failure{"the screenshot could not be made", kExitOutputFailed});
+    note(png ? screenshot_->WriteWhole(*png) : Failure{Tr("the screenshot could not be made"), kExitOutputFailed});
     screenshot_.reset();
   }
   const int64_t now = frontend_ ? frontend_->Now() : 0;

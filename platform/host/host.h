@@ -11,6 +11,8 @@
 //   be shown, a recorded session's keys go through its recorder;
 // - the keys that matter, from the game's table of waits, told to the front
 //   end when they change;
+// - its own keys, which the game never sees: the screen saved as a picture,
+//   the sound off and on (ownkeys.h), and what it said of them;
 // - the end, in its order: the screenshot, the speaker's last samples, the
 //   front end closed, the recording and the trace closed, then the run's
 //   last lines.
@@ -29,6 +31,7 @@
 #include "platform/files/outputfile.h"
 #include "platform/files/trace.h"
 #include "platform/frontends/frontend.h"
+#include "platform/host/ownkeys.h"
 #include "platform/host/recorder.h"
 #include "platform/machine/machine.h"
 #include "platform/os/result.h"
@@ -111,6 +114,9 @@ class Host {
   Trace trace_;
   std::unique_ptr<OutputFile> screenshot_;
   std::unique_ptr<WavOutput> soundFile_;
+
+  OwnKeys ownKeys_;
+  std::string said_;  // what the host said of its own keys, until the next key
 
   std::vector<Input> inputs_;  // taken from the front end, not yet delivered
   std::deque<KeyEvent> held_;  // keys typed while the screen cannot be shown

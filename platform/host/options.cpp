@@ -5,6 +5,7 @@
 
 #include "platform/files/recording.h"
 #include "platform/os/message.h"
+#include "platform/os/words.h"
 
 namespace mvk {
 
@@ -22,80 +23,96 @@ bool RemoteSession() {
 }  // namespace
 
 std::string UsageText(const std::string& frontends) {
-  return "Usage: morvikanta [OPTION]...\n"
-         "Four in a row against the computer, in Swedish: a port of an old MS-DOS game.\n"
-         "On a desktop it opens a window; elsewhere, or with --frontend=terminal, it\n"
-         "plays in the terminal. The computer always moves first. The menu's two\n"
-         "numbers are points since the program started, the computer's and yours: two\n"
-         "for a win, one each for a draw. While the computer thinks, the red figures\n"
-         "under the board are its best score so far and the column it belongs to.\n"
-         "\n"
-         "  --frontend=NAME      where to play (by default the first that can):\n" +
-         frontends +
-         "  --keys SCRIPT        headless: the keys to press, e.g. '1\\r' or 'a{wait 500}b'\n"
-         "  --keys-file FILE     headless: the key script read from FILE\n"
-         "  --clock HH:MM:SS.hh  headless: the time of day the run starts at (00:00:00.00)\n"
-         "  --trace FILE         write every call of the game to the platform to FILE\n"
-         "  --screenshot FILE    write a PNG of the screen as the run ends to FILE\n"
-         "  --record FILE        write the keys of the session to FILE, each on the\n"
-         "                       program's own clock, to be played again with --replay.\n"
-         "                       A recorded session takes its time of day (the game's\n"
-         "                       random seed) from its start and its own clock\n"
-         "  --replay FILE        play a recorded session again, headless: the very same\n"
-         "                       run\n"
-         "  --sound=auto|on|off  play the speaker on this machine's sound device (auto:\n"
-         "                       unless the session is remote, as over SSH; on: also\n"
-         "                       there, and say so when no sound device opens)\n"
-         "  --sound-file FILE    write what the speaker plays to FILE, a 16-bit WAV file\n"
-         "                       of 96 kB a second of the run, waits too (a headless\n"
-         "                       run's {wait 60000} is 5.8 MB of silence)\n"
-         "  -h, --help           show this help and exit\n"
-         "  --version            show the version and exit\n"
-         "\n"
-         "Keys: on the menu 1 switches the computer between defence and attack, 2\n"
-         "between playing and quitting, and Enter acts. In a game the letters A to G\n"
-         "(or a click on a column) drop your disc. After a game any key ends the tune\n"
-         "and Enter brings the menu back. Ctrl-C quits at any moment (in the window\n"
-         "Ctrl+Break too; on the web page Ctrl+Break or its Break button, as Ctrl+C\n"
-         "copies there).\n"
-         "\n"
-         "Swedish words: \"Programmet spelar på försvar/anfall\" = the computer plays\n"
-         "defence/attack; \"Jag vill spela/sluta MORVIKANTA\" = I want to play/quit\n"
-         "MORVIKANTA; \"PROGRAM <=> SPELARE\" = computer against player; \"Programmets\n"
-         "drag\" = the computer's move; \"Ditt drag\" = your move; \"Jag vann Hurra!\" = I\n"
-         "won, hooray!; \"Du vann, ren tur!!\" = you won, pure luck!!; \"HA! Ingen vann!\"\n"
-         "= ha! nobody won; \"Gjort av\" = made by.\n"
-         "\n"
-         "Key script items: a character; \\r \\e \\b \\t \\n \\\\ \\{ \\xHH; \\x00 and a key for a\n"
-         "key of two codes; {break} for Ctrl-Break; {wait N} to press the next item N ms\n"
-         "after the one before.\n"
-         "\n"
-         "Exit status: 1 after quitting from the menu (the game's only normal end) or\n"
-         "when graphics cannot be opened, 255 after Ctrl-Break or the end of input, 2\n"
-         "for a command line error or a malformed recording, 74 when the trace,\n"
-         "screenshot, sound file or recording could not be written whole; after a\n"
-         "signal, the signal's own.\n"
-         "\n"
-         "FILE may be /dev/stdout (or another descriptor given to the program): it is\n"
-         "written as it stands, appended to if it appends. The lines the screen shows\n"
-         "as the run ends (^C, an error) then go to standard error.\n"
-         "\n"
-         "Environment: DISPLAY or WAYLAND_DISPLAY names the desktop a window opens on;\n"
-         "without either the game plays in the terminal. MORVIKANTA_GRAPHICS=blocks,\n"
-         "sixel or kitty chooses how the terminal shows the board (by default the best\n"
-         "the terminal offers). SSH_CONNECTION, SSH_CLIENT or SSH_TTY make the session\n"
-         "a remote one, where --sound=auto stays silent. TERM names the terminal; a\n"
-         "dumb one (or none) is refused.\n"
-         "\n"
-         "Examples:\n"
-         "  morvikanta                      play: a window on a desktop, else here\n"
-         "  morvikanta --frontend=terminal  play in this terminal, also on a desktop\n"
-         "  MORVIKANTA_GRAPHICS=blocks morvikanta --sound=off\n"
-         "                                  play in block characters, silent\n"
-         "  morvikanta --frontend=headless --keys '\\rd' --screenshot s.png\n"
-         "                                  a game's first moves by script, their\n"
-         "                                  picture in s.png (status 255: the script\n"
-         "                                  ran out)\n";
+  // A paragraph or an option each, as the manual page reads them
+  // (app/manpage.cmake): the options' lines start with two spaces, what
+  // they do stands from the 24th column on; the examples come last.
+  std::string text = Tr("Usage: morvikanta [OPTION]...\n");
+  text += Tr("Four in a row against the computer, in Swedish: a port of an old MS-DOS game.\n"
+             "On a desktop it opens a window; elsewhere, or with --frontend=terminal, it\n"
+             "plays in the terminal. The computer always moves first. The menu's two\n"
+             "numbers are points since the program started, the computer's and yours: two\n"
+             "for a win, one each for a draw. While the computer thinks, the red figures\n"
+             "under the board are its best score so far and the column it belongs to.\n");
+  text += "\n";
+  text += Tr("  --frontend=NAME      where to play (by default the first that can):\n");
+  text += frontends;
+  for (const char* option : {
+           Tr("  --keys SCRIPT        headless: the keys to press, e.g. '1\\r' or 'a{wait 500}b'\n"),
+           Tr("  --keys-file FILE     headless: the key script read from FILE\n"),
+           Tr("  --clock HH:MM:SS.hh  headless: the time of day the run starts at (00:00:00.00)\n"),
+           Tr("  --trace FILE         write every call of the game to the platform to FILE\n"),
+           Tr("  --screenshot FILE    write a PNG of the screen as the run ends to FILE\n"),
+           Tr("  --record FILE        write the keys of the session to FILE, each on the\n"
+              "                       program's own clock, to be played again with --replay.\n"
+              "                       A recorded session takes its time of day (the game's\n"
+              "                       random seed) from its start and its own clock\n"),
+           Tr("  --replay FILE        play a recorded session again, headless: the very same\n"
+              "                       run\n"),
+           Tr("  --sound=auto|on|off  play the speaker on this machine's sound device (auto:\n"
+              "                       unless the session is remote, as over SSH; on: also\n"
+              "                       there, and say so when no sound device opens, and with\n"
+              "                       the sound on even where Shift+F12 turned it off)\n"),
+           Tr("  --sound-file FILE    write what the speaker plays to FILE, a 16-bit WAV file\n"
+              "                       of 96 kB a second of the run, waits too (a headless\n"
+              "                       run's {wait 60000} is 5.8 MB of silence), also while\n"
+              "                       Shift+F12 has the sound off\n"),
+           Tr("  -h, --help           show this help and exit\n"),
+           Tr("  --version            show the version and exit\n"),
+       }) {
+    text += option;
+  }
+  for (const char* paragraph : {
+           Tr("Keys: on the menu 1 switches the computer between defence and attack, 2\n"
+              "between playing and quitting, and Enter acts. In a game the letters A to G\n"
+              "(or a click on a column) drop your disc. After a game any key ends the tune\n"
+              "and Enter brings the menu back. Ctrl-C quits at any moment (in the window\n"
+              "Ctrl+Break too; on the web page Ctrl+Break or its Break button, as Ctrl+C\n"
+              "copies there). The game never sees the keys that follow, which the old PC\n"
+              "did not give it: F12 (or PrintScreen) saves the screen as a PNG picture in\n"
+              "the pictures folder, named by the date and time, and Shift+F12 turns the\n"
+              "sound off and on again, as the next start remembers (on the web page, its\n"
+              "buttons do both; F11 is the window's full screen).\n"),
+           Tr("Swedish words: \"Programmet spelar på försvar/anfall\" = the computer plays\n"
+              "defence/attack; \"Jag vill spela/sluta MORVIKANTA\" = I want to play/quit\n"
+              "MORVIKANTA; \"PROGRAM <=> SPELARE\" = computer against player; \"Programmets\n"
+              "drag\" = the computer's move; \"Ditt drag\" = your move; \"Jag vann Hurra!\" = I\n"
+              "won, hooray!; \"Du vann, ren tur!!\" = you won, pure luck!!; \"HA! Ingen vann!\"\n"
+              "= ha! nobody won; \"Gjort av\" = made by.\n"),
+           Tr("Key script items: a character; \\r \\e \\b \\t \\n \\\\ \\{ \\xHH; \\x00 and a key for a\n"
+              "key of two codes; {break} for Ctrl-Break; {wait N} to press the next item N ms\n"
+              "after the one before.\n"),
+           Tr("Exit status: 1 after quitting from the menu (the game's only normal end) or\n"
+              "when graphics cannot be opened, 255 after Ctrl-Break or the end of input, 2\n"
+              "for a command line error or a malformed recording, 74 when the trace,\n"
+              "screenshot, sound file or recording could not be written whole; after a\n"
+              "signal, the signal's own.\n"),
+           Tr("FILE may be /dev/stdout (or another descriptor given to the program): it is\n"
+              "written as it stands, appended to if it appends. The lines the screen shows\n"
+              "as the run ends (^C, an error) then go to standard error.\n"),
+           Tr("Environment: DISPLAY or WAYLAND_DISPLAY names the desktop a window opens on;\n"
+              "without either the game plays in the terminal. MORVIKANTA_GRAPHICS=blocks,\n"
+              "sixel or kitty chooses how the terminal shows the board (by default the best\n"
+              "the terminal offers). SSH_CONNECTION, SSH_CLIENT or SSH_TTY make the session\n"
+              "a remote one, where --sound=auto stays silent. TERM names the terminal; a\n"
+              "dumb one (or none) is refused. LANGUAGE, LC_ALL, LC_MESSAGES and LANG choose\n"
+              "the language of these words (Swedish or English; the game's own screen is\n"
+              "Swedish always). XDG_PICTURES_DIR (or ~/.config/user-dirs.dirs) names the\n"
+              "pictures folder, else the home folder is taken; XDG_STATE_HOME (else\n"
+              "~/.local/state) holds what the window and the sound remember.\n"),
+           Tr("Examples:\n"
+              "  morvikanta                      play: a window on a desktop, else here\n"
+              "  morvikanta --frontend=terminal  play in this terminal, also on a desktop\n"
+              "  MORVIKANTA_GRAPHICS=blocks morvikanta --sound=off\n"
+              "                                  play in block characters, silent\n"
+              "  morvikanta --frontend=headless --keys '\\rd' --screenshot s.png\n"
+              "                                  a game's first moves by script, their\n"
+              "                                  picture in s.png (status 255: the script\n"
+              "                                  ran out)\n"),
+       }) {
+    text += "\n";
+    text += paragraph;
+  }
+  return text;
 }
 
 bool PlaysSoundHere(SoundMode mode) {
@@ -119,12 +136,12 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
     auto needValue = [&]() -> Result<std::string> {
       if (value) return *value;
       if (i + 1 < args.size()) return args[++i];
-      return Failure{"option " + SafeForMessage(name) + " needs a value"};
+      return Failure{FillIn(Tr("option %s needs a value"), {SafeForMessage(name)})};
     };
-    const Failure givenTwice{"option " + name + " is given more than once"};
+    const Failure givenTwice{FillIn(Tr("option %s is given more than once"), {name})};
     if (name == "--help" || name == "--version") {
       if (value) {
-        return Failure{"option " + name + " takes no value"};
+        return Failure{FillIn(Tr("option %s takes no value"), {name})};
       }
       (name == "--help" ? o.help : o.version) = true;
     } else if (name == "--frontend") {
@@ -133,7 +150,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       if (!v) return v.Why();
       frontendGiven = true;
       if (v->empty()) {
-        return Failure{"option --frontend needs a front end's name"};
+        return Failure{Tr("option --frontend needs a front end's name")};
       }
       o.frontend = *v;
     } else if (name == "--sound") {
@@ -148,7 +165,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       } else if (*v == "off") {
         o.sound = SoundMode::Off;
       } else {
-        return Failure{"--sound is auto, on or off, not '" + SafeForMessage(*v) + "'"};
+        return Failure{FillIn(Tr("--sound is auto, on or off, not '%s'"), {SafeForMessage(*v)})};
       }
     } else if (name == "--keys" || name == "--keys-file" || name == "--trace" || name == "--screenshot" ||
                name == "--sound-file" || name == "--record" || name == "--replay") {
@@ -163,7 +180,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       const auto v = needValue();
       if (!v) return v.Why();
       if (name != "--keys" && v->empty()) {
-        return Failure{"option " + name + " needs a file name"};
+        return Failure{FillIn(Tr("option %s needs a file name"), {name})};
       }
       slot = *v;
     } else if (name == "--clock") {
@@ -172,32 +189,32 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       if (!v) return v.Why();
       const auto ms = ParseClock(*v);
       if (!ms) {
-        return Failure{"--clock wants a time of day HH:MM:SS.hh, not '" + SafeForMessage(*v) + "'"};
+        return Failure{FillIn(Tr("--clock wants a time of day HH:MM:SS.hh, not '%s'"), {SafeForMessage(*v)})};
       }
       o.clockMs = *ms;
       o.clockGiven = true;
     } else {
-      return Failure{"unknown option '" + SafeForMessage(args[i]) + "' (try --help)"};
+      return Failure{FillIn(Tr("unknown option '%s' (try --help)"), {SafeForMessage(args[i])})};
     }
   }
   if (o.help || o.version) return o;
   if (o.replayPath) {
     // A recording carries its keys and its clock, and plays headless.
     if (o.keys || o.keysFile || o.clockGiven) {
-      return Failure{std::string("--replay and ") + (o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock") +
-              " cannot be given together (the recording holds its keys and clock)"};
+      return Failure{FillIn(Tr("--replay and %s cannot be given together (the recording holds its keys and clock)"),
+                          {o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock"})};
     }
     if (!o.frontend.empty() && o.frontend != "headless") {
-      return Failure{"--replay plays headless, not in the " + SafeForMessage(o.frontend) + " front end"};
+      return Failure{FillIn(Tr("--replay plays headless, not in the %s front end"), {SafeForMessage(o.frontend)})};
     }
     o.frontend = "headless";
   }
   if (o.keys && o.keysFile) {
-    return Failure{"--keys and --keys-file cannot be given together"};
+    return Failure{Tr("--keys and --keys-file cannot be given together")};
   }
   if (o.frontend != "headless" && (o.keys || o.keysFile || o.clockGiven)) {
-    return Failure{std::string(o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock") +
-            " is only for --frontend=headless"};
+    return Failure{
+        FillIn(Tr("%s is only for --frontend=headless"), {o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock"})};
   }
   return o;
 }

@@ -16,7 +16,7 @@ namespace scan {
 inline constexpr uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77, kHome = 71, kEnd = 79;
 inline constexpr uint8_t kPageUp = 73, kPageDown = 81, kInsert = 82, kDelete = 83;
 inline constexpr uint8_t kF1 = 59;  // F1 to F10 are 59 to 68
-inline constexpr uint8_t kF11 = 133, kF12 = 134;
+inline constexpr uint8_t kF11 = 133;  // (F12, 134, is the host's key in every front end)
 }  // namespace scan
 
 }  // namespace mvk

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/os/words.h"
 #include "platform/speaker/device.h"
 
 namespace mvk {
@@ -58,7 +59,7 @@ class AlsaOutput final : public DeviceThread {
     Alsa alsa;
     snd_pcm_t* pcm = nullptr;
     if (!alsa.Load()) {
-      Fail("ALSA's library libasound.so.2 cannot be loaded");
+      Fail(Tr("ALSA's library libasound.so.2 cannot be loaded"));
       return;
     }
     SilenceAlsaMessages();
@@ -67,7 +68,7 @@ class AlsaOutput final : public DeviceThread {
       status = alsa.setParams(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate, 1, kLatencyUs);
     }
     if (status < 0) {
-      const std::string why = std::string("ALSA's default device: ") + alsa.error(status);
+      const std::string why = FillIn(Tr("ALSA's default device: %s"), {alsa.error(status)});
       if (pcm) alsa.close(pcm);
       alsa.freeConfig();  // ALSA's parsed configuration, kept otherwise
       Fail(why);

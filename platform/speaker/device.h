@@ -25,6 +25,7 @@ class DeviceThread : public Speaker::Output {
 
   // Starts the thread at the first tone that sounds, then queues each tone.
   void Tone(int64_t momentMs, int hz) final;
+  void Mute(bool muted) final { feed_.Mute(muted); }
 
  protected:
   // The device's thread: plays while feed_.WaitForSound() says there is

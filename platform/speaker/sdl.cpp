@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/os/words.h"
 #include "platform/speaker/device.h"
 
 namespace mvk {
@@ -86,7 +87,7 @@ class SdlSound final : public DeviceThread {
     // complaints (no card) where the game was started from.
     SilenceAlsaMessages();
     if (sdl_.InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      why_ = std::string("SDL's audio: ") + sdl_.GetError();
+      why_ = FillIn(Tr("SDL's audio: %s"), {sdl_.GetError()});
       return 0;
     }
     SDL_AudioSpec want{};
@@ -100,7 +101,7 @@ class SdlSound final : public DeviceThread {
     // No changes allowed: SDL converts to whatever the device plays.
     const SDL_AudioDeviceID device = sdl_.OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
-      why_ = std::string("SDL's audio device: ") + sdl_.GetError();
+      why_ = FillIn(Tr("SDL's audio device: %s"), {sdl_.GetError()});
       sdl_.QuitSubSystem(SDL_INIT_AUDIO);
     }
     return device;

@@ -33,13 +33,21 @@ void SquareWave::Render(int16_t* out, size_t count) {
   }
 }
 
-void Speaker::Attach(Output* output) { outputs_.push_back(output); }
+void Speaker::Attach(Output* output) {
+  outputs_.push_back(output);
+  if (muted_) output->Mute(true);
+}
 
 void Speaker::Detach(Output* output) { std::erase(outputs_, output); }
 
 void Speaker::Tone(int64_t momentMs, int hz) {
   last_ = std::max(last_, momentMs);
   for (Output* o : outputs_) o->Tone(last_, hz);
+}
+
+void Speaker::Mute(bool muted) {
+  muted_ = muted;
+  for (Output* o : outputs_) o->Mute(muted);
 }
 
 void Speaker::End(int64_t momentMs) {
@@ -79,6 +87,7 @@ void DeviceFeed::Render(int16_t* out, size_t count) {
     queued_.clear();
   }
   wave_.Render(out, count);
+  if (muted_) std::fill(out, out + count, int16_t{0});
 }
 
 size_t DeviceFeed::RenderUntil(int64_t nowMs, int16_t* out, size_t max) {

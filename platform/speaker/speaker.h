@@ -7,8 +7,11 @@
 // an Output of its own with its own square wave, so a device that is late or
 // missing changes nothing in a file. An edge of the wave falls on the sample
 // its moment gives, so a tone of 10 ms is 480 samples, whatever the device.
+// The person's sound key mutes the outputs a person hears (the devices) at
+// once; a file still gets what the game played.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -69,18 +72,25 @@ class Speaker {
     virtual void Tone(int64_t momentMs, int hz) = 0;
     // The run ends at `momentMs`.
     virtual void End(int64_t /*momentMs*/) {}
+    // A person's output (a sound device) is silent from its next sample
+    // while `muted`, the wave going on unheard; a file is not muted.
+    virtual void Mute(bool /*muted*/) {}
   };
 
-  // `output` hears every change from now on, until detached; not owned.
+  // `output` hears every change from now on, until detached; not owned. It
+  // starts muted while the speaker is.
   void Attach(Output* output);
   void Detach(Output* output);
 
   void Tone(int64_t momentMs, int hz);
   void End(int64_t momentMs);
+  // Mutes every output a person hears, or sounds them again.
+  void Mute(bool muted);
 
  private:
   std::vector<Output*> outputs_;
   int64_t last_ = 0;
+  bool muted_ = false;
 };
 
 // What a sound device needs of the speaker: tone changes queued from the
@@ -111,9 +121,13 @@ class DeviceFeed final : public Speaker::Output {
   bool Done();
   // Wakes WaitForSound for good.
   void Stop();
+  // Renders silence from the next sample on while `muted`, the wave going
+  // on, so that it sounds again where it would have.
+  void Mute(bool muted) override { muted_ = muted; }
 
  private:
   int delayMs_;
+  std::atomic<bool> muted_{false};
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopped_ = false;

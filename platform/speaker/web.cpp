@@ -8,7 +8,13 @@ EM_JS(void, WebPageSound, (const int16_t* samples, int count, int fresh), {
   Module.page.sound(HEAP16.subarray(samples >> 1, (samples >> 1) + count), fresh != 0);
 });
 
+// The page's sound silent from now on while `muted`, even what it was
+// handed ahead.
+EM_JS(void, WebPageMute, (int muted), { Module.page.mute(muted != 0); });
+
 namespace mvk {
+
+void PageSpeaker::Mute(bool muted) { WebPageMute(muted ? 1 : 0); }
 
 void PageSpeaker::Tone(int64_t momentMs, int hz) {
   // The feed keeps no silence while it is silent; neither does this.

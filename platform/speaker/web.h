@@ -15,6 +15,8 @@ namespace mvk {
 class PageSpeaker final : public Speaker::Output {
  public:
   void Tone(int64_t momentMs, int hz) override;
+  // The page's sound, already handed over too, silent at once (page.js).
+  void Mute(bool muted) override;
 
   // Renders the samples of the moments up to `untilMs` (none of which can
   // change any more) and hands them to the page.

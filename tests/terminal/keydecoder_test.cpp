@@ -95,8 +95,16 @@ const std::vector<Case>& Cases() {
       {"\x1b[20~", {T(67)}},
       {"\x1b[21~", {T(68)}},
       {"\x1b[23~", {T(133)}},
-      {"\x1b[24~", {T(134)}},
       {"\x1b[15;5~", {T(63)}},
+      // F12 is no key of the game's (the old PC's keyboard read never gave
+      // it): alone the host's screenshot key, with Shift its sound key, with
+      // anything else nothing.
+      {"\x1b[24~", {TerminalInput::Own(TerminalInput::Kind::Screenshot)}},
+      {"\x1b[24;1~", {TerminalInput::Own(TerminalInput::Kind::Screenshot)}},
+      {"\x1b[24;2~", {TerminalInput::Own(TerminalInput::Kind::SoundSwitch)}},
+      {"\x1b[24;5~", {}},
+      {"\x1b[24;3~", {}},
+      {"\x1b[24;2;1~", {}},
       // Escape followed by another sequence (tmux sends both in one read).
       {"\x1b\x1b[A", {K(27), T(72)}},
       {"\x1b\x1bOP", {K(27), T(59)}},

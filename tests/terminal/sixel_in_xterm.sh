@@ -10,7 +10,8 @@
 # (xdotool); then a capture of the window (ImageMagick's import) must show
 # the board's yellow, 640 pixels wide, with the human's blue disc on it, and
 # after Ctrl-C (status 255) the capture, at the yellow's place, must be the
-# program's own screenshot of that moment, pixel for pixel. CAPTURE_FOLDER
+# program's own screenshot of that moment, pixel for pixel, and F12's
+# picture, taken before, that screenshot byte for byte. CAPTURE_FOLDER
 # keeps the captures. Run from the folder that holds EGAVGA.BGI.
 # Status 77 (skipped) where xterm, Xvfb, xdotool or ImageMagick is missing.
 set -euo pipefail
@@ -53,7 +54,9 @@ unset WAYLAND_DISPLAY
 # in it as a person starts it there, outside any multiplexer; its terminal's
 # name and its status kept.
 # shellcheck disable=SC2016  # expanded by that sh
+mkdir "$work/pictures"
 xterm -ti vt340 -geometry 200x60 -fn fixed -e env -u MORVIKANTA_GRAPHICS -u TMUX -u STY -u COLORTERM \
+  XDG_PICTURES_DIR="$work/pictures" \
   sh -c 'tty >"$2/tty"; "$1" --frontend=terminal --sound=off --trace "$2/trace.txt" --screenshot "$2/shot.png"; echo $? >"$2/status"' \
   sh "$bin" "$work" >"$work/xterm.log" 2>&1 &
 term=$!
@@ -92,13 +95,18 @@ blue=$(convert "$work/capture.png" -crop "$yellow" -fuzz 2% -fill black +opaque 
          -format '%[fx:round(mean*w*h)]' info:)
 ((blue > 1500)) || fail "no blue disc on the board ($blue blue pixels in its yellow, $yellow)"
 
-# Ctrl-C ends the run: its screenshot is the screen the capture shows.
+# F12 saves the screen (the game never sees it); Ctrl-C ends the run: its
+# screenshot is the screen the capture shows, and F12's picture.
+xdotool key F12
+pictured() { [ -n "$(find "$work/pictures" -name 'morvikanta-*.png' -size +0)" ]; }
+wait_until "F12's picture" pictured
 xdotool key ctrl+c
 term_ended() { ! kill -0 "$term" 2>/dev/null; }
 wait_until "the run to end" term_ended
 term=""
 [ "$(cat "$work/status" 2>/dev/null)" = 255 ] || fail "Ctrl-C ended the run with status '$(cat "$work/status" 2>/dev/null)', not 255"
 [ -s "$work/shot.png" ] || fail "no screenshot"
+cmp -s "$work/shot.png" "$work"/pictures/morvikanta-*.png || fail "F12's picture is not what --screenshot wrote"
 shot_yellow=$(yellow_of "$work/shot.png")
 [ "${yellow%%+*}" = "${shot_yellow%%+*}" ] ||
   fail "the board's yellow spans $yellow in the window, ${shot_yellow} on the screen"

@@ -49,15 +49,16 @@ export async function servePage(folder, { gzip = false } = {}) {
 
 // Debian's chromium, headless, in a fresh profile of its own (playwright makes
 // one for each launch); no connections beyond the page's. As root, without
-// its sandbox, which does not start for root.
-export function launchChromium() {
+// its sandbox, which does not start for root. `args`: more of chromium's
+// flags (--lang=sv).
+export function launchChromium(args = []) {
   const executablePath = process.env.CHROMIUM || '/usr/bin/chromium';
   if (!fs.existsSync(executablePath)) throw new Error(`no browser at ${executablePath} (./setup.sh tests installs chromium)`);
   return chromium.launch({
     executablePath,
     headless: true,
     args: [...(process.getuid?.() === 0 ? ['--no-sandbox'] : []), '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+           '--disable-background-networking', '--disable-component-update', '--disable-sync', ...args],
   });
 }
 

@@ -188,8 +188,8 @@ try {
     const [key, , kind, code] = keys[i];
     check(noted[i] && noted[i][0] === kind && noted[i][1] === code, `${key} reaches the machine as ${kind === kTwoCode ? '0, ' : ''}${code}`);
   }
-  check(await page.evaluate(() => window.scrollX === 0 && window.scrollY === 0 && document.activeElement === document.body),
-        'the page neither scrolled nor moved its focus');
+  check(await page.evaluate(() => window.scrollX === 0 && window.scrollY === 0 && document.activeElement.id === 'screen'),
+        'the page neither scrolled nor moved its focus from the game');
   check(await page.evaluate(() => [...document.querySelectorAll('#hint button')].map(b => b.textContent).join()) === '1,2,Enter',
         'the menu\'s keys are buttons too');
 
@@ -273,9 +273,10 @@ try {
   const dimmed = readPng(await page.screenshot({ clip: canvasBox }));
   const [, , blue] = dimmed.pixel(2, 2);
   check(blue > 20 && blue < lastMenu[2] / 2, `the last menu is dimmed, not hidden (its blue shown as ${blue} of ${lastMenu[2]})`);
-  check(/^The game has ended\./.test(await page.textContent('#ended')) && (await page.textContent('#ended')).includes('exit status 1') &&
-        await page.isVisible('#again') && !await page.isVisible('#hint') && !await page.isVisible('#break'),
-        'the end line says the game has ended, with the status, beside a button to play again');
+  check(await page.evaluate(() => [...document.getElementById('ended').childNodes].map(n => n.textContent).join('|')) ===
+        'You quit from the menu.|exit status 1' && await page.isVisible('#again') && !await page.isVisible('#hint') &&
+        !await page.isVisible('#break'),
+        'the end line says in words that the player quit, the status in the detail under it, beside a button to play again');
   check(!await armed(), 'after the end, leaving the page asks nothing');
   await snap('the end after quitting');
 

@@ -52,6 +52,10 @@ TEST(KeyFromPress, GivesTheCodesOfThePcKeyboard) {
       {"a modifier alone", Key(SDLK_LSHIFT, KMOD_LSHIFT), std::nullopt},
       {"Ctrl+Q is the window's", Key(SDLK_q, KMOD_LCTRL), std::nullopt},
       {"Ctrl+Alt+Q types text", Key(SDLK_q, KMOD_LCTRL | KMOD_RALT), std::nullopt},
+      {"F12 is the host's", Key(SDLK_F12), std::nullopt},
+      {"Shift+F12 is the host's", Key(SDLK_F12, KMOD_LSHIFT), std::nullopt},
+      {"Ctrl+F12 is nothing", Key(SDLK_F12, KMOD_LCTRL), std::nullopt},
+      {"PrintScreen is the host's", Key(SDLK_PRINTSCREEN), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(KeyFromPress(c.key), c.expected) << c.name;
   EXPECT_TRUE(SwitchesFullScreen(Key(SDLK_F11)));
@@ -62,6 +66,31 @@ TEST(KeyFromPress, GivesTheCodesOfThePcKeyboard) {
   EXPECT_FALSE(ClosesWindow(Key(SDLK_q)));
   EXPECT_FALSE(ClosesWindow(Key(SDLK_q, KMOD_LCTRL | KMOD_RALT)));
   EXPECT_FALSE(ClosesWindow(Key(SDLK_w, KMOD_LCTRL)));
+}
+
+// The host's own keys: F12 or PrintScreen alone saves the screen, Shift+F12
+// (either Shift) switches the sound; with another modifier neither.
+TEST(OwnKeys, AreF12AndPrintScreenAloneAndShiftF12) {
+  struct Case {
+    const char* name;
+    SDL_Keysym key;
+    bool saves, switches;
+  };
+  const Case cases[] = {
+      {"F12", Key(SDLK_F12), true, false},
+      {"F12 with Num Lock", Key(SDLK_F12, KMOD_NUM), true, false},
+      {"PrintScreen", Key(SDLK_PRINTSCREEN), true, false},
+      {"Shift+F12", Key(SDLK_F12, KMOD_LSHIFT), false, true},
+      {"right Shift+F12", Key(SDLK_F12, KMOD_RSHIFT), false, true},
+      {"Ctrl+F12", Key(SDLK_F12, KMOD_LCTRL), false, false},
+      {"Ctrl+Shift+F12", Key(SDLK_F12, KMOD_LCTRL | KMOD_LSHIFT), false, false},
+      {"Alt+PrintScreen (SysRq)", Key(SDLK_PRINTSCREEN, KMOD_LALT), false, false},
+      {"F11", Key(SDLK_F11), false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SavesScreen(c.key), c.saves) << c.name;
+    EXPECT_EQ(SwitchesSound(c.key), c.switches) << c.name;
+  }
 }
 
 TEST(KeysFromText, GivesCodePage437CodesAndDropsWhatItHasNot) {

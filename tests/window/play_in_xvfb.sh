@@ -67,7 +67,7 @@ start menu
 # The game's icon, 64 pixels square, for the desktop.
 icon=$(xprop -id "$window" _NET_WM_ICON)
 [[ $icon == *"Icon (64 x 64)"* ]] || fail "the window has no icon: ${icon:0:100}"
-wait_title "MORVIKANTA - 1/2: ändra, Enter: välj"
+wait_title "MORVIKANTA - 1/2: change, Enter: choose"
 xdotool key 1 2 2 adiaeresis
 # The four keys read, and the menu waiting for the next.
 menu_waits() { (($(count '^GetKey -> ') >= 4)) && [ "$(last_line)" = "MoveCursor 3 8" ]; }
@@ -97,9 +97,9 @@ echo "menu: keys and screen as expected, the cursor blinks, SIGTERM ended the ru
 
 # --- board ------------------------------------------------------------------
 SDL_AUDIODRIVER=none-such start board --sound=on
-wait_title "1/2: ändra"
+wait_title "1/2: change"
 xdotool key Return
-wait_title "A-G: ditt drag"
+wait_title "A-G: your move"
 # The computer's click found no sound device: said while the game goes on.
 no_sound='^morvikanta: --sound=on, but no sound device opens (SDL.*): the game plays on silent$'
 wait_until "the line that says there is no sound" grep -q "$no_sound" "$work/board.err"
@@ -115,7 +115,7 @@ rm -f "$work/sound.raw"
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" start moves --sound=on --sound-file "$work/sound.wav"
 # Where the whole window is on the screen (a capture holds only what is).
 xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 1280 960
-wait_title "1/2: ändra"
+wait_title "1/2: change"
 # The text screen fills the window's 4:3 frame to its corners, as the board
 # does (which the comparison below shows).
 capture "$work/moves.menu.ppm"
@@ -124,11 +124,11 @@ for corner in 0,0 1279,0 0,959 1279,959; do
   [ "$colour" != "srgb(0,0,0)" ] && [ "$colour" != black ] || fail "the menu leaves the corner $corner black"
 done
 xdotool key Return
-wait_title "A-G: ditt drag"
+wait_title "A-G: your move"
 # Column D, on the board well above its letter, at twice the size.
 move xdotool mousemove --window "$window" 628 300 click 1 || fail "the click on column D was no move"
 move xdotool key e || fail "the key E was no move"
-wait_title "A-G: ditt drag"
+wait_title "A-G: your move"
 capture "$work/moves.capture.ppm"
 close_window
 compare | tee "$work/moves.compare"
@@ -161,8 +161,8 @@ start tune
 play_a_game
 read=$(count '^GetKey -> ')
 xdotool key Return
-wait_title "MORVIKANTA - menyn kommer när melodin är slut"
-wait_title "MORVIKANTA - 1/2: ändra"
+wait_title "MORVIKANTA - the menu follows when the tune ends"
+wait_title "MORVIKANTA - 1/2: change"
 quit_window
 (($(count '^GetKey -> ') == read)) || fail "the Enter that ended the tune was read as a menu key"
 echo "tune: Enter during the tune is acknowledged in the title; the menu follows"

@@ -21,19 +21,19 @@ xdotool windowmove --sync "$window" 0 0 windowsize --sync "$window" 640 480
 # The next move awaited (a key read since $1 were), or the result's tune
 # playing: the next run of keys goes at once, while the program may still
 # think or sound the click.
-waits_again() { title_says "tillbaka till menyn" || { keys_read_over "$1" && title_says "ditt drag"; }; }
+waits_again() { title_says "back to the menu" || { keys_read_over "$1" && title_says "your move"; }; }
 
 # One game: a click on column D, then runs of three keys 5 ms apart until
 # the result.
 play_game() {
   local letters=(a b c d e f g) i read
   xdotool key Return
-  wait_title "ditt drag"
+  wait_title "your move"
   read=$(count '^GetKey -> ')
   xdotool mousemove --window "$window" 314 150 click 1
   wait_until "the click read" waits_again "$read"
   for ((i = 0; i < 60; i++)); do
-    title_says "tillbaka till menyn" && return 0
+    title_says "back to the menu" && return 0
     read=$(count '^GetKey -> ')
     xdotool key --delay 5 "${letters[i % 7]}" "${letters[(i + 1) % 7]}" "${letters[(i + 3) % 7]}"
     wait_until "the keys read" waits_again "$read"
@@ -41,16 +41,16 @@ play_game() {
   fail "no result after 60 runs of keys"
 }
 
-wait_title "1/2: ändra"
+wait_title "1/2: change"
 xdotool key 1
 play_game
 # The result stands with the tune's first note: this key comes during the
 # tune, which ends with it; it stays for the line read after the tune.
 xdotool key x
 xdotool key Return
-wait_title "1/2: ändra"
+wait_title "1/2: change"
 play_game
-wait_title "tillbaka till menyn"
+wait_title "back to the menu"
 "$tool" close "$window"
 run_ends 255 "closing the window"
 

@@ -74,11 +74,11 @@ move() {
   [ "$answer" = taken ]
 }
 answered() { # MOVES_BEFORE: sets answer
-  if title_says "tillbaka till menyn"; then
+  if title_says "back to the menu"; then
     answer=taken
-  elif title_says "ditt drag" && (($(count '"Ditt drag\.\.\."') > $1)); then
+  elif title_says "your move" && (($(count '"Ditt drag\.\.\."') > $1)); then
     answer=taken
-  elif title_says "ditt drag" && [[ $(last_line) == "GetKey -> "* ]]; then
+  elif title_says "your move" && [[ $(last_line) == "GetKey -> "* ]]; then
     answer=refused
   else
     return 1
@@ -89,15 +89,15 @@ answered() { # MOVES_BEFORE: sets answer
 # column until it is full, then the next; waits until the result's tune
 # plays.
 play_a_game() {
-  wait_title "1/2: ändra"
+  wait_title "1/2: change"
   xdotool key Return
-  wait_title "A-G: ditt drag"
+  wait_title "A-G: your move"
   local letters=(a b c d e f g) next=0 moves
   for ((moves = 0; moves < 60; moves++)); do
-    title_says "tillbaka till menyn" && break
+    title_says "back to the menu" && break
     move xdotool key "${letters[next]}" || next=$(((next + 1) % 7))
   done
-  wait_title "Enter: tillbaka till menyn"
+  wait_title "Enter: back to the menu"
 }
 
 # capture FILE: the window's picture into FILE (PPM) once it has settled:

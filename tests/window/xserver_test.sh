@@ -33,15 +33,15 @@ begin() {
     x_server
   fi
   start_window --sound=off --sound-file "$work/run.wav"
-  wait_title "1/2: ändra"
+  wait_title "1/2: change"
 }
 
 # To the board, and the human's move in column $1 under way: the title no
 # longer asks for a move (the disc falls, then the program thinks).
-title_asks_no_move() { ! title_says "ditt drag"; }
+title_asks_no_move() { ! title_says "your move"; }
 in_move() {
   xdotool key Return
-  wait_title "ditt drag"
+  wait_title "your move"
   xdotool key "$1"
   wait_until "the move to be taken" title_asks_no_move
 }

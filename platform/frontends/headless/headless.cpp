@@ -3,6 +3,7 @@
 #include "platform/files/recording.h"
 #include "platform/files/wholefile.h"
 #include "platform/os/message.h"
+#include "platform/os/words.h"
 
 namespace mvk {
 
@@ -83,7 +84,7 @@ constexpr size_t kMaxScriptBytes = 16 << 20;
 // CRLF) belongs to the file, not to the script.
 Result<std::string> ReadScript(const ScriptSettings& s) {
   if (!s.keysFile) return s.keys.value_or("");
-  auto script = ReadWholeFile(*s.keysFile, "key script file", kMaxScriptBytes);
+  auto script = ReadWholeFile(*s.keysFile, Tr("the key script file"), kMaxScriptBytes);
   if (!script) return script;
   if (!script->empty() && script->back() == '\n') {
     script->pop_back();
@@ -95,10 +96,10 @@ Result<std::string> ReadScript(const ScriptSettings& s) {
 // --replay: the recording's keys from its clock, ending where its input
 // ended.
 Result<std::unique_ptr<Frontend>> MakeReplay(const std::string& path) {
-  const auto text = ReadWholeFile(path, "recording", kMaxScriptBytes);
+  const auto text = ReadWholeFile(path, Tr("the recording"), kMaxScriptBytes);
   if (!text) return text.Why();
   const auto malformed = [&](const Failure& why) {
-    return Failure{"the recording '" + SafeForMessage(path) + "' is malformed: " + why.message};
+    return Failure{FillIn(Tr("the recording '%s' is malformed: %s"), {SafeForMessage(path), why.message})};
   };
   auto recording = ParseRecording(*text);
   if (!recording) return malformed(recording.Why());
@@ -126,8 +127,8 @@ std::unique_ptr<Frontend> MakeHeadlessFrontend(std::vector<KeyItem> script, int6
 const FrontendPart& HeadlessPart() {
   static const FrontendPart part{
       "headless",
-      "      headless         no screen: keys from --keys or --keys-file on a virtual\n"
-      "                       clock (for tests and automation)\n",
+      TrLater("      headless         no screen: keys from --keys or --keys-file on a virtual\n"
+              "                       clock (for tests and automation)\n"),
       nullptr, Make};
   return part;
 }

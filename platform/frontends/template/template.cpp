@@ -8,6 +8,7 @@
 
 #include "platform/os/clock.h"
 #include "platform/os/signals.h"
+#include "platform/os/words.h"
 
 namespace mvk {
 
@@ -81,7 +82,7 @@ Result<std::unique_ptr<Frontend>> Make(const FrontendSettings&) {
 const FrontendPart& TemplatePart() {
   static const FrontendPart part{
       "template",
-      "      template         keys from standard input, a byte a key; no screen\n",
+      TrLater("      template         keys from standard input, a byte a key; no screen\n"),
       // Whether it plays when --frontend names none (nullptr: only when named).
       nullptr, Make};
   return part;

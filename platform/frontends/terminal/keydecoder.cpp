@@ -49,8 +49,7 @@ std::optional<uint8_t> TildeKey(int n) {
     case 11: case 12: case 13: case 14: case 15: return static_cast<uint8_t>(kF1 + (n - 11));
     case 17: case 18: case 19: case 20: case 21: return static_cast<uint8_t>(kF1 + 5 + (n - 17));
     case 23: return kF11;
-    case 24: return kF12;
-    default: return std::nullopt;
+    default: return std::nullopt;  // 24, F12, is the host's (FunctionKey12)
   }
 }
 
@@ -67,6 +66,17 @@ std::optional<int> FirstParam(const std::string& params) {
   }
   if (i == 0) return std::nullopt;
   return n;
+}
+
+// ESC [ 24 ~ is F12, which the old PC's keyboard read never gave the game:
+// the host's screenshot key, and with Shift (ESC [ 24 ; 2 ~) its sound key.
+// With other modifiers it is nothing.
+constexpr int kFunctionKey12 = 24;
+void FunctionKey12(const std::string& params, std::vector<TerminalInput>& out) {
+  const size_t semicolon = params.find(';');
+  const std::string modifiers = semicolon == std::string::npos ? "1" : params.substr(semicolon + 1);
+  if (modifiers == "1") out.push_back(TerminalInput::Own(TerminalInput::Kind::Screenshot));
+  if (modifiers == "2") out.push_back(TerminalInput::Own(TerminalInput::Kind::SoundSwitch));
 }
 
 // Only digits and ';' (not the private markers < = > ? nor intermediates,
@@ -306,7 +316,11 @@ void KeyDecoder::FinishCsi(uint8_t final, std::vector<TerminalInput>& out) {
   if (first && *first < 0) return;
   if (final == '~') {
     if (!first) return;
-    if (auto scan = TildeKey(*first)) out.push_back(TwoCode(*scan));
+    if (*first == kFunctionKey12) {
+      FunctionKey12(params_, out);
+    } else if (auto scan = TildeKey(*first)) {
+      out.push_back(TwoCode(*scan));
+    }
     return;
   }
   // ESC [ A, and with modifiers ESC [ 1 ; 5 A. Any other number before the

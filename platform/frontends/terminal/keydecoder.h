@@ -20,10 +20,12 @@ namespace mvk {
 
 // What the terminal's bytes mean: a key for the machine (posted through its
 // keyboard), a request to suspend (Ctrl-Z, which raw mode leaves as a byte),
-// or a press of the mouse's first button on a cell (0-based column and row,
-// as SGR mouse reports or the older X10 ones tell it).
+// a press of the mouse's first button on a cell (0-based column and row,
+// as SGR mouse reports or the older X10 ones tell it), or one of the host's
+// own keys, which the machine never gets: F12 (ESC [ 24 ~), the screenshot
+// key, and Shift+F12 (ESC [ 24 ; 2 ~), the sound key.
 struct TerminalInput {
-  enum class Kind : uint8_t { Key, Suspend, Click };
+  enum class Kind : uint8_t { Key, Suspend, Click, Screenshot, SoundSwitch };
   Kind kind = Kind::Key;
   KeyEvent key{};
   int column = 0, row = 0;
@@ -34,6 +36,11 @@ struct TerminalInput {
   static constexpr TerminalInput Suspend() {
     TerminalInput in;
     in.kind = Kind::Suspend;
+    return in;
+  }
+  static constexpr TerminalInput Own(Kind kind) {
+    TerminalInput in;
+    in.kind = kind;
     return in;
   }
   static constexpr TerminalInput Click(int column, int row) {

@@ -18,6 +18,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/message.h"
 #include "platform/os/signals.h"
+#include "platform/os/words.h"
 #include "platform/speaker/alsa.h"
 
 namespace mvk {
@@ -45,13 +46,17 @@ bool InsideMultiplexer() {
   return (tmux && *tmux) || t.rfind("tmux", 0) == 0 || t.rfind("screen", 0) == 0;
 }
 
-// The words of the dim line for the keys that matter now; once one of them
-// waits unread (Enter during the tune), what follows.
+// The words of the dim line, its parts three spaces apart: what the host
+// said of its own keys (until the next key), the keys that matter now (once
+// one of them waits unread, Enter during the tune, what follows), how to
+// quit, and the host's own keys; as many of them as fit.
 std::string HintFor(const Hint& hint) {
   const WaitDescription& keys = *hint.keys;
+  std::string line = hint.said.empty() ? "" : hint.said + "   ";
   const std::string words =
-      hint.keyWaiting && !keys.keyWaiting.empty() ? std::string(keys.keyWaiting) : HintLine(keys, " or click");
-  return words.empty() ? "Ctrl-C: quit" : words + "   Ctrl-C: quit";
+      hint.keyWaiting && keys.keyWaiting ? Tr(keys.keyWaiting) : HintLine(keys, Tr("%s or click"));
+  if (!words.empty()) line += words + "   ";
+  return line + Tr("Ctrl-C: quit") + "   " + OwnKeysLine(hint);
 }
 
 // MORVIKANTA_GRAPHICS, when set: the output form asked for.
@@ -190,6 +195,8 @@ class TerminalFrontend final : public Frontend {
 
   int64_t TimeOfDay() override { return LocalTimeOfDayMs(); }
 
+  bool Sounds() const override { return sound_ != nullptr; }
+
   Lost WhatIsLost() const override { return {tty_.Broken(), inputBroken_}; }
 
   void Close(const Machine&) override {
@@ -316,6 +323,8 @@ class TerminalFrontend final : public Frontend {
         case TerminalInput::Kind::Key: into.push_back(Input::Of(in.key)); break;
         case TerminalInput::Kind::Suspend: suspend = true; break;
         case TerminalInput::Kind::Click: into.push_back(Input::At(PointAt(in.column, in.row))); break;
+        case TerminalInput::Kind::Screenshot: into.push_back(Input::Own(Input::Kind::Screenshot)); break;
+        case TerminalInput::Kind::SoundSwitch: into.push_back(Input::Own(Input::Kind::SoundSwitch)); break;
       }
     }
     events_.clear();
@@ -350,26 +359,28 @@ Result<std::unique_ptr<Frontend>> Make(const FrontendSettings& settings) {
   std::optional<GraphicsForm> forced;
   if (asked && *asked) {
     forced = FormAskedFor(asked);
-    if (!forced) return Failure{"MORVIKANTA_GRAPHICS is blocks, sixel or kitty, not '" + SafeForMessage(asked) + "'"};
+    if (!forced) {
+      return Failure{FillIn(Tr("MORVIKANTA_GRAPHICS is blocks, sixel or kitty, not '%s'"), {SafeForMessage(asked)})};
+    }
   }
-  constexpr const char* kElsewhere = "or headless with --frontend=headless --keys SCRIPT (see --help)";
+  const char* elsewhere = Tr("or headless with --frontend=headless --keys SCRIPT (see --help)");
   const bool in = isatty(kIn), out = isatty(STDOUT_FILENO);
   if (!in || !out) {
-    return Failure{std::string(!in && !out ? "standard input and output are not a terminal"
-                               : !in       ? "standard input is not a terminal"
-                                           : "standard output is not a terminal") +
-                   ": run it in a terminal, " + kElsewhere};
+    const char* why = !in && !out ? Tr("standard input and output are not a terminal")
+                      : !in       ? Tr("standard input is not a terminal")
+                                  : Tr("standard output is not a terminal");
+    return Failure{FillIn(Tr("%s: run it in a terminal, %s"), {why, elsewhere})};
   }
   // A terminal that says it can do nothing (an editor's shell buffer, a
   // serial line) or says nothing would show the game's screens, queries and
   // mouse modes as stray characters: it is not touched at all.
   const char* term = std::getenv("TERM");
   if (!term || !*term || std::strcmp(term, "dumb") == 0) {
-    return Failure{std::string(term && *term ? "this terminal is a dumb one (TERM=dumb), which cannot show the game: "
-                                               "run it in a full terminal, "
-                                             : "TERM is not set, so the terminal's kind is unknown: "
-                                               "run it where TERM names the terminal (terminals and ssh set it), ") +
-                   kElsewhere};
+    return Failure{FillIn(term && *term ? Tr("this terminal is a dumb one (TERM=dumb), which cannot show the game: run "
+                                           "it in a full terminal, %s")
+                                      : Tr("TERM is not set, so the terminal's kind is unknown: run it where TERM "
+                                           "names the terminal (terminals and ssh set it), %s"),
+                        {elsewhere})};
   }
   auto frontend = std::make_unique<TerminalFrontend>(settings.speaker);
   if (auto started = frontend->Start(forced, settings.sound); !started) return started.Why();
@@ -381,11 +392,11 @@ Result<std::unique_ptr<Frontend>> Make(const FrontendSettings& settings) {
 const FrontendPart& TerminalPart() {
   static const FrontendPart part{
       "terminal",
-      "      terminal         this terminal, also over SSH; the board in kitty graphics\n"
-      "                       or sixel where the terminal has them, else in block\n"
-      "                       characters (MORVIKANTA_GRAPHICS=blocks|sixel|kitty\n"
-      "                       chooses); a click on a column is its letter; Ctrl-C\n"
-      "                       leaves, Ctrl-Z suspends (fg resumes)\n",
+      TrLater("      terminal         this terminal, also over SSH; the board in kitty graphics\n"
+              "                       or sixel where the terminal has them, else in block\n"
+              "                       characters (MORVIKANTA_GRAPHICS=blocks|sixel|kitty\n"
+              "                       chooses); a click on a column is its letter; Ctrl-C\n"
+              "                       leaves, Ctrl-Z suspends (fg resumes)\n"),
       PlaysByDefault, Make};
   return part;
 }

@@ -7,9 +7,12 @@
 //      in Unicode block characters with the screen's texts as characters;
 //      sixel's colour registers kept from picture to picture where the
 //      terminal says it can (set back on the way out)
-//  [x] keys decoded from the terminal's bytes; Ctrl-C is Ctrl-Break
+//  [x] keys decoded from the terminal's bytes; Ctrl-C is Ctrl-Break; F12
+//      and Shift+F12 the host's own keys (the screen saved, the sound off
+//      and on), in every form
 //  [x] a click as the point of the screen it falls on
-//  [x] the keys that matter now, in a dim last row
+//  [x] the keys that matter now, in a dim last row, in the player's
+//      language, after what the host said of its own keys
 //  [x] the speaker on the sound card (ALSA)
 //  [x] the terminal restored on every way out; Ctrl-Z and kill -TSTP
 //      suspend, fg resumes (tty.h)

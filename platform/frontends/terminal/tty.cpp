@@ -12,6 +12,7 @@
 
 #include "platform/os/clock.h"
 #include "platform/os/signals.h"
+#include "platform/os/words.h"
 
 // Sanitizer builds end a run that goes wrong without a signal; the terminal
 // is given back from this callback then. Absent from other builds.
@@ -141,7 +142,7 @@ Tty::~Tty() {
 
 Result<Done> Tty::Open() {
   if (tcgetattr(kIn, &gHandler.saved) != 0) {
-    return Failure{std::string("cannot read the terminal's modes: ") + std::strerror(errno)};
+    return Failure{FillIn(Tr("cannot read the terminal's modes: %s"), {std::strerror(errno)})};
   }
   const char* name = ttyname(STDOUT_FILENO);
   const int out = name ? ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;

@@ -1,7 +1,9 @@
 // The page around the game (web.cpp is the program's side of it): the canvas,
 // keys and taps, the sound, the status row read out to screen readers, the
-// end of a run and the start of a new one, and a small hook for the page's
-// test (window.morvikanta).
+// page's words in the browser's language, its buttons (the keys that matter,
+// Break, saving the screen, the sound on and off, saving the recording) by
+// keyboard too, the end of a run and the start of a new one, and a small
+// hook for the page's test (window.morvikanta).
 //
 // The program calls the page (Module.page) while it runs; the page never
 // calls into the program. Its event handlers only queue what happened and
@@ -11,7 +13,7 @@
 (function () {
   const kSampleRate = 48000;
   // The kinds of input web.cpp takes (its InputKind).
-  const kChar = 1, kTwoCode = 2, kBreak = 3, kTextByte = 4, kPoint = 5;
+  const kChar = 1, kTwoCode = 2, kBreak = 3, kTextByte = 4, kPoint = 5, kScreenshot = 6, kSoundSwitch = 7;
   // Keys beyond this many, not yet taken by the program, are dropped, as a
   // full keyboard buffer drops them.
   const kMaxQueued = 256;
@@ -21,6 +23,29 @@
   // (a phone has no keys; a wait with places to tap says what one is).
   let namedKeys = new Map();
   let waits = {};
+
+  // Our words in the first of the browser's languages that the page has a
+  // catalogue of (MorvikantaWords, made from po/ as the page was built),
+  // else as they are written, in English. The machine's screen is the old
+  // program's, Swedish, whatever the language.
+  const language = (navigator.languages || [navigator.language || 'en'])
+    .map(tag => String(tag).toLowerCase().split('-')[0])
+    .find(tag => tag === 'en' || Object.prototype.hasOwnProperty.call(MorvikantaWords, tag)) || 'en';
+  const catalogue = MorvikantaWords[language] || { plural: n => Number(n !== 1), texts: {} };
+  const tr = english => catalogue.texts[english] || english;
+  const trPlural = (one, many, n) => {
+    const forms = catalogue.texts[one + '\0' + many];
+    return forms ? forms.split('\0')[catalogue.plural(n)] || forms.split('\0')[0] : n === 1 ? one : many;
+  };
+  // "%s" and "%N$s" in a text, as the program's FillIn does.
+  const fill = (pattern, ...values) => {
+    let next = 0;
+    return pattern.replace(/%(?:([1-9])\$)?s|%%/g, (all, n) => (all === '%%' ? '%' : String(values[n ? n - 1 : next++] ?? '')));
+  };
+  document.documentElement.lang = language;
+  // The manifest in the page's language, for a browser that installs it.
+  const manifestLink = document.querySelector('link[rel="manifest"]');
+  if (manifestLink && language !== 'en') manifestLink.href = 'manifest-' + language + '.webmanifest';
 
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
@@ -33,6 +58,21 @@
   const againButton = document.getElementById('again');
   const saidLine = document.getElementById('said');
   const saveButton = document.getElementById('save');
+  const shotButton = document.getElementById('shot');
+  const soundButton = document.getElementById('sound');
+  const noticeLine = document.getElementById('notice');
+  // The page's own words, in its language.
+  loadingLine.textContent = tr('Loading the game…');
+  canvas.textContent = tr('MORVIKANTA needs a browser that shows a canvas.');
+  canvas.setAttribute('aria-label', tr("MORVIKANTA, the game's screen: the menu in text, or the board of seven columns A " +
+                                        "to G. Its keys go to the game; Shift+Tab reaches the page's buttons."));
+  againButton.textContent = tr('Play again');
+  breakButton.textContent = tr('Break');
+  breakButton.title = tr("Ctrl+Break: end the run at once, as the old machine's Ctrl-Break did");
+  saveButton.textContent = tr('Save recording');
+  saveButton.title = tr("Save this session's keys, to be played again with --replay");
+  shotButton.textContent = tr('Save screen');
+  shotButton.title = tr('Save the screen as a PNG picture (F12 in the window and the terminal)');
   // The page's tests ask for the call trace with ?trace in the address, and
   // for a session unrecorded (its time of day the browser's own) with
   // ?unrecorded.
@@ -56,10 +96,16 @@
   let recording = null;  // the run's recording as the program last handed it (UTF-8)
   let recordedAt = null; // when its run started, for the file's name
   let outputs = new Map();  // the run's output files by name (--trace): their parts as written
+  let muted = false;     // the sound is off (the sound key, the host's choice)
+  let gain = null;       // the audio's volume: silent while muted
+  let hinted = { wait: 'Nothing', sound: -1, said: '' };  // what the bar shows, as the program last said it
+  // Click or tap: how the person points, as they last did (a coarse pointer
+  // until then is a finger's).
+  let pointerKind = window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? 'touch' : 'mouse';
 
   // What the test hook tells.
   const seen = { screen: null, frames: 0, lastShowMs: 0, wait: 'Nothing', keyWaits: 0, keys: [], ended: null, firstMenuMs: null,
-                 sound: { samples: 0, sounding: 0 }, said: [] };
+                 sound: { samples: 0, sounding: 0, heard: 0 }, said: [] };
 
   // The program's side calls these (web.cpp).
   const page = {
@@ -76,7 +122,7 @@
       if (uniform && image && !blank) lastPicture = new ImageData(new Uint8ClampedArray(image.data), image.width, image.height);
       blank = uniform;
       loadingLine.hidden = true;
-      breakButton.hidden = !running;
+      breakButton.hidden = shotButton.hidden = !running;
       const frameHeight = Math.max(height, Math.floor(width * 3 / 4));
       if (!image || canvas.width !== width || canvas.height !== frameHeight) {
         canvas.width = width;
@@ -105,9 +151,12 @@
       if (told.waits) waits = told.waits;
     },
 
-    hint(wait) {
-      hintLine.replaceChildren(...hintParts(waits[wait]));
-      fit();  // a narrow window may wrap the bar's line
+    // The wait now, whether the sound is on (1, 0; -1: no sound here), and
+    // what the program said of its own keys (a screen saved), until the
+    // next key.
+    hint(wait, sound, said) {
+      hinted = { wait, sound, said };
+      showHint();
       seen.wait = wait;
       noteWait(wait);
       showSave();
@@ -119,6 +168,19 @@
         });
       }
     },
+
+    // The page's words for the program's (platform/os/catalogue_page.cpp).
+    tr,
+    trPlural,
+
+    // The sound on the page's side silent at once, even what it was handed.
+    mute(on) {
+      muted = on;
+      if (gain) gain.gain.value = muted ? 0 : 1;
+    },
+
+    // Offers `bytes` as the download `name` (the screen, saved).
+    download(bytes, type, name) { offer(new Blob([bytes], { type }), name); },
 
     // The words of the status row, for screen readers.
     status(words) {
@@ -157,7 +219,12 @@
         }
         const source = audio.createBufferSource();
         source.buffer = buffer;
-        source.connect(audio.destination);
+        if (!gain) {
+          gain = audio.createGain();
+          gain.gain.value = muted ? 0 : 1;
+          gain.connect(audio.destination);
+        }
+        source.connect(gain);
         // Samples that come late (the page was busy) start now, the rest
         // still one after the other.
         if (fresh || nextSoundAt < audio.currentTime) nextSoundAt = audio.currentTime;
@@ -165,6 +232,7 @@
         nextSoundAt += samples.length / kSampleRate;
         seen.sound.samples += samples.length;
         seen.sound.sounding += sounding;
+        if (!muted) seen.sound.heard += sounding;
       } catch (e) {
         // No sound: silence.
       }
@@ -199,27 +267,45 @@
   }
 
   // A wait's words: "1/2: change, Enter: choose", each key that is one key a
-  // button; " or a tap on a column" after the first keys where the wait has
-  // places to tap.
+  // button; " or click a column" (or tap, by how the person points) after
+  // the first keys where the wait has places to point at.
   function hintParts(wait) {
     const parts = [];
     (wait ? wait.hints : []).forEach((hint, i) => {
       if (i > 0) parts.push(', ');
+      const keys = [];
       hint.keys.forEach(([word, code], k) => {
-        if (k > 0) parts.push('/');
-        parts.push(code ? keyButton(word, [kChar, code, 0]) : word);
+        if (k > 0) keys.push('/');
+        keys.push(code ? keyButton(tr(word), [kChar, code, 0]) : tr(word));
       });
-      if (i === 0 && wait.zoneIs) parts.push(' or a tap on a ' + wait.zoneIs);
-      parts.push(': ' + hint.does);
+      if (i === 0 && wait.zoneIs) {
+        // The keys stand where the words put "%s".
+        const words = fill(pointerKind === 'touch' ? tr('%s or tap %s') : tr('%s or click %s'), '\0', tr(wait.zoneIs));
+        const [before, after] = words.split('\0');
+        parts.push(before, ...keys, after);
+      } else {
+        parts.push(...keys);
+      }
+      parts.push(': ' + tr(hint.does));
     });
     return parts;
   }
 
-  // A button that presses a key, never taking the keyboard's focus.
+  // The bar as the program last said it: what it said of its own keys, the
+  // keys that matter, and the sound's button.
+  function showHint() {
+    noticeLine.textContent = hinted.said;
+    hintLine.replaceChildren(...hintParts(waits[hinted.wait]));
+    soundButton.hidden = !running || hinted.sound < 0;
+    soundButton.textContent = hinted.sound > 0 ? tr('Sound: on') : tr('Sound: off');
+    fit();  // a narrow window may wrap the bar's line
+  }
+
+  // A button that presses a key: reached by Tab, and by a click or a tap
+  // that leaves the keyboard's focus where it was (on the game).
   function keyButton(label, item) {
     const button = document.createElement('button');
     button.type = 'button';
-    button.tabIndex = -1;
     button.textContent = label;
     button.addEventListener('pointerdown', e => e.preventDefault());
     button.addEventListener('click', () => {
@@ -238,23 +324,37 @@
     }
   }
 
-  // The recording as a file, named by when its session started.
-  function saveRecording() {
-    if (!recording) return;
-    const two = n => String(n).padStart(2, '0');
-    const d = recordedAt;
-    const name = 'morvikanta-' + d.getFullYear() + two(d.getMonth() + 1) + two(d.getDate()) + '-' + two(d.getHours()) +
-                 two(d.getMinutes()) + two(d.getSeconds()) + '.txt';
+  // The browser downloads `blob` as the file `name`.
+  function offer(blob, name) {
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([recording], { type: 'text/plain' }));
+    link.href = URL.createObjectURL(blob);
     link.download = name;
     document.body.append(link);
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
-  saveButton.addEventListener('pointerdown', e => e.preventDefault());
+
+  // The recording as a file, named by when its session started.
+  function saveRecording() {
+    if (!recording) return;
+    const two = n => String(n).padStart(2, '0');
+    const d = recordedAt;
+    offer(new Blob([recording], { type: 'text/plain' }), 'morvikanta-' + d.getFullYear() + two(d.getMonth() + 1) +
+          two(d.getDate()) + '-' + two(d.getHours()) + two(d.getMinutes()) + two(d.getSeconds()) + '.txt');
+  }
   saveButton.addEventListener('click', saveRecording);
+  // The host's own keys: the screen saved by the program (as --screenshot
+  // writes it), the sound off and on (remembered by the program).
+  shotButton.addEventListener('click', () => {
+    if (running) post([kScreenshot, 0, 0]);
+  });
+  soundButton.addEventListener('click', () => {
+    if (running) post([kSoundSwitch, 0, 0]);
+  });
+  // A click or a tap on the bar's own buttons leaves the keyboard's focus
+  // where it was.
+  for (const button of [saveButton, shotButton, soundButton]) button.addEventListener('pointerdown', e => e.preventDefault());
 
   function post(item) {
     if (queue.length < kMaxQueued) queue.push(item);
@@ -264,7 +364,7 @@
     const wait = waits[seen.wait];
     if (item[0] === kChar && wait && wait.keyWaiting &&
         wait.hints.some(hint => hint.keys.some(([, code]) => code === item[1]))) {
-      hintLine.replaceChildren(wait.keyWaiting);
+      hintLine.replaceChildren(tr(wait.keyWaiting));
     }
   }
 
@@ -310,10 +410,39 @@
     }
   }
 
+  // The page's own buttons, in the order Tab reaches them (those shown).
+  const barButtons = () => [...bar.querySelectorAll('button')].filter(b => !b.hidden && b.offsetParent);
+  // Whether the game has the keyboard: the focus on the canvas, or on
+  // nothing of the page's. With a button of the page's in focus, Tab,
+  // Shift+Tab, Enter and Space are the button's (the browser's), and the
+  // other keys still go to the game.
+  const gameHasFocus = () => document.activeElement === canvas || !document.activeElement ||
+                             document.activeElement === document.body;
+
   window.addEventListener('keydown', e => {
     if (e.isComposing) return;
     startSound();
     if (!running) return;
+    const onGame = gameHasFocus();
+    if (e.key === 'Tab' && !e.ctrlKey && !e.altKey && !e.metaKey) {
+      // Shift+Tab leaves the game for the page's buttons, the last first;
+      // Tab past the last button comes back to it. Tab on the game is the
+      // game's, as the old PC's.
+      const buttons = barButtons();
+      if (onGame && e.shiftKey && buttons.length) {
+        e.preventDefault();
+        buttons[buttons.length - 1].focus();
+        return;
+      }
+      if (!onGame) {
+        if (!e.shiftKey && document.activeElement === buttons[buttons.length - 1]) {
+          e.preventDefault();
+          canvas.focus();
+        }
+        return;
+      }
+    }
+    if (!onGame && (e.key === 'Enter' || e.key === ' ')) return;  // the button's
     const altGr = e.getModifierState && e.getModifierState('AltGraph');
     let items;
     // Ctrl+Break (Ctrl+Pause; some browsers call it Cancel) is the machine's
@@ -322,6 +451,10 @@
       items = [[kBreak, 0, 0]];
     } else if ((e.ctrlKey || e.altKey || e.metaKey) && !altGr) {
       return;  // the browser's own shortcuts
+    } else if (e.key === 'F12' && e.shiftKey) {
+      items = [[kSoundSwitch, 0, 0]];  // the host's sound key (F12 alone stays the browser's)
+    } else if (e.key === 'PrintScreen') {
+      items = [[kScreenshot, 0, 0]];  // where the browser gives it
     } else if (namedKeys.has(e.key)) {
       items = [[...namedKeys.get(e.key), 0]];
     } else if ([...e.key].length === 1) {
@@ -332,6 +465,14 @@
     e.preventDefault();
     items.forEach(post);
   });
+
+  // How the person points: the words say "click" or "tap" to match.
+  window.addEventListener('pointerdown', e => {
+    const kind = e.pointerType === 'touch' ? 'touch' : 'mouse';
+    if (kind === pointerKind) return;
+    pointerKind = kind;
+    showHint();
+  }, true);
 
   // A touch is a person's gesture only when it ends.
   window.addEventListener('pointerdown', startSound);
@@ -344,6 +485,7 @@
   canvas.addEventListener('pointerdown', e => {
     pointer = e.isPrimary ? e.pointerId : -1;
     if (e.pointerType === 'mouse') e.preventDefault();
+    canvas.focus({ preventScroll: true });  // the game has the keyboard
   });
   canvas.addEventListener('pointercancel', () => { pointer = -1; });
   canvas.addEventListener('pointerup', e => {
@@ -412,14 +554,17 @@
       context.putImageData(lastPicture, 0, 0);
       image = null;
     }
-    const headline = status === null                  ? 'The game could not run.'
-                     : status === 1 && !lines.length  ? 'The game has ended.'
-                     : status === 255                 ? 'The game was interrupted.'
-                                                      : 'The game has stopped.';
+    // Plain words first; the program's own (its exit status, its last lines)
+    // in the detail line under them.
+    const headline = status === null                  ? tr('The game could not run.')
+                     : status === 1 && !lines.length  ? tr('You quit from the menu.')
+                     : status === 255                 ? tr('The game was interrupted.')
+                                                      : tr('The game has stopped.');
     const detail = document.createElement('small');
-    detail.textContent = [status === null ? '' : 'exit status ' + status, ...lines].filter(Boolean).join(' · ');
+    detail.textContent = [status === null ? '' : fill(tr('exit status %s'), status), ...lines].filter(Boolean).join(' · ');
     endedLine.replaceChildren(headline, detail);
-    hintLine.hidden = breakButton.hidden = loadingLine.hidden = true;
+    hintLine.hidden = breakButton.hidden = loadingLine.hidden = shotButton.hidden = soundButton.hidden = true;
+    noticeLine.textContent = '';
     endBox.hidden = false;
     showSave();
     fit();
@@ -429,8 +574,10 @@
   // A run: a fresh instance of the program (its driver file built in), main
   // run to its end.
   function start() {
-    endBox.hidden = saveButton.hidden = true;
+    endBox.hidden = saveButton.hidden = soundButton.hidden = true;
     hintLine.hidden = false;
+    hinted = { wait: 'Nothing', sound: -1, said: '' };
+    noticeLine.textContent = '';
     recording = null;
     recordedAt = new Date();
     hintLine.replaceChildren();
@@ -442,6 +589,7 @@
     seen.ended = null;
     seen.keys = [];
     running = true;
+    canvas.focus({ preventScroll: true });
     const lines = [];
     const say = line => {
       lines.push(line);
@@ -506,7 +654,7 @@
     },
     keys: () => seen.keys.slice(),          // [kind, code] as they reached the machine
     audio: () => (audio ? audio.state : 'none'),
-    sound: () => ({ ...seen.sound }),       // the samples given to the audio context, and how many of them not silent
+    sound: () => ({ ...seen.sound }),       // the samples given to the audio context, how many of them not silent, and heard (not muted)
     ended: () => seen.ended,                // the last run's exit status, 'failed', or null while it runs
     firstMenuMs: () => (seen.firstMenuMs > 0 ? seen.firstMenuMs : null),  // the first menu painted, after navigation
     said: () => seen.said.slice(),          // the status row's words, as they were handed to the live region

@@ -10,6 +10,7 @@
 
 #include "platform/machine/cp437.h"
 #include "platform/machine/machine.h"
+#include "platform/os/words.h"
 #include "platform/speaker/speaker.h"
 #include "platform/speaker/web.h"
 
@@ -26,8 +27,11 @@ EM_JS(void, WebPageShow, (const uint8_t* rgb, int width, int height), {
 EM_JS(void, WebPageDescribe, (const char* json), { Module.page.describe(JSON.parse(UTF8ToString(json))); });
 
 // The name of the game's wait now ("Nothing" also once the run has ended):
-// the page shows the keys that matter for it.
-EM_JS(void, WebPageHint, (const char* wait), { Module.page.hint(UTF8ToString(wait)); });
+// the page shows the keys that matter for it; whether the sound is on (1, 0;
+// -1: the page plays none); what the host said of its own keys (UTF-8).
+EM_JS(void, WebPageHint, (const char* wait, int sound, const char* said), {
+  Module.page.hint(UTF8ToString(wait), sound, UTF8ToString(said));
+});
 
 // Moves up to `capacity` inputs that the page has queued into `out`, three
 // numbers each (kind, a, b); returns how many.
@@ -75,6 +79,8 @@ enum InputKind : int32_t {
   kInputBreak = 3,     // Ctrl-Break (or the page's break button)
   kInputTextByte = 4,  // a = one byte of a typed character's UTF-8
   kInputPoint = 5,     // a click or touch: a, b = the point on the screen image
+  kInputScreenshot = 6,   // the page's button that saves the screen (the host's screenshot key)
+  kInputSoundSwitch = 7,  // the sound's button, or Shift+F12 (the host's sound key)
 };
 
 // The words that stand in the status row under the board: the texts drawn in
@@ -170,7 +176,7 @@ std::string DescribeWaitsForPage(const WaitTable& waits) {
       j += ",\"zoneIs\":";
       AppendJson(j, d.zoneIs);
     }
-    if (!d.keyWaiting.empty()) {
+    if (d.keyWaiting) {
       j += ",\"keyWaiting\":";
       AppendJson(j, d.keyWaiting);
     }
@@ -187,7 +193,7 @@ constexpr int64_t kSoundSliceMs = 20;
 
 class WebFrontend final : public Frontend {
  public:
-  WebFrontend(Speaker& speaker, bool sound) : speaker_(speaker) {
+  WebFrontend(Speaker& speaker, bool sound) : speaker_(speaker), sounds_(sound) {
     WebPageDescribe(DescribeKeysForPage().c_str());
     if (sound) speaker_.Attach(&sound_);
   }
@@ -204,17 +210,20 @@ class WebFrontend final : public Frontend {
     WebPageShow(reinterpret_cast<const uint8_t*>(shown_.pixels.data()), shown_.width, shown_.height);
   }
 
-  // The page is told the game's table once, then which wait comes.
+  // The page is told the game's table once, then which wait comes, the
+  // sound's state and what the host said.
   void ShowHint(const Hint& hint) override {
     if (!described_) {
       WebPageDescribe(DescribeWaitsForPage(*hint.table).c_str());
       described_ = true;
     }
-    if (hint.wait != hinted_) {
-      hinted_ = hint.wait;
-      WebPageHint(WaitName(hinted_).data());
-    }
+    const Hinted now{hint.wait, hint.soundOn ? (*hint.soundOn ? 1 : 0) : -1, hint.said};
+    if (now == hinted_) return;
+    hinted_ = now;
+    WebPageHint(WaitName(hinted_.wait).data(), hinted_.sound, hinted_.said.c_str());
   }
+
+  bool Sounds() const override { return sounds_; }
 
   void Take(const Machine& m, KeyRead, std::vector<Input>& into) override {
     constexpr int kBatch = 32;
@@ -260,7 +269,7 @@ class WebFrontend final : public Frontend {
     const int64_t now = Now();
     sound_.Pump(now, now);
     speaker_.Detach(&sound_);
-    WebPageHint(WaitName(::Wait::Nothing).data());
+    WebPageHint(WaitName(::Wait::Nothing).data(), -1, "");
   }
 
  private:
@@ -277,6 +286,8 @@ class WebFrontend final : public Frontend {
         if (a > 0 && a <= 255) Post(KeyEvent::Scan(static_cast<uint8_t>(a)), into);
         break;
       case kInputBreak: Post(KeyEvent::CtrlBreak(), into); break;
+      case kInputScreenshot: into.push_back(Input::Own(Input::Kind::Screenshot)); break;
+      case kInputSoundSwitch: into.push_back(Input::Own(Input::Kind::SoundSwitch)); break;
       case kInputTextByte:
         // A character without a code page 437 code has no key on the machine.
         if (const auto code = TypedCp437(utf8_, static_cast<uint8_t>(a))) Post(KeyEvent::Char(*code), into);
@@ -292,12 +303,21 @@ class WebFrontend final : public Frontend {
     }
   }
 
+  // What the page's bar shows of a hint.
+  struct Hinted {
+    ::Wait wait = ::Wait::Nothing;
+    int sound = -1;
+    std::string said;
+    friend bool operator==(const Hinted&, const Hinted&) = default;
+  };
+
   Speaker& speaker_;
+  bool sounds_;
   PageSpeaker sound_;
   RgbImage shown_;
   std::string said_;  // the status row's words as the page last had them
   bool described_ = false;
-  ::Wait hinted_ = ::Wait::Nothing;  // the one the page shows
+  Hinted hinted_;  // as the page shows it
   Utf8Decoder utf8_;
 };
 
@@ -312,8 +332,8 @@ bool PlaysByDefault() { return true; }
 const FrontendPart& WebPart() {
   static const FrontendPart part{
       "web",
-      "      web              this web page: the screen on a canvas, keys and taps\n"
-      "                       from the page, the speaker through Web Audio\n",
+      TrLater("      web              this web page: the screen on a canvas, keys and taps\n"
+              "                       from the page, the speaker through Web Audio\n"),
       PlaysByDefault, Make};
   return part;
 }

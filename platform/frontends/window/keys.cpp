@@ -17,7 +17,7 @@ constexpr TwoCodeKey kTwoCodeKeys[] = {
     {SDLK_UP, scan::kUp},           {SDLK_DOWN, scan::kDown},         {SDLK_LEFT, scan::kLeft},
     {SDLK_RIGHT, scan::kRight},     {SDLK_HOME, scan::kHome},         {SDLK_END, scan::kEnd},
     {SDLK_PAGEUP, scan::kPageUp},   {SDLK_PAGEDOWN, scan::kPageDown}, {SDLK_INSERT, scan::kInsert},
-    {SDLK_DELETE, scan::kDelete},   {SDLK_F12, scan::kF12},
+    {SDLK_DELETE, scan::kDelete},
 };
 constexpr TwoCodeKey kKeypadKeys[] = {
     {SDLK_KP_8, scan::kUp},     {SDLK_KP_2, scan::kDown},     {SDLK_KP_4, scan::kLeft},
@@ -46,6 +46,19 @@ int ControlLetter(const SDL_Keysym& k) {
 
 bool ClosesWindow(const SDL_Keysym& k) {
   return (k.mod & KMOD_CTRL) && !(k.mod & KMOD_ALT) && ControlLetter(k) == 'q' - 'a';
+}
+
+namespace {
+
+// Shift, Ctrl, Alt or the system key held.
+bool Modified(const SDL_Keysym& k) { return (k.mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0; }
+
+}  // namespace
+
+bool SavesScreen(const SDL_Keysym& k) { return (k.sym == SDLK_F12 || k.sym == SDLK_PRINTSCREEN) && !Modified(k); }
+
+bool SwitchesSound(const SDL_Keysym& k) {
+  return k.sym == SDLK_F12 && (k.mod & KMOD_SHIFT) && !(k.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI));
 }
 
 std::optional<KeyEvent> KeyFromPress(const SDL_Keysym& k) {

@@ -1,15 +1,9 @@
 // The window's size and full-screen state, remembered from one run to the
-// next in the user's state folder: $XDG_STATE_HOME/morvikanta/window, or
-// ~/.local/state/morvikanta/window where XDG_STATE_HOME is not set.
-//
-// The file is one line of text, "WIDTH HEIGHT window" or "WIDTH HEIGHT
+// next in the user's state folder (platform/files/statefile.h): the file
+// "window", of one line of text, "WIDTH HEIGHT window" or "WIDTH HEIGHT
 // full-screen" (the size is that of the window when it is not full
-// screen). It is written whole to a file beside it and renamed over the
-// old one, so that a run that ends half-way leaves the old one. A file that
-// cannot be read or is damaged is ignored (the window opens at its first
-// size); one that cannot be written is let be. Anything but a regular file
-// in its place (a FIFO, a folder, a symbolic link) is neither read nor
-// written over.
+// screen). A file that cannot be read or is damaged is ignored (the window
+// opens at its first size); one that cannot be written is let be.
 #pragma once
 
 #include <optional>

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/message.h"
+#include "platform/os/words.h"
 
 namespace mvk {
 
@@ -38,10 +39,11 @@ std::optional<std::string> FoundLibrary() {
 // (or missing a library of its own), named by its path.
 std::string LoadFailure(std::string why) {
   const auto path = FoundLibrary();
-  if (!path) return std::string("the window needs SDL2, which is not installed (") + kLibrary + ")";
+  if (!path) return FillIn(Tr("the window needs SDL2, which is not installed (%s)"), {kLibrary});
   // The loader's reason, without the path it starts with.
   if (why.rfind(*path + ": ", 0) == 0) why.erase(0, path->size() + 2);
-  return "the window needs SDL2, whose library '" + SafeForMessage(*path) + "' does not load: " + SafeForMessage(why);
+  return FillIn(Tr("the window needs SDL2, whose library '%s' does not load: %s"),
+                {SafeForMessage(*path), SafeForMessage(why)});
 }
 
 }  // namespace
@@ -68,7 +70,7 @@ Result<const SdlApi*> LoadSdl() {
       MVK_SDL_FUNCTIONS(MVK_SDL_FIND)
 #undef MVK_SDL_FIND
       find(api.GetWindowWMInfo, "SDL_GetWindowWMInfo");
-      if (missing) failure = std::string("the installed SDL2 is too old for the window (it has no ") + missing + ")";
+      if (missing) failure = FillIn(Tr("the installed SDL2 is too old for the window (it has no %s)"), {missing});
     }
   }
   if (!failure.empty()) return Failure{failure};

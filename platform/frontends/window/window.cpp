@@ -23,6 +23,7 @@
 #include "platform/os/clock.h"
 #include "platform/os/message.h"
 #include "platform/os/signals.h"
+#include "platform/os/words.h"
 #include "platform/speaker/sdl.h"
 
 namespace mvk {
@@ -42,13 +43,20 @@ constexpr int kWindowFrameAllowance = 48;
 // connection to wait on (one named in SDL_VIDEODRIVER).
 constexpr int64_t kLookWithoutConnectionMs = 100;
 
-// The game's name and the wait's keys in the game's own words; once a key
-// the wait names is waiting unread (Enter during the tune), what follows.
+// The game's name and the wait's keys (once a key the wait names is waiting
+// unread, Enter during the tune, what follows); then what the host said of
+// its own keys until the next key, or that the sound is off.
 std::string TitleFor(const Hint& hint) {
   const WaitDescription& keys = *hint.keys;
-  std::string_view words = keys.inGameWords;
-  if (hint.keyWaiting && !keys.keyWaitingInGame.empty()) words = keys.keyWaitingInGame;
-  return words.empty() ? "MORVIKANTA" : "MORVIKANTA - " + std::string(words);
+  std::string title = "MORVIKANTA";
+  const std::string words = hint.keyWaiting && keys.keyWaiting ? Tr(keys.keyWaiting) : HintLine(keys, nullptr);
+  if (!words.empty()) title += " - " + words;
+  if (!hint.said.empty()) {
+    title += " - " + hint.said;
+  } else if (hint.soundOn == false) {
+    title += " - " + std::string(Tr("sound off (Shift+F12)"));
+  }
+  return title;
 }
 
 // The desktop's displays named in the environment: SDL's video drivers for
@@ -77,17 +85,17 @@ std::optional<std::string> WaylandSocket() {
 // Why no Wayland compositor can be reached here, if none can.
 std::optional<std::string> NoCompositor() {
   const auto socket = WaylandSocket();
-  if (!socket) return "no Wayland compositor runs here (XDG_RUNTIME_DIR is not set)";
+  if (!socket) return Tr("no Wayland compositor runs here (XDG_RUNTIME_DIR is not set)");
   struct stat info {};
   if (::stat(socket->c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return std::nullopt;
-  return "no Wayland compositor runs here (no socket '" + SafeForMessage(*socket) + "')";
+  return FillIn(Tr("no Wayland compositor runs here (no socket '%s')"), {SafeForMessage(*socket)});
 }
 
 Displays DesktopDisplays() {
   Displays d;
   const auto named = [](const char* variable) -> std::string {
     const char* value = std::getenv(variable);
-    return std::string(variable) + (value ? "='" + SafeForMessage(value) + "'" : " (not set)");
+    return value ? std::string(variable) + "='" + SafeForMessage(value) + "'" : FillIn(Tr("%s (not set)"), {variable});
   };
   for (const auto& [variable, driver] : {std::pair{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}}) {
     const char* value = std::getenv(variable);
@@ -104,8 +112,8 @@ Displays DesktopDisplays() {
     const std::string driver = d.tried.substr(at, end - at);
     const std::string display = driver == "x11"       ? named("DISPLAY")
                                 : driver == "wayland" ? named("WAYLAND_DISPLAY")
-                                                      : "SDL_VIDEODRIVER's '" + SafeForMessage(driver) + "'";
-    d.named += (d.named.empty() ? "" : " or ") + display;
+                                                      : FillIn(Tr("SDL_VIDEODRIVER's '%s'"), {SafeForMessage(driver)});
+    d.named = d.named.empty() ? display : FillIn(Tr("%s or %s"), {d.named, display});
     d.x11 = d.x11 || (driver == "x11" && std::getenv("DISPLAY"));
   }
   return d;
@@ -233,6 +241,8 @@ class WindowFrontend final : public Frontend {
 
   std::optional<std::string> EndNote() const override { return endNote_; }
 
+  bool Sounds() const override { return sound_.play; }
+
  private:
   // The text screen's cursor: where its lines are in the picture, their
   // colour, and the picture's pixels under them.
@@ -260,7 +270,9 @@ class WindowFrontend final : public Frontend {
     // Only Wayland asked for, and no compositor to ask: said so, without
     // libwayland's complaints.
     if (displays_.tried == "wayland") {
-      if (const auto none = NoCompositor()) return Failure{"cannot open a window on " + displays_.named + ": " + *none};
+      if (const auto none = NoCompositor()) {
+        return Failure{FillIn(Tr("cannot open a window on %s: %s"), {displays_.named, *none})};
+      }
     }
     int started = -1;
     bool reached = false;
@@ -276,7 +288,7 @@ class WindowFrontend final : public Frontend {
     if (started != 0) {
       // With what the libraries said (the X server's reason for refusing
       // the connection), in the same line.
-      return Failure{"cannot open a window on " + displays_.named + ": " + SafeForMessage(sdl_.GetError()) +
+      return Failure{FillIn(Tr("cannot open a window on %s: %s"), {displays_.named, SafeForMessage(sdl_.GetError())}) +
                      (said.empty() ? "" : " (" + SafeForMessage(said) + ")")};
     }
     // Said as the program's own lines, each made safe to show.
@@ -308,7 +320,7 @@ class WindowFrontend final : public Frontend {
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     });
     if (!reached) return Failure{ServerGone()};
-    if (!window) return Failure{"cannot open a window: " + SafeForMessage(sdl_.GetError())};
+    if (!window) return Failure{FillIn(Tr("cannot open a window: %s"), {SafeForMessage(sdl_.GetError())})};
     window_ = window;
     state_ = {first.width, first.height, false};
     connection_->Attach(window_);
@@ -356,7 +368,7 @@ class WindowFrontend final : public Frontend {
   // The line that says the window's X server went away.
   static std::string ServerGone() {
     const char* display = std::getenv("DISPLAY");
-    return "the window's X server went away (DISPLAY='" + SafeForMessage(display ? display : "") + "')";
+    return FillIn(Tr("the window's X server went away (DISPLAY='%s')"), {SafeForMessage(display ? display : "")});
   }
 
   // Runs `call` on SDL's video (connection.h): false where the display's
@@ -561,10 +573,10 @@ class WindowFrontend final : public Frontend {
     int width = 0, height = 0;
     sdl_.GetWindowSize(window_, &width, &height);
     if (why == "Out of memory") {
-      return "there is too little memory for the window's picture (" + std::to_string(width) + "x" +
-             std::to_string(height) + " pixels)";
+      return FillIn(Tr("there is too little memory for the window's picture (%sx%s pixels)"),
+                  {std::to_string(width), std::to_string(height)});
     }
-    return "the window has no picture to draw into: " + SafeForMessage(why);
+    return FillIn(Tr("the window has no picture to draw into: %s"), {SafeForMessage(why)});
   }
 
   // The game's name and the keys that matter, once SDL has the window.
@@ -578,7 +590,7 @@ class WindowFrontend final : public Frontend {
 
   // SDL gives X11's older title (WM_NAME, which window managers without the
   // newer UTF-8 one show) in the encoding of the process's locale, which
-  // the program leaves at "C": for the title's å ä ö, a UTF-8 one is taken
+  // may be one without å ä ö (the person's, or "C"): a UTF-8 one is taken
   // for that moment, where the system has it.
   void SetTitle(const char* title) {
     const char* kept = std::setlocale(LC_CTYPE, nullptr);
@@ -639,6 +651,10 @@ class WindowFrontend final : public Frontend {
           Closed();
         } else if (SwitchesFullScreen(e.key.keysym)) {
           SetFullScreen(!state_.fullScreen);
+        } else if (SavesScreen(e.key.keysym)) {
+          events_.push_back(Input::Own(Input::Kind::Screenshot));
+        } else if (SwitchesSound(e.key.keysym)) {
+          events_.push_back(Input::Own(Input::Kind::SoundSwitch));
         } else if (const auto key = KeyFromPress(e.key.keysym)) {
           events_.push_back(Input::Of(*key));
         }
@@ -754,7 +770,7 @@ class WindowFrontend final : public Frontend {
 Result<std::unique_ptr<Frontend>> Make(const FrontendSettings& settings) {
   const Displays displays = DesktopDisplays();
   if (displays.drivers.empty()) {
-    return Failure{"there is no desktop display here for a window (neither DISPLAY nor WAYLAND_DISPLAY names one)"};
+    return Failure{Tr("there is no desktop display here for a window (neither DISPLAY nor WAYLAND_DISPLAY names one)")};
   }
   const auto sdl = LoadSdl();
   if (!sdl) return sdl.Why();
@@ -768,9 +784,9 @@ Result<std::unique_ptr<Frontend>> Make(const FrontendSettings& settings) {
 const FrontendPart& WindowPart() {
   static const FrontendPart part{
       "window",
-      "      window           a window on the desktop (where DISPLAY or WAYLAND_DISPLAY\n"
-      "                       is set); F11 or Alt+Enter for full screen, a click on a\n"
-      "                       column for a move\n",
+      TrLater("      window           a window on the desktop (where DISPLAY or WAYLAND_DISPLAY\n"
+              "                       is set); F11 or Alt+Enter for full screen, a click on a\n"
+              "                       column for a move\n"),
       HasDisplay, Make};
   return part;
 }

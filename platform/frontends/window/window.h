@@ -8,7 +8,10 @@
 //      the work area, then the size it last closed at
 //  [x] a cursor on the text screens, blinking for ten seconds after the last
 //      key and then steady (a waiting program makes no timed wake-ups)
-//  [x] the keys that matter now, in the window's title
+//  [x] the keys that matter now, in the window's title in the player's
+//      language, then what the host said of its own keys (F12 or
+//      PrintScreen saves the screen, Shift+F12 turns the sound off and on),
+//      or that the sound is off
 //  [x] keys through SDL's text input; a click or touch as the point of the
 //      screen it falls on
 //  [x] the speaker through SDL's audio, its device opened after the first
