@@ -91,7 +91,7 @@ void ShowResult() {
 }
 
 void PlayOneGame() {
-  SayWaiting(Wait::Nothing);
+  SayWaiting(Wait::Think);
   StartNewGame();
   DrawBoard();
   PlayGame();

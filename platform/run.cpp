@@ -144,7 +144,8 @@ void EndWithConsoleLine(Run& run, std::string_view line, int status) {
 }
 
 void ActOnEndingSignal() {
-  if (const int sig = EndingSignal()) EndRun(ProcessExit{128 + sig, sig});
+  Run& run = TheRun();
+  if (const auto end = run.host.EndNow(run.machine)) EndRun(*end);
 }
 
 }  // namespace mvk

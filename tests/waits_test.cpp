@@ -13,6 +13,7 @@
 #include "platform/run.h"
 #include "platform/system.h"
 #include "pictures-and-sounds/picture.h"
+#include "pictures-and-sounds/sound.h"
 #include "tests/harness.h"
 
 namespace mvk::test {
@@ -167,8 +168,43 @@ TEST(Waits, TheHumansMoveIsReadWhileTheGameSaysSo) {
   ReadPlayerMove();
   EXPECT_EQ(r.reads, std::set<std::string>{"Move"});  // X, refused, and D
   TheRun().host.Present(TheMachine());                 // the next look at the screen
-  EXPECT_EQ(r.Told(), Wait::Nothing);                  // the game works again
+  EXPECT_EQ(r.Told(), Wait::Think);                    // the game goes on
   EXPECT_EQ(Board[4][1], PlayerDisc);
+}
+
+// Two quick clicks, on A and then on B: the second comes while the click of
+// the first move sounds, and reaches the game as B, as the key B typed then
+// would (the think drops it by the game's own rules).
+TEST(Waits, AClickWhileTheGameGoesOnIsItsColumnsLetter) {
+  class Clicks final : public Frontend {
+   public:
+    void Show(const Machine&) override {}
+    void Take(const Machine&, KeyRead read, std::vector<Input>& into) override {
+      const int x = clicks_ == 0 ? 62 : 146;  // the middles of A and B
+      if (clicks_ < 2 && (clicks_ == 0 ? read == KeyRead::Key : now_ > 0)) {
+        into.push_back(Input::At({ZoneScreen::Graphics, x, 200}));
+        ++clicks_;
+      }
+    }
+    void Wait(std::optional<int64_t> until) override { now_ = until.value_or(now_ + 1); }
+    int64_t Now() override { return now_; }
+    int64_t TimeOfDay() override { return 0; }
+    void Close(const Machine&) override {}
+
+   private:
+    int64_t now_ = 0;
+    int clicks_ = 0;
+  };
+  StartRunWith(std::make_unique<Clicks>());
+  InitConsoleService();
+  DescribeWaits(GameWaits());
+  InitGraphicsService();
+  StartNewGame();
+  DrawBoard();
+  ReadPlayerMove();
+  EXPECT_EQ(Board[1][1], PlayerDisc);
+  PlayClick();
+  EXPECT_EQ(TheMachine().keyboard.codes, std::deque<uint8_t>{'B'});
 }
 
 // A key the wait names, pressed while the program delays (Enter during the

@@ -88,14 +88,16 @@ class OutputFile {
   void Start();
 
   // Stream mode, from Start on: writes to the stream. The first write that
-  // fails is noted, with why, for Finish to report.
+  // fails is noted, with why, for Finish to report; nothing is written after
+  // it (a write into a pipe whose reader stopped, cut short by an ending
+  // signal, would otherwise block again).
   void Write(const void* data, size_t size) {
-    if (std::fwrite(data, 1, size, file_) != size && error_ == 0) error_ = errno ? errno : EIO;
+    if (error_ == 0 && std::fwrite(data, 1, size, file_) != size) error_ = errno ? errno : EIO;
   }
   // Hands what is written so far to the file; a failure is noted as a
   // write's.
   void Flush() {
-    if (std::fflush(file_) != 0 && error_ == 0) error_ = errno ? errno : EIO;
+    if (error_ == 0 && std::fflush(file_) != 0) error_ = errno ? errno : EIO;
   }
   // A write has failed: what follows would be lost too.
   bool Failed() const { return error_ != 0; }
@@ -125,7 +127,10 @@ class OutputFile {
   // Flushes and closes; false with `error` set (one line) when not all that
   // was written reached the file. Called once, after the last write. With
   // `wholeLines`, a file of the program's own that was cut short (a full
-  // disk, a limit on file sizes) is cut back to its last whole line.
+  // disk, a limit on file sizes) is cut back to its last whole line. Once an
+  // ending signal has come, a stream that takes nothing more (a pipe whose
+  // reader stopped) holds the end back no longer than kStalledDisplayMs:
+  // what it did not take is lost, and said so.
   bool Finish(std::string& error, bool wholeLines = false);
 
  private:
@@ -134,6 +139,7 @@ class OutputFile {
   int ReplaceWhole(const std::string& bytes);
   int WriteInPlace(const std::string& bytes);
   void CutToLastLine(int64_t end);
+  bool Stalled();
 
   std::string option_;
   std::string path_;      // as given

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/frontends/hints.h"
@@ -29,6 +30,7 @@
 namespace mvk {
 
 class Speaker;
+struct Recording;
 
 // How the program looks at the keyboard when it does (the headless front end
 // presses a script's untimed keys only when the program waits).
@@ -111,9 +113,11 @@ class Frontend {
   // (a line read then fails).
   virtual bool InputBroken() const { return false; }
 
-  // The session's recording as it stands (--record), handed over each time
-  // the program is about to wait for a person: a page offers it as a download.
-  virtual void Recorded(const std::string& /*text*/) {}
+  // The session's recording (--record) grew by `added` (whole lines, the
+  // first of them its clock line) and would end with `last` if the run ended
+  // now; told at each change, so that a page can offer it as a download at
+  // any moment.
+  virtual void Recorded(std::string_view /*added*/, std::string_view /*last*/) {}
 
   // Why the front end ended the input itself, or what a person should be
   // told once it has given the terminal back: one line for standard error,
@@ -137,11 +141,12 @@ struct SoundChoice {
 };
 
 // A key script and its clock, for the front end that plays one (--keys,
-// --keys-file, --replay, --clock).
+// --keys-file, --clock), or the recording it plays again (--replay, read by
+// the host; nullptr: none).
 struct ScriptSettings {
   std::optional<std::string> keys;
   std::optional<std::string> keysFile;
-  std::optional<std::string> replay;
+  const Recording* recording = nullptr;
   int64_t clockMs = 0;  // the time of day at the start
 };
 

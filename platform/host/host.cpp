@@ -22,7 +22,7 @@ class Host::OwnLoop final : public KeySource {
   void Wait(Machine& m, std::optional<int64_t> deadline) override { host_.WaitNow(m, deadline); }
   int64_t Now() override { return host_.frontend_->Now(); }
   int64_t TimeOfDay() override { return host_.frontend_->TimeOfDay(); }
-  void Recorded(const std::string& text) override { host_.frontend_->Recorded(text); }
+  void Recorded(std::string_view added, std::string_view last) override { host_.frontend_->Recorded(added, last); }
 
  private:
   Host& host_;
@@ -137,11 +137,16 @@ Result<Done> Host::Start(const Options& o, std::span<const FrontendPart> parts) 
   // From here on an ending signal is noted, not acted on at once: a front
   // end taking the terminal over is never cut short with the terminal raw.
   CatchEndingSignals();
+  if (o.replayPath) {
+    auto recording = ReadRecording(*o.replayPath);
+    if (!recording) return recording.Why();
+    recording_ = std::move(*recording);
+  }
   // The first part that starts; when none does, each one's reason (a
   // display that cannot be reached, and then no terminal either).
   const FrontendSettings settings{speaker_,
                                   {PlaysSoundHere(o.sound), o.sound == SoundMode::On},
-                                  {o.keys, o.keysFile, o.replayPath, o.clockMs}};
+                                  {o.keys, o.keysFile, recording_ ? &*recording_ : nullptr, o.clockMs}};
   std::string reasons;
   for (const FrontendPart* part : *tried) {
     auto made = part->make(settings);
@@ -208,6 +213,7 @@ void Host::SayWaiting(::Wait wait) {
 
 void Host::CollectNow(Machine& m, KeyRead read) {
   frontend_->Take(m, read, inputs_);
+  NoteEndingSignal();
   Deliver(m);
   UpdateHint(m, read != KeyRead::Poll);
 }
@@ -215,6 +221,7 @@ void Host::CollectNow(Machine& m, KeyRead read) {
 void Host::WaitNow(Machine& m, std::optional<int64_t> deadline) {
   for (;;) {
     frontend_->Take(m, KeyRead::Wait, inputs_);
+    NoteEndingSignal();
     const bool delivered = Deliver(m);
     UpdateHint(m, true);
     if (delivered || EndingSignal()) return;
@@ -255,9 +262,10 @@ bool Host::Deliver(Machine& m) {
       continue;
     }
     const KeyEvent& key = in.key;
-    if (key.kind == KeyEvent::Kind::EndOfInput) {
-      any = any || !endDelivered_;
-      endDelivered_ = true;
+    if (key.kind == KeyEvent::Kind::EndOfInput || key.kind == KeyEvent::Kind::Stop) {
+      bool& delivered = key.kind == KeyEvent::Kind::Stop ? stopDelivered_ : endDelivered_;
+      any = any || !delivered;
+      delivered = true;
     } else if (!shows && (key.kind == KeyEvent::Kind::Character || key.kind == KeyEvent::Kind::TwoCode)) {
       held_.push_back(key);
       continue;
@@ -270,6 +278,24 @@ bool Host::Deliver(Machine& m) {
   // Input gone while keys are held: none of them is seen, the run ends.
   if (m.keyboard.inputEnded) held_.clear();
   return any;
+}
+
+// An ending signal reaches the machine as the session's stop, once: a
+// recorder holds it as it holds a key.
+void Host::NoteEndingSignal() {
+  if (EndingSignal() && !signalNoted_) {
+    signalNoted_ = true;
+    inputs_.push_back(Input::Of(KeyEvent::Stopped()));
+  }
+}
+
+std::optional<ProcessExit> Host::EndNow(const Machine& m) const {
+  // A recorded session acts on an ending signal where its recorder lets the
+  // stop through; any other at once.
+  const bool stopped = m.keyboard.stopped || (!recorder_ && EndingSignal());
+  if (!stopped) return std::nullopt;
+  const int sig = EndingSignal();
+  return sig ? ProcessExit{128 + sig, sig} : ProcessExit{kExitBreak};
 }
 
 // A change shows at once while the program waits (the front end shows the
@@ -308,7 +334,7 @@ int Host::Finish(const Machine& m, int status) {
   }
   std::string note;
   if (frontend_) {
-    if (recorder_) frontend_->Recorded(recorder_->Text());
+    if (recorder_) frontend_->Recorded({}, recorder_->LastLines());
     frontend_->Close(m);
     note = frontend_->EndNote();
   }

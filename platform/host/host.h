@@ -31,6 +31,7 @@
 #include "platform/frontends/frontend.h"
 #include "platform/host/recorder.h"
 #include "platform/machine/machine.h"
+#include "platform/os/exitstatus.h"
 #include "platform/os/result.h"
 #include "platform/speaker/speaker.h"
 #include "platform/speaker/wav.h"
@@ -71,6 +72,10 @@ class Host {
   int64_t TimeOfDay();
   bool OutputBroken() const;
   bool InputBroken() const;
+  // How the run ends here, if it does: an ending signal noted, or the
+  // session's stop (where a recorder holds the signal, once it lets it
+  // through).
+  std::optional<ProcessExit> EndNow(const Machine& m) const;
 
   // The game's table of waits, and the wait it says comes next.
   void DescribeWaits(const WaitTable& table);
@@ -100,6 +105,7 @@ class Host {
   void WaitNow(Machine& m, std::optional<int64_t> deadline);
   // Posts `inputs_` to the keyboard; true when anything new reached it.
   bool Deliver(Machine& m);
+  void NoteEndingSignal();
   // Tells the front end the keys that matter, where they changed; `waiting`:
   // the program waits, so a change shows at once.
   void UpdateHint(const Machine& m, bool waiting);
@@ -108,6 +114,7 @@ class Host {
   std::unique_ptr<Frontend> frontend_;
   std::unique_ptr<OwnLoop> loop_;
   std::unique_ptr<Recorder> recorder_;
+  std::optional<Recording> recording_;  // --replay's
   Trace trace_;
   std::unique_ptr<OutputFile> screenshot_;
   std::unique_ptr<WavOutput> soundFile_;
@@ -115,6 +122,8 @@ class Host {
   std::vector<Input> inputs_;  // taken from the front end, not yet delivered
   std::deque<KeyEvent> held_;  // keys typed while the screen cannot be shown
   bool endDelivered_ = false;
+  bool stopDelivered_ = false;
+  bool signalNoted_ = false;  // the ending signal reached the keyboard as the stop
 
   WaitTable waits_;
   ::Wait waiting_ = ::Wait::Nothing;

@@ -53,7 +53,7 @@
   let blank = false;     // the canvas shows a screen of one colour
   let lastPicture = null;  // the last screen that was not, kept while it is
   let program = null;    // the run's instance of the program
-  let recording = null;  // the run's recording as the program last handed it (UTF-8)
+  let recording = null;  // the run's recording: its lines so far (UTF-8 parts) and its last lines if it ended now
   let recordedAt = null; // when its run started, for the file's name
   let outputs = new Map();  // the run's output files by name (--trace): their parts as written
 
@@ -170,10 +170,12 @@
       }
     },
 
-    // The program's recording of the session (--record), at each wait for a
-    // key and at the end of the run.
-    recording(bytes) {
-      recording = bytes;
+    // The program's recording of the session (--record), as it grows and
+    // its end moves on: a save at any moment holds every key read so far.
+    recording(added, last) {
+      if (!recording) recording = { parts: [], last: null };
+      if (added.length) recording.parts.push(added);
+      recording.last = last;
       showSave();
     },
 
@@ -246,7 +248,7 @@
     const name = 'morvikanta-' + d.getFullYear() + two(d.getMonth() + 1) + two(d.getDate()) + '-' + two(d.getHours()) +
                  two(d.getMinutes()) + two(d.getSeconds()) + '.txt';
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([recording], { type: 'text/plain' }));
+    link.href = URL.createObjectURL(new Blob([...recording.parts, recording.last], { type: 'text/plain' }));
     link.download = name;
     document.body.append(link);
     link.click();
@@ -278,7 +280,7 @@
   // page then loses it, and the browser asks first. Not on the menu, and
   // not once the run has ended.
   function noteWait(wait) {
-    if (wait === 'Move' || wait === 'AfterGame') inGame = true;
+    if (wait === 'Move' || wait === 'AfterGame' || wait === 'Think') inGame = true;
     else if (wait === 'Menu') inGame = false;
   }
   window.addEventListener('beforeunload', e => {

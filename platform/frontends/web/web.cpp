@@ -52,9 +52,10 @@ EM_JS(double, WebPageTimeOfDay, (), {
   return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
 });
 
-// The session's recording as it stands: `size` bytes of UTF-8 text.
-EM_JS(void, WebPageRecording, (const char* text, int size), {
-  Module.page.recording(HEAPU8.slice(text, text + size));
+// The session's recording grew by `addedSize` bytes of UTF-8 lines, and
+// would end with the `lastSize` bytes of `last` if the run ended now.
+EM_JS(void, WebPageRecording, (const char* added, int addedSize, const char* last, int lastSize), {
+  Module.page.recording(HEAPU8.slice(added, added + addedSize), HEAPU8.slice(last, last + lastSize));
 });
 
 // The words of the status row as they now stand (UTF-8; empty when none
@@ -147,7 +148,7 @@ std::string DescribeKeysForPage() {
 // says it.
 std::string DescribeWaitsForPage(const WaitTable& waits) {
   std::string j = "{\"waits\":{";
-  for (const Wait wait : {Wait::Menu, Wait::Move, Wait::AfterGame}) {
+  for (const Wait wait : {Wait::Menu, Wait::Move, Wait::AfterGame, Wait::Think}) {
     const WaitDescription& d = Describe(waits, wait);
     if (wait != Wait::Menu) j += ',';
     AppendJson(j, WaitName(wait));
@@ -251,8 +252,8 @@ class WebFrontend final : public Frontend {
     return std::clamp(static_cast<int64_t>(WebPageTimeOfDay()), int64_t{0}, kDayMs - 1);
   }
 
-  void Recorded(const std::string& text) override {
-    WebPageRecording(text.data(), static_cast<int>(text.size()));
+  void Recorded(std::string_view added, std::string_view last) override {
+    WebPageRecording(added.data(), static_cast<int>(added.size()), last.data(), static_cast<int>(last.size()));
   }
 
   void Close(const Machine& m) override {
