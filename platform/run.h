@@ -64,8 +64,10 @@ void StartRunWith(std::unique_ptr<Frontend> frontend);
 
 // Runs `mainRoutine` (which never returns) as one run of the program, with
 // the command line and the build's front end parts for InitRuntimeServices,
-// and returns the process's exit status. `machineAfter`: the machine as the
-// run left it is copied there (tests).
+// and returns the process's exit status. A watched recording that goes back
+// runs it again from its start, in a fresh machine: `mainRoutine` sets all
+// of the game's state as it starts. `machineAfter`: the machine as the run
+// left it is copied there (tests).
 int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void (*mainRoutine)(),
                Machine* machineAfter = nullptr);
 

@@ -268,6 +268,14 @@ void OutputFile::Start() {
   }
 }
 
+void OutputFile::StartAgain() {
+  if (!file_ || !rewritable_ || error_ != 0) return;
+  if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), static_cast<off_t>(origin_)) != 0 ||
+      std::fseek(file_, static_cast<long>(origin_), SEEK_SET) != 0) {
+    error_ = errno ? errno : EIO;
+  }
+}
+
 int64_t OutputFile::Reached() {
   std::fflush(file_);
   // What a failed write left unwritten is dropped, not written later.

@@ -101,6 +101,10 @@ class OutputFile {
   }
   // A write has failed: what follows would be lost too.
   bool Failed() const { return error_ != 0; }
+  // The run starts again (a watched recording going back): what the output
+  // holds since it began is taken away where it is rewritable; a stream goes
+  // on after what it has.
+  void StartAgain();
 
   // Whether bytes written earlier can be written again (a WAV file's header,
   // once the length is known): in a file, unless it is one a descriptor

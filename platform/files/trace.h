@@ -29,6 +29,10 @@ class Trace {
   // not reach it whole (then it ends on its last whole line, where it is a
   // file of the program's own). True when there was none.
   bool Finish(std::string& error);
+  // The run starts again: so does its trace, as its file can (OutputFile).
+  void StartAgain() {
+    if (out_) out_->StartAgain();
+  }
 
   // A code page 437 text as the trace shows it: in double quotes, as UTF-8,
   // '"' and '\' escaped with '\', codes below 32 and 127 as \xHH.

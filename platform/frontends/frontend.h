@@ -62,6 +62,10 @@ struct Hint {
   const WaitTable* table = nullptr;        // the game's whole table (never null)
   bool keyWaiting = false;  // a key the hint names waits unread (Enter during the tune)
   int heldKeys = 0;         // keys held while the screen cannot be shown (see Shows)
+  // While a recording plays (platform/host/viewer.h): where it stands
+  // ("move 7 of 21, 2x, paused"), and `keys` names the viewer's keys, ours
+  // alone, which none of the game's words accompany. Empty otherwise.
+  std::string watching;
   friend bool operator==(const Hint&, const Hint&) = default;
 };
 
@@ -119,6 +123,14 @@ class Frontend {
   // any moment.
   virtual void Recorded(std::string_view /*added*/, std::string_view /*last*/) {}
 
+  // Where each run is an instance of the program of its own (the page): a
+  // watched recording's state for the next run (platform/host/viewer.h),
+  // kept as this run ends to start again, with its sound let go and its
+  // picture left; and the state the last run left, once, as the next one
+  // starts. Elsewhere the host itself outlives the run and keeps it.
+  virtual void KeepForNextRun(const std::string& /*state*/) {}
+  virtual std::optional<std::string> KeptFromLastRun() { return std::nullopt; }
+
   // Why the front end ended the input itself, or what a person should be
   // told once it has given the terminal back: one line for standard error,
   // or nothing. Asked after Close.
@@ -167,6 +179,9 @@ struct FrontendPart {
   // Makes the front end. Called after every check of the command line and
   // before the run starts.
   Result<std::unique_ptr<Frontend>> (*make)(const FrontendSettings& settings);
+  // It plays a key script or a recording itself (headless); in any other, a
+  // recording is watched (the host plays it, platform/host/viewer.h).
+  bool playsScripts = false;
 };
 
 }  // namespace mvk

@@ -143,40 +143,99 @@ Result<Done> Host::Start(const Options& o, std::span<const FrontendPart> parts) 
     recording_ = std::move(*recording);
   }
   // The first part that starts; when none does, each one's reason (a
-  // display that cannot be reached, and then no terminal either).
-  const FrontendSettings settings{speaker_,
-                                  {PlaysSoundHere(o.sound), o.sound == SoundMode::On},
-                                  {o.keys, o.keysFile, recording_ ? &*recording_ : nullptr, o.clockMs}};
+  // display that cannot be reached, and then no terminal either). A
+  // recording is played by a part that plays scripts, and watched in any
+  // other, whose sound is then the watched run's, paced.
   std::string reasons;
+  const FrontendPart* made = nullptr;
   for (const FrontendPart* part : *tried) {
-    auto made = part->make(settings);
-    if (made) {
-      frontend_ = std::move(*made);
+    const bool watching = recording_ && !part->playsScripts;
+    const FrontendSettings settings{watching ? sounding_ : speaker_,
+                                    {PlaysSoundHere(o.sound), o.sound == SoundMode::On},
+                                    {o.keys, o.keysFile, recording_ ? &*recording_ : nullptr, o.clockMs}};
+    auto frontend = part->make(settings);
+    if (frontend) {
+      frontend_ = std::move(*frontend);
+      made = part;
       break;
     }
-    reasons += (reasons.empty() ? "" : "; ") + made.Why().message;
+    reasons += (reasons.empty() ? "" : "; ") + frontend.Why().message;
   }
   if (!frontend_) return Failure{reasons};
 
+  if (recording_ && !made->playsScripts) {
+    const auto kept = frontend_->KeptFromLastRun();
+    viewer_ = std::make_unique<Viewer>(*this, *loop_, sounding_, *recording_, ViewerState::FromText(kept.value_or("")));
+    speaker_.Attach(&viewer_->Pacer());
+  }
   closingToStandardError_ = *shared;
-  for (auto* file : {trace->get(), screenshot->get(), sound->get(), record->get()}) {
-    if (file) file->Start();
-  }
-  if (*record) recorder_ = std::make_unique<Recorder>(*loop_, std::move(*record));
-  trace_.Attach(std::move(*trace));
+  if (*screenshot) (*screenshot)->Start();
   screenshot_ = std::move(*screenshot);
-  if (*sound) {
-    soundFile_ = std::make_unique<WavOutput>(std::move(*sound), frontend_->Now());
-    speaker_.Attach(soundFile_.get());
-  }
+  waitingOutputs_ = {std::move(*trace), std::move(*sound), std::move(*record)};
+  // A watched recording's first run only counts its moves: its outputs
+  // start with the run after it.
+  if (!viewer_ || !viewer_->Counting()) StartOutputs();
   return kDone;
 }
 
+void Host::StartOutputs() {
+  WaitingOutputs& o = waitingOutputs_;
+  for (auto* file : {o.trace.get(), o.sound.get(), o.record.get()}) {
+    if (file) file->Start();
+  }
+  if (o.record) recorder_ = std::make_unique<Recorder>(viewer_ ? static_cast<KeySource&>(*viewer_) : *loop_, std::move(o.record));
+  trace_.Attach(std::move(o.trace));
+  if (o.sound) {
+    soundFile_ = std::make_unique<WavOutput>(std::move(o.sound), Keys().Now());
+    speaker_.Attach(soundFile_.get());
+  }
+  outputsStarted_ = true;
+}
+
+bool Host::StartsAgainAfter(const ProcessExit& end) {
+  if (!viewer_ || end.signal || EndingSignal()) return false;
+  if (end.again) return true;
+  if (!viewer_->Counting()) return false;
+  // The program ended the first run itself (it quit): the moves are counted.
+  viewer_->Counted();
+  return true;
+}
+
+void Host::StartAgain() {
+  inputs_.clear();
+  held_.clear();
+  endDelivered_ = stopDelivered_ = false;
+  waits_ = {};
+  waiting_ = ::Wait::Nothing;
+  hint_.reset();
+  hintStale_ = true;
+  closingLines_.clear();
+  driverFaults_.clear();
+  // The run's clock starts at 0 again; the outputs with it, as they can.
+  viewer_->StartAgain();
+  speaker_.StartAgain();
+  if (!outputsStarted_) {
+    StartOutputs();
+    return;
+  }
+  trace_.StartAgain();
+  if (recorder_) recorder_->StartAgain();
+  if (soundFile_) soundFile_->StartAgain(Keys().Now());
+}
+
+void Host::KeepForNextRun() { frontend_->KeepForNextRun(viewer_->Lasting().ToText()); }
+
 void Host::Adopt(std::unique_ptr<Frontend> frontend) { frontend_ = std::move(frontend); }
 
-KeySource& Host::Keys() { return recorder_ ? static_cast<KeySource&>(*recorder_) : *loop_; }
+KeySource& Host::Keys() {
+  if (recorder_) return *recorder_;
+  if (viewer_) return *viewer_;
+  return *loop_;
+}
 
 void Host::Present(const Machine& m) {
+  // Nothing is shown while a watched recording plays on fast.
+  if (viewer_ && !viewer_->Shows()) return;
   UpdateHint(m, false);
   frontend_->Show(m);
 }
@@ -209,6 +268,7 @@ void Host::SayWaiting(::Wait wait) {
   if (wait == waiting_) return;
   waiting_ = wait;
   hintStale_ = true;
+  if (viewer_) viewer_->Waiting(wait);
 }
 
 void Host::CollectNow(Machine& m, KeyRead read) {
@@ -254,6 +314,13 @@ bool Host::Deliver(Machine& m) {
     any = true;
   }
   for (const Input& in : inputs_) {
+    // A person watching a recording types the viewer's keys; the stop of an
+    // ending signal reaches the machine all the same.
+    if (viewer_ && viewer_->Watching() && !(in.kind == Input::Kind::Key && in.key.kind == KeyEvent::Kind::Stop)) {
+      viewer_->Typed(in);
+      any = true;
+      continue;
+    }
     if (in.kind == Input::Kind::Point) {
       if (const auto key = KeyAtPoint(Describe(waits_, waiting_), in.point)) {
         post(KeyEvent::Char(*key));
@@ -290,6 +357,7 @@ void Host::NoteEndingSignal() {
 }
 
 std::optional<ProcessExit> Host::EndNow(const Machine& m) const {
+  if (viewer_ && viewer_->StartsAgain()) return ProcessExit{0, 0, true};
   // A recorded session acts on an ending signal where its recorder lets the
   // stop through; any other at once.
   const bool stopped = m.keyboard.stopped || (!recorder_ && EndingSignal());
@@ -302,10 +370,13 @@ std::optional<ProcessExit> Host::EndNow(const Machine& m) const {
 // screen again with it), and where the screen cannot be shown (how many keys
 // are held); otherwise with the next Present.
 void Host::UpdateHint(const Machine& m, bool waiting) {
-  if (!hintStale_ || !frontend_) return;
+  if (!hintStale_ || !frontend_ || (viewer_ && !viewer_->Shows())) return;
   hintStale_ = false;
-  const WaitDescription& keys = Describe(waits_, waiting_);
-  const Hint now{waiting_, &keys, &waits_, HintedKeyWaiting(keys, m.keyboard.codes), static_cast<int>(held_.size())};
+  // While a recording plays, the viewer's keys and where it stands.
+  const bool watching = viewer_ && viewer_->Watching();
+  const WaitDescription& keys = watching ? viewer_->Keys() : Describe(waits_, waiting_);
+  const Hint now{waiting_, &keys, &waits_, !watching && HintedKeyWaiting(keys, m.keyboard.codes),
+                 static_cast<int>(held_.size()), watching ? viewer_->Where() : std::string()};
   if (hint_ == now) return;
   hint_ = now;
   frontend_->ShowHint(now);
@@ -324,7 +395,7 @@ int Host::Finish(const Machine& m, int status) {
     }
     screenshot_.reset();
   }
-  const int64_t now = frontend_ ? frontend_->Now() : 0;
+  const int64_t now = frontend_ ? Keys().Now() : 0;
   speaker_.Tone(now, 0);
   speaker_.End(now);
   if (soundFile_) {

@@ -181,16 +181,10 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
     }
   }
   if (o.help || o.version) return o;
-  if (o.replayPath) {
-    // A recording carries its keys and its clock, and plays headless.
-    if (o.keys || o.keysFile || o.clockGiven) {
-      return Failure{std::string("--replay and ") + (o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock") +
-              " cannot be given together (the recording holds its keys and clock)"};
-    }
-    if (!o.frontend.empty() && o.frontend != "headless") {
-      return Failure{"--replay plays headless, not in the " + Shown(o.frontend) + " front end"};
-    }
-    o.frontend = "headless";
+  // A recording carries its keys and its clock.
+  if (o.replayPath && (o.keys || o.keysFile || o.clockGiven)) {
+    return Failure{std::string("--replay and ") + (o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock") +
+                   " cannot be given together (the recording holds its keys and clock)"};
   }
   if (o.keys && o.keysFile) {
     return Failure{"--keys and --keys-file cannot be given together"};

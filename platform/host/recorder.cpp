@@ -11,6 +11,21 @@ constexpr int64_t kDayMs = 24LL * 60 * 60 * 1000;
 }  // namespace
 
 Recorder::Recorder(KeySource& inner, std::unique_ptr<OutputFile> file) : inner_(inner), file_(std::move(file)) {
+  Begin();
+}
+
+void Recorder::StartAgain() {
+  if (file_) file_->StartAgain();
+  clock_ = 0;
+  lastRead_ = -1;
+  lastStamp_ = 0;
+  heldCodes_.clear();
+  heldBreak_ = heldEnd_ = heldStop_ = stopped_ = false;
+  text_.clear();
+  Begin();
+}
+
+void Recorder::Begin() {
   // The --clock of the replay: whole hundredths.
   start_ = std::clamp<int64_t>(inner_.TimeOfDay(), 0, kDayMs - 1) / 10 * 10;
   Append(RecordingClockLine(start_));

@@ -87,7 +87,14 @@ class Recorder final : public KeySource {
 
   int64_t Clock() const { return clock_; }
 
+  // The run starts again (a watched recording going back): so does the
+  // recording, from its clock line, and its file as it can
+  // (OutputFile::StartAgain).
+  void StartAgain();
+
  private:
+  // The recording's start: its clock line, on the inner loop's time of day.
+  void Begin();
   // Moves what the inner loop posted since `mark` out of the keyboard
   // into held_.
   struct Mark {
@@ -106,7 +113,7 @@ class Recorder final : public KeySource {
 
   KeySource& inner_;
   std::unique_ptr<OutputFile> file_;
-  int64_t start_;             // the time of day at the start, in whole hundredths
+  int64_t start_ = 0;         // the time of day at the start, in whole hundredths
   int64_t clock_ = 0;         // the program's clock, ms since the start
   int64_t lastRead_ = -1;     // the moment of the last key read
   int64_t lastStamp_ = 0;     // the moment of the last key recorded

@@ -20,10 +20,12 @@ inline constexpr int kExitInternal = 70;
 inline constexpr int kExitOutputFailed = 74;
 
 // How a run ends: its exit status, and the ending signal that ended it
-// (0: none).
+// (0: none); or, `again`, that it ends only to start again (a watched
+// recording going back).
 struct ProcessExit {
   int status;
   int signal = 0;
+  bool again = false;
 };
 
 }  // namespace mvk

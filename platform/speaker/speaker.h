@@ -77,6 +77,9 @@ class Speaker {
 
   void Tone(int64_t momentMs, int hz);
   void End(int64_t momentMs);
+  // The run starts again (a watched recording going back): its moments
+  // start again from 0.
+  void StartAgain() { last_ = 0; }
 
  private:
   std::vector<Output*> outputs_;

@@ -79,7 +79,7 @@ play_game 3
 T send-keys C-c
 wait_until "the end" on_screen '^EXIT=255'
 
-"$bin" --replay "$work/rec" --trace "$work/again.trace" --screenshot "$work/again.png" >/dev/null 2>&1 || true
+"$bin" --frontend=headless --replay "$work/rec" --trace "$work/again.trace" --screenshot "$work/again.png" >/dev/null 2>&1 || true
 cmp -s "$work/live.trace" "$work/again.trace" ||
   fail "the replay's trace differs: $(diff "$work/live.trace" "$work/again.trace" | head -5)"
 cmp -s "$work/live.png" "$work/again.png" || fail "the replay's last screen differs"
@@ -97,7 +97,7 @@ kill -TERM "$(cat "$work/pid")"
 wait_until "the end by SIGTERM" on_screen '^EXIT=143'
 [[ $(head -c 6 "$work/rec2") == "clock " && $(tail -n1 "$work/rec2") =~ ^end\ [0-9]+$ ]] ||
   fail "the recording of a session ended by SIGTERM is not whole: $(cat "$work/rec2")"
-"$bin" --replay "$work/rec2" --trace "$work/again2.trace" >/dev/null 2>&1 || true
+"$bin" --frontend=headless --replay "$work/rec2" --trace "$work/again2.trace" >/dev/null 2>&1 || true
 cmp -s "$work/live2.trace" "$work/again2.trace" || fail "the replay of the session ended by SIGTERM differs"
 echo "ok: $(grep -c '^GetKey' "$work/live.trace") keys read, traces the same; SIGTERM left a whole recording"
 if [[ -n ${KEEP_RECORDING:-} ]]; then cp "$work/rec" "$work/live.png" "$KEEP_RECORDING"; fi

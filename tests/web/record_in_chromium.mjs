@@ -96,7 +96,7 @@ try {
 
   const replayTrace = path.join(work, 'again.trace'), replayShot = path.join(work, 'again.png');
   try {
-    execFileSync(program, ['--replay', file, '--trace', replayTrace, '--screenshot', replayShot],
+    execFileSync(program, ['--frontend=headless', '--replay', file, '--trace', replayTrace, '--screenshot', replayShot],
                  { cwd: path.dirname(program), stdio: 'ignore' });
   } catch (error) {
     check(error.status === 255, `the replay ended by the end of its input (status ${error.status})`);

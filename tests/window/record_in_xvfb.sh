@@ -86,7 +86,7 @@ wait "$prog" || status=$?
 prog=""
 ((status == 255)) || fail "closing the window ended the run with status $status"
 
-"$bin" --replay "$work/rec" --trace "$work/again.trace" --screenshot "$work/again.png" >/dev/null 2>&1 || true
+"$bin" --frontend=headless --replay "$work/rec" --trace "$work/again.trace" --screenshot "$work/again.png" >/dev/null 2>&1 || true
 cmp -s "$work/live.trace" "$work/again.trace" ||
   fail "the replay's trace differs: $(diff "$work/live.trace" "$work/again.trace" | head -5)"
 cmp -s "$work/live.png" "$work/again.png" || fail "the replay's last screen differs"

@@ -62,8 +62,9 @@ const FrontendPart& HeadlessPart() {
   static const FrontendPart part{
       "headless",
       "      headless         no screen: keys from --keys or --keys-file on a virtual\n"
-      "                       clock (for tests and automation)\n",
-      nullptr, Make};
+      "                       clock (for tests and automation); --replay plays a\n"
+      "                       recording again as the very same run\n",
+      nullptr, Make, true};
   return part;
 }
 

@@ -49,6 +49,13 @@ bool InsideMultiplexer() {
 // waits unread (Enter during the tune), what follows.
 std::string HintFor(const Hint& hint) {
   const WaitDescription& keys = *hint.keys;
+  // A recording watched: where it stands, then the viewer's keys, each a
+  // part of its own (the last ones go first where the line is short).
+  if (!hint.watching.empty()) {
+    std::string line = hint.watching;
+    for (const KeyHint& h : keys.hints) line += "   " + HintLine(WaitDescription{{h}, {}, {}, {}, {}, {}}, "");
+    return line;
+  }
   const std::string words =
       hint.keyWaiting && !keys.keyWaiting.empty() ? std::string(keys.keyWaiting) : HintLine(keys, " or click");
   return words.empty() ? "Ctrl-C: quit" : words + "   Ctrl-C: quit";

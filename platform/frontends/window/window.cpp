@@ -46,6 +46,8 @@ constexpr int64_t kLookWithoutConnectionMs = 100;
 // the wait names is waiting unread (Enter during the tune), what follows.
 std::string TitleFor(const Hint& hint) {
   const WaitDescription& keys = *hint.keys;
+  // A recording watched: where it stands, and the viewer's keys.
+  if (!hint.watching.empty()) return "MORVIKANTA - " + hint.watching + " - " + HintLine(keys, "");
   std::string_view words = keys.inGameWords;
   if (hint.keyWaiting && !keys.keyWaitingInGame.empty()) words = keys.keyWaitingInGame;
   return words.empty() ? "MORVIKANTA" : "MORVIKANTA - " + std::string(words);
