@@ -9,6 +9,23 @@
 'use strict';
 
 (function () {
+  // The page's words about recordings: opening, sending and watching them.
+  const words = {
+    open: 'Open a recording',
+    openTitle: 'Open a recording, to watch it (a file, or drop one on the page)',
+    link: 'Copy a link',
+    linkTitle: 'Copy a link that holds this session: opened, it plays the recording',
+    linkCopied: 'The link is copied: opened, it plays this session.',
+    linkShown: 'The link to this session:',
+    badLink: 'This link holds no recording that can be read.',
+    tooLarge: 'That file is too large for a recording (16 MB at most).',
+    unreadable: 'That file cannot be read.',
+    cannotPlay: 'This recording cannot be played.',
+    played: 'The recording has been played.',
+    watchAgain: 'Watch again',
+    leaveGame: 'Opening a recording ends the game in play. Open it?',
+    linkName: 'the link',
+  };
   const kSampleRate = 48000;
   // The kinds of input web.cpp takes (its InputKind).
   const kChar = 1, kTwoCode = 2, kBreak = 3, kTextByte = 4, kPoint = 5;
@@ -33,6 +50,16 @@
   const againButton = document.getElementById('again');
   const saidLine = document.getElementById('said');
   const saveButton = document.getElementById('save');
+  const openButton = document.getElementById('open');
+  const fileInput = document.getElementById('file');
+  const linkButton = document.getElementById('link');
+  const noticeLine = document.getElementById('notice');
+  const watchButton = document.getElementById('watch');
+  openButton.textContent = words.open;
+  openButton.title = words.openTitle;
+  linkButton.textContent = words.link;
+  linkButton.title = words.linkTitle;
+  watchButton.textContent = words.watchAgain;
   // The page's tests ask for the call trace with ?trace in the address, and
   // for a session unrecorded (its time of day the browser's own) with
   // ?unrecorded.
@@ -56,10 +83,14 @@
   let recording = null;  // the run's recording: its lines so far (UTF-8 parts) and its last lines if it ended now
   let recordedAt = null; // when its run started, for the file's name
   let outputs = new Map();  // the run's output files by name (--trace): their parts as written
+  let replay = null;     // the recording the run plays, { name, bytes }, or null for a game
+  let kept = null;       // what a run that starts again hands the next one (web.cpp)
+  let runId = 0;         // the run under way: an instance of an earlier one never wakes again
+  let watching = null;   // while a recording plays: where it stands and the viewer's keys
 
   // What the test hook tells.
   const seen = { screen: null, frames: 0, lastShowMs: 0, wait: 'Nothing', keyWaits: 0, keys: [], ended: null, firstMenuMs: null,
-                 sound: { samples: 0, sounding: 0 }, said: [] };
+                 sound: { samples: 0, sounding: 0 }, said: [], runs: 0 };
 
   // The program's side calls these (web.cpp).
   const page = {
@@ -76,7 +107,8 @@
       if (uniform && image && !blank) lastPicture = new ImageData(new Uint8ClampedArray(image.data), image.width, image.height);
       blank = uniform;
       loadingLine.hidden = true;
-      breakButton.hidden = !running;
+      // While a recording plays, its Q stops it.
+      breakButton.hidden = !running || watching !== null;
       const frameHeight = Math.max(height, Math.floor(width * 3 / 4));
       if (!image || canvas.width !== width || canvas.height !== frameHeight) {
         canvas.width = width;
@@ -106,8 +138,10 @@
     },
 
     hint(wait) {
-      hintLine.replaceChildren(...hintParts(waits[wait]));
-      fit();  // a narrow window may wrap the bar's line
+      if (!watching) {
+        hintLine.replaceChildren(...hintParts(waits[wait]));
+        fit();  // a narrow window may wrap the bar's line
+      }
       seen.wait = wait;
       noteWait(wait);
       showSave();
@@ -132,10 +166,13 @@
     sleep(ms, forKey) {
       if (forKey) ++seen.keyWaits;
       if (queue.length) return Promise.resolve();
+      const run = runId;
       return new Promise(resolve => {
         const timer = ms >= 0 ? setTimeout(done, ms) : 0;
         function done() {
           clearTimeout(timer);
+          // The page has started another run over this one: it stays asleep.
+          if (run !== runId) return;
           wake = null;
           resolve();
         }
@@ -189,6 +226,36 @@
       seen.keys.push([kind, code]);
       if (seen.keys.length > 64) seen.keys.shift();
     },
+
+    // While a recording plays: where it stands and the viewer's keys, as
+    // buttons (null once it no longer plays: the game's own again).
+    watching(told) {
+      watching = told;
+      if (told) {
+        const where = document.createElement('span');
+        where.className = 'where';
+        where.textContent = told.where;
+        hintLine.replaceChildren(where, ' ', ...hintParts(told.keys));
+      } else {
+        hintLine.replaceChildren(...hintParts(waits[seen.wait]));
+      }
+      breakButton.hidden = !running || watching !== null;
+      noteWait(seen.wait);
+      fit();
+    },
+
+    // The file the command line names, for the program to read: the
+    // recording the run plays.
+    input(name) { return replay && name === replay.name ? replay.bytes : null; },
+
+    // A run that starts again (a recording watched, going back) hands its
+    // state on; the next run takes it.
+    keep(state) { kept = state; },
+    kept() {
+      const state = kept;
+      kept = null;
+      return state;
+    },
   };
 
   // Kept for playing offline (service-worker.js) where the browser has
@@ -234,10 +301,16 @@
   // the run has ended.
   function showSave() {
     const hidden = !(recording && (!running || seen.wait === 'Menu' || seen.wait === 'AfterGame'));
-    if (saveButton.hidden !== hidden) {
-      saveButton.hidden = hidden;
+    const closed = running && seen.wait !== 'Menu';
+    if (saveButton.hidden !== hidden || openButton.hidden !== closed) {
+      saveButton.hidden = linkButton.hidden = hidden;
+      openButton.hidden = closed;
       fit();
     }
+  }
+
+  function recordingBytes() {
+    return new Blob([...recording.parts, recording.last]);
   }
 
   // The recording as a file, named by when its session started.
@@ -248,7 +321,7 @@
     const name = 'morvikanta-' + d.getFullYear() + two(d.getMonth() + 1) + two(d.getDate()) + '-' + two(d.getHours()) +
                  two(d.getMinutes()) + two(d.getSeconds()) + '.txt';
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([...recording.parts, recording.last], { type: 'text/plain' }));
+    link.href = URL.createObjectURL(new Blob([recordingBytes()], { type: 'text/plain' }));
     link.download = name;
     document.body.append(link);
     link.click();
@@ -264,7 +337,7 @@
     // A key the wait names, where the game reads it only later (Enter
     // during the tune after a game): the bar says at once what follows.
     const wait = waits[seen.wait];
-    if (item[0] === kChar && wait && wait.keyWaiting &&
+    if (!watching && item[0] === kChar && wait && wait.keyWaiting &&
         wait.hints.some(hint => hint.keys.some(([, code]) => code === item[1]))) {
       hintLine.replaceChildren(wait.keyWaiting);
     }
@@ -280,7 +353,9 @@
   // page then loses it, and the browser asks first. Not on the menu, and
   // not once the run has ended.
   function noteWait(wait) {
-    if (wait === 'Move' || wait === 'AfterGame' || wait === 'Think') inGame = true;
+    // A recording that plays is no game of the person's: it loses nothing.
+    if (watching) inGame = false;
+    else if (wait === 'Move' || wait === 'AfterGame' || wait === 'Think') inGame = true;
     else if (wait === 'Menu') inGame = false;
   }
   window.addEventListener('beforeunload', e => {
@@ -406,6 +481,7 @@
     inGame = false;
     queue = [];
     wake = null;
+    watching = null;
     seen.ended = status === null ? 'failed' : status;
     seen.wait = 'Nothing';
     if (blank && lastPicture) {
@@ -414,7 +490,11 @@
       context.putImageData(lastPicture, 0, 0);
       image = null;
     }
+    // A recording the program refuses says why in its one line; one played
+    // to its end, or stopped, is one that has been played.
     const headline = status === null                  ? 'The game could not run.'
+                     : replay && status === 2         ? words.cannotPlay
+                     : replay && status === 255       ? words.played
                      : status === 1 && !lines.length  ? 'The game has ended.'
                      : status === 255                 ? 'The game was interrupted.'
                                                       : 'The game has stopped.';
@@ -422,25 +502,45 @@
     detail.textContent = [status === null ? '' : 'exit status ' + status, ...lines].filter(Boolean).join(' · ');
     endedLine.replaceChildren(headline, detail);
     hintLine.hidden = breakButton.hidden = loadingLine.hidden = true;
+    watchButton.hidden = !replay || status === 2;
     endBox.hidden = false;
     showSave();
     fit();
-    againButton.focus();
+    (watchButton.hidden ? againButton : watchButton).focus();
+  }
+
+  // A line of the page's own in the bar (the link copied, a link or a file
+  // that holds no recording), until the next run starts.
+  function notice(...parts) {
+    noticeLine.replaceChildren(...parts);
+    noticeLine.hidden = false;
+    fit();
   }
 
   // A run: a fresh instance of the program (its driver file built in), main
-  // run to its end.
-  function start() {
-    endBox.hidden = saveButton.hidden = true;
+  // run to its end. It plays a game, or the recording `replay` holds;
+  // `again`: it is a recording's run that starts again (going back), over
+  // the last one's picture.
+  function start(again = false) {
+    const run = ++runId;
+    ++seen.runs;
+    endBox.hidden = saveButton.hidden = linkButton.hidden = true;
     hintLine.hidden = false;
     recording = null;
-    recordedAt = new Date();
-    hintLine.replaceChildren();
-    saidLine.textContent = '';
-    lastPicture = null;
+    watching = null;
+    if (!again) {
+      kept = null;
+      recordedAt = new Date();
+      hintLine.replaceChildren();
+      saidLine.textContent = '';
+      lastPicture = null;
+      noticeLine.hidden = true;
+    }
     inGame = false;
     againButton.blur();
-    queue = [];
+    // Keys typed as a run starts again are the next run's.
+    if (!again) queue = [];
+    wake = null;
     seen.ended = null;
     seen.keys = [];
     running = true;
@@ -465,6 +565,7 @@
         program = instance;
         // A session is recorded, for the page to offer as a file.
         const args = ['morvikanta'].concat(recorded ? ['--record', '/dev/null'] : [],
+                                           replay ? ['--replay=' + replay.name] : [],
                                            tracing ? ['--trace', '/trace.txt'] : []);
         const sizes = args.map(a => program.lengthBytesUTF8(a) + 1);
         const argv = program._malloc(4 * (args.length + 1) + sizes.reduce((a, b) => a + b, 0));
@@ -477,18 +578,153 @@
         program.HEAPU32[(argv >> 2) + args.length] = 0;
         return program.ccall('main', 'number', ['number', 'number'], [args.length, argv], { async: true });
       })
-      .then(status => ended(status, lines), error => {
+      .then(status => {
+        if (run === runId) ended(status, lines);
+      }, error => {
+        if (run !== runId) return;
         // The program ends its instance as the run ends, with its exit
-        // status (EndRun in platform/run.h).
+        // status (EndRun in platform/run.h), or to start again, its state
+        // kept for the next one.
         if (error && error.name === 'ExitStatus') {
-          ended(error.status, lines);
+          if (kept !== null) {
+            start(true);
+          } else {
+            ended(error.status, lines);
+          }
           return;
         }
         compiled = null;
         ended(null, [String(error)]);
       });
   }
-  againButton.addEventListener('click', start);
+  againButton.addEventListener('click', () => {
+    replay = null;
+    start();
+  });
+  watchButton.addEventListener('click', () => start());
+
+  // The recording in `bytes` (from a file, or a link) played: over a game in
+  // play only if the person says so.
+  function watch(name, bytes) {
+    if (running && inGame && !window.confirm(words.leaveGame)) return;
+    replay = { name, bytes };
+    start();
+  }
+
+  // The longest recording the program reads (as a file: platform/files).
+  const kMaxRecordingBytes = 16 << 20;
+
+  function openFile(file) {
+    if (!file) return;
+    if (file.size > kMaxRecordingBytes) {
+      notice(words.tooLarge);
+      return;
+    }
+    // Its name as the program names it in a message (made safe there).
+    file.arrayBuffer().then(buffer => watch(file.name.slice(0, 200) || 'recording.txt', new Uint8Array(buffer)),
+                            () => notice(words.unreadable));
+  }
+  openButton.addEventListener('pointerdown', e => e.preventDefault());
+  openButton.addEventListener('click', () => fileInput.click());
+  fileInput.addEventListener('change', () => {
+    openFile(fileInput.files[0]);
+    fileInput.value = '';
+  });
+  window.addEventListener('dragover', e => {
+    if (e.dataTransfer && [...e.dataTransfer.types].includes('Files')) e.preventDefault();
+  });
+  window.addEventListener('drop', e => {
+    if (!e.dataTransfer || !e.dataTransfer.files.length) return;
+    e.preventDefault();
+    openFile(e.dataTransfer.files[0]);
+  });
+
+  // A link holds a recording after '#': compressed (deflate, where the
+  // browser has CompressionStream) as "#r=...", or as it is as "#t=...", in
+  // base64url. It is outside input: read to 16 MB at most however little the
+  // link is, and only ever handed to the program, which refuses what is no
+  // recording.
+  const base64url = {
+    encode(bytes) {
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    },
+    decode(text) {
+      if (!/^[A-Za-z0-9_-]*$/.test(text)) throw new Error('not base64url');
+      const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+      return Uint8Array.from(binary, c => c.charCodeAt(0));
+    },
+  };
+  async function streamBytes(stream) {
+    const reader = stream.getReader();
+    const parts = [];
+    for (let size = 0; ;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > kMaxRecordingBytes) {
+        reader.cancel().catch(() => {});
+        throw new Error('too large');
+      }
+      parts.push(value);
+    }
+    return new Uint8Array(await new Blob(parts).arrayBuffer());
+  }
+  async function linkOf(bytes) {
+    const at = location.href.replace(/#.*$/, '');
+    if (!window.CompressionStream) return at + '#t=' + base64url.encode(bytes);
+    const packed = await streamBytes(new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw')));
+    return at + '#r=' + base64url.encode(packed);
+  }
+  async function recordingOfLink(hash) {
+    const [, form, data] = /^#([rt])=(.*)$/.exec(hash) || [];
+    if (!form) return null;
+    const bytes = base64url.decode(data);
+    if (form === 't') {
+      if (bytes.length > kMaxRecordingBytes) throw new Error('too large');
+      return bytes;
+    }
+    return streamBytes(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')));
+  }
+  // The page opened with a link, or a link pasted into its address: its
+  // recording played, or one line that says it holds none.
+  function followLink() {
+    if (!/^#[rt]=/.test(location.hash)) return false;
+    recordingOfLink(location.hash).then(bytes => watch(words.linkName, bytes), () => {
+      if (!running) {
+        endedLine.replaceChildren(words.badLink);
+        watchButton.hidden = true;
+        hintLine.hidden = breakButton.hidden = loadingLine.hidden = true;
+        endBox.hidden = false;
+        fit();
+      } else {
+        notice(words.badLink);
+      }
+    });
+    return true;
+  }
+  window.addEventListener('hashchange', followLink);
+
+  linkButton.addEventListener('pointerdown', e => e.preventDefault());
+  linkButton.addEventListener('click', () => {
+    if (!recording) return;
+    recordingBytes().arrayBuffer().then(buffer => linkOf(new Uint8Array(buffer))).then(link => {
+      seen.link = link;
+      const shown = () => {
+        const field = document.createElement('input');
+        field.readOnly = true;
+        field.value = link;
+        notice(words.linkShown, ' ', field);
+        field.select();
+      };
+      if (!navigator.clipboard) {
+        shown();
+        return;
+      }
+      navigator.clipboard.writeText(link).then(() => notice(words.linkCopied), shown);
+    });
+  });
 
   function base64(bytes) {
     let text = '';
@@ -513,6 +749,12 @@
     firstMenuMs: () => (seen.firstMenuMs > 0 ? seen.firstMenuMs : null),  // the first menu painted, after navigation
     said: () => seen.said.slice(),          // the status row's words, as they were handed to the live region
     lastShowMs: () => seen.lastShowMs,      // when the last screen was put on the canvas (performance.now())
+    // While a recording plays: where it stands and the viewer's keys (as
+    // web.cpp tells them), or null.
+    watching: () => watching,
+    notice: () => (noticeLine.hidden ? null : noticeLine.textContent),
+    runs: () => seen.runs,                  // the runs (instances of the program) started so far
+    link: () => seen.link || null,          // the last link the page made
     // With ?trace: the run's call trace so far (whole up to its last wait).
     trace() {
       if (!tracing) return null;
@@ -522,5 +764,5 @@
   };
 
   fit();
-  start();
+  if (!followLink()) start();
 })();
