@@ -82,7 +82,7 @@ Viewer::Viewer(Host& host, KeySource& live, Speaker& sounding, const Recording& 
 
 void Viewer::StartAgain() {
   player_ = ScriptPlayer(recording_.items, recording_.pauses, recording_.end);
-  asked_.clear();
+  // What the person asked and this run did not do yet stays asked.
   moveNow_ = 0;
   atMoveStart_ = false;
   waiting_ = ::Wait::Nothing;
@@ -186,10 +186,12 @@ void Viewer::AtEnd(Machine& m, const KeyEvent& end) {
 }
 
 bool Viewer::Act(Machine& m) {
+  // The first run only counts: what is asked waits for the next.
+  if (Counting()) return !again_;
   while (!asked_.empty() && !again_ && !stopPosted_) {
     const Ask ask = asked_.front();
     asked_.pop_front();
-    if (takenOver_ || Counting()) continue;
+    if (takenOver_) continue;
     const int64_t shown = state_.paused ? pausedAt_ : Shown();
     switch (ask) {
       case Ask::Pause:
@@ -207,9 +209,12 @@ bool Viewer::Act(Machine& m) {
         state_.speed = std::clamp(state_.speed + (ask == Ask::Faster ? 1 : -1), 0, kSpeedCount - 1);
         if (!state_.paused && !fast_) Anchor(shown);
         break;
-      case Ask::Next:
-        if (!fast_) Seek(moveNow_ < *state_.moves ? moveNow_ + 1 : ViewerState::kEnd);
+      case Ask::Next: {
+        // From the move it plays on to, where it does.
+        const int from = fast_ ? state_.target : moveNow_;
+        if (from != ViewerState::kEnd) Seek(from < *state_.moves ? from + 1 : ViewerState::kEnd);
         break;
+      }
       case Ask::End: Seek(ViewerState::kEnd); break;
       case Ask::Previous:
         state_.target = atMoveStart_ ? std::max(0, moveNow_ - 1) : moveNow_;
