@@ -42,6 +42,7 @@ tests=(
   make                                        # the headless stage's build, by CMake's default generator
   libgtest-dev libgmock-dev libbenchmark-dev  # tests, and the benchmarks the test build builds
   tmux                                        # the terminal tests' terminal
+  libvterm-dev                                # the terminal emulator the renderer's tests and benchmark read frames with
   xterm                                       # the sixel terminal of the terminal tests (under Xvfb)
   xvfb                                        # the window and xterm tests' own virtual X server
   xdotool                                     # the window and xterm tests' real key presses and mouse clicks

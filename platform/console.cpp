@@ -38,7 +38,7 @@ void LineFeed(Machine& m) {
 void CheckBeforeWrite(Run& run) {
   ActOnEndingSignal();
   if (run.machine.keyboard.breakNoted) ActOnBreak(run);
-  if (run.host.OutputBroken()) RuntimeFailure(run, kWriteFailed, kConsoleSegment, kWriteOffset);
+  if (run.host.WhatIsLost().output) RuntimeFailure(run, kWriteFailed, kConsoleSegment, kWriteOffset);
 }
 
 void WriteText(Machine& m, std::string_view text) {
@@ -155,7 +155,7 @@ void ConsoleReadLine() {
   mvk::Machine& m = run.machine;
   std::string line;
   for (;;) {
-    if (run.host.InputBroken()) mvk::RuntimeFailure(run, mvk::kReadFailed, mvk::kConsoleSegment, mvk::kReadOffset);
+    if (run.host.WhatIsLost().input) mvk::RuntimeFailure(run, mvk::kReadFailed, mvk::kConsoleSegment, mvk::kReadOffset);
     const uint8_t code = mvk::ReadCode(run, mvk::KeyRead::Line);
     if (code == mvk::key::kEnter) {
       mvk::PutConsoleChar(m, 13);

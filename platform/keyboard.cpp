@@ -40,7 +40,7 @@ uint8_t ReadCode(Run& run, KeyRead read) {
 
 bool KeyAvailable() {
   mvk::Run& run = mvk::TheRun();
-  const bool waiting = mvk::CodeWaits(run, run.timing.afterDelay ? mvk::KeyRead::PollAfterDelay : mvk::KeyRead::Poll);
+  const bool waiting = mvk::CodeWaits(run, run.timing.afterDelay ? mvk::KeyRead::PollAsWait : mvk::KeyRead::Poll);
   TraceCall(run, "KeyAvailable ->", waiting ? 1 : 0);
   return waiting;
 }

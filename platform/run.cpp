@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <vector>
 
-#include "platform/host/options.h"
 #include "platform/os/digits.h"
 #include "platform/os/signals.h"
 #include "platform/system.h"
@@ -38,17 +39,22 @@ int PrintAndEnd(const std::string& text) {
 
 std::string FrontendHelp(std::span<const FrontendPart> parts) {
   std::string text;
-  for (const FrontendPart& part : parts) text += part.help;
+  for (const FrontendPart& part : parts) {
+    if (part.help) text += part.help;
+  }
   return text;
+}
+
+// A start that failed: its one line on standard error; its status.
+int SayStartFailure(const Failure& why) {
+  std::fprintf(stderr, "morvikanta: %s\n", why.message.c_str());
+  return why.status;
 }
 
 // The one way a start-up failure ends the run: one line on standard error,
 // its status, nothing run. Whatever was opened on the way was closed by its
 // owner, and only what the run itself made is taken away.
-[[noreturn]] void EndStart(const Failure& why) {
-  std::fprintf(stderr, "morvikanta: %s\n", why.message.c_str());
-  EndRun(ProcessExit{why.status});
-}
+[[noreturn]] void EndStart(const Failure& why) { EndRun(ProcessExit{SayStartFailure(why)}); }
 
 std::unique_ptr<Run> gTestRun;  // the run StartRunWith made
 
@@ -103,16 +109,18 @@ void StartRunWith(std::unique_ptr<Frontend> frontend) {
 
 int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void (*mainRoutine)(),
                Machine* machineAfter) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  // Saying what the program is needs nothing of the machine (whose screen
-  // alone is 300 kB to clear): --help and --version end here.
-  if (const auto o = ParseOptions(arguments); o && (o->help || o->version)) {
-    return PrintAndEnd(o->help ? UsageText(FrontendHelp(parts)) : "morvikanta " MORVIKANTA_VERSION "\n");
+  auto options = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+  // Neither a malformed command line nor saying what the program is needs
+  // anything of the machine (whose screen alone is 300 kB to clear): they
+  // end here.
+  if (!options) return SayStartFailure(options.Why());
+  if (options->help || options->version) {
+    return PrintAndEnd(options->help ? UsageText(FrontendHelp(parts)) : "morvikanta " MORVIKANTA_VERSION "\n");
   }
   // On the heap: the machine's screens and the run's buffers are large for a
   // stack (a web page's is small).
   auto run = std::make_unique<Run>();
-  run->arguments = std::move(arguments);
+  run->options = std::move(*options);
   run->parts = parts;
   Run* const before = detail::gBoundRun;
   BindRun(run.get());
@@ -142,7 +150,7 @@ int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void 
 void RuntimeFailure(Run& run, int code, uint16_t segment, uint16_t offset) {
   const std::string line = "Runtime error " + Digits(static_cast<uint32_t>(code), 3) + " at " + Digits(segment, 4, 16) + ":" +
                            Digits(offset, 4, 16) + ".";
-  if (run.host.OutputBroken()) {
+  if (run.host.WhatIsLost().output) {
     // The console is gone; the message still reaches standard output.
     run.host.KeepClosingLine(line);
     EndRun(ProcessExit{code});
@@ -169,9 +177,7 @@ void InitRuntimeServices() {
   mvk::Run& run = mvk::TheRun();
   // A run that starts again keeps what its start made.
   if (run.host.Started()) return;
-  const auto options = mvk::ParseOptions(run.arguments);
-  if (!options) mvk::EndStart(options.Why());  // --help and --version ended the run before it began
-  const auto started = run.host.Start(*options, run.parts);
+  const auto started = run.host.Start(run.options, run.parts);
   if (!started) {
     // An ending signal that cut the start short (a key script file read
     // from a FIFO that no one writes) ends the run as that signal.

@@ -14,11 +14,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/frontends/frontend.h"
 #include "platform/graphicsmemory.h"
 #include "platform/host/host.h"
+#include "platform/host/options.h"
 #include "platform/machine/machine.h"
 #include "platform/os/exitstatus.h"
 #include "platform/tones.h"
@@ -40,9 +40,9 @@ struct Run {
   Host host;
   GraphicsMemory graphics;  // platform/graphics.cpp
   ToneTiming timing;        // platform/tones.cpp
-  // The command line and the build's front end parts, for the run-time
-  // services' start.
-  std::vector<std::string> arguments;
+  // The command line, read once as the run began, and the build's front
+  // end parts: for the run-time services' start.
+  Options options;
   std::span<const FrontendPart> parts;
 };
 
@@ -62,12 +62,13 @@ void BindRun(Run* run);
 // goes.
 void StartRunWith(std::unique_ptr<Frontend> frontend);
 
-// Runs `mainRoutine` (which never returns) as one run of the program, with
-// the command line and the build's front end parts for InitRuntimeServices,
-// and returns the process's exit status. A watched recording that goes back
-// runs it again from its start, in a fresh machine: `mainRoutine` sets all
-// of the game's state as it starts. `machineAfter`: the machine as the run
-// left it is copied there (tests).
+// Reads the command line and runs `mainRoutine` (which never returns) as one
+// run of the program, with the options and the build's front end parts for
+// InitRuntimeServices; returns the process's exit status. --help, --version
+// and a malformed command line end here, with nothing run. A watched
+// recording that goes back runs it again from its start, in a fresh machine:
+// `mainRoutine` sets all of the game's state as it starts. `machineAfter`:
+// the machine as the run left it is copied there (tests).
 int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void (*mainRoutine)(),
                Machine* machineAfter = nullptr);
 

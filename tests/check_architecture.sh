@@ -11,21 +11,20 @@
 # - a build without the terminal and window front ends links none of their
 #   libraries.
 set -euo pipefail
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/lib.sh"
 src=$1
 build=$2
-fail() { echo "FAIL: $*"; exit 1; }
 
 # 1. No cycle among the targets (libraries and programs): the graph of a
 # configure in a scratch folder with the build's own choices (its compiler
 # and its MORVIKANTA_ settings). Run in the build itself, cmake would write
 # that build's files again under the tests that run from it.
-dot=$(mktemp -d)
-trap 'rm -rf "$dot"' EXIT
 settings=()
 while IFS= read -r setting; do settings+=("-D$setting"); done < <(
   grep -E '^(MORVIKANTA_[A-Z_]+|CMAKE_CXX_COMPILER):[A-Z]+=' "$build/CMakeCache.txt" | grep -v ':INTERNAL=')
-cmake -S "$src" -B "$dot/build" --graphviz="$dot/graph.dot" "${settings[@]}" >"$dot/configure.log" 2>&1 ||
-  fail "the scratch configure failed: $(cat "$dot/configure.log")"
+cmake -S "$src" -B "$work/build" --graphviz="$work/graph.dot" "${settings[@]}" >"$work/configure.log" 2>&1 ||
+  fail "the scratch configure failed: $(cat "$work/configure.log")"
 declare -A name edges
 while IFS= read -r line; do
   if [[ $line =~ ^[[:space:]]*\"(node[0-9]+)\"[[:space:]]*\[[[:space:]]*label[[:space:]]*=[[:space:]]*\"([^\"]+)\" ]]; then
@@ -35,7 +34,7 @@ while IFS= read -r line; do
     # no cycle between targets.
     if [[ ${BASH_REMATCH[1]} != "${BASH_REMATCH[2]}" ]]; then edges[${BASH_REMATCH[1]}]+=" ${BASH_REMATCH[2]}"; fi
   fi
-done < "$dot/graph.dot"
+done < "$work/graph.dot"
 declare -A state  # 1: on the current path, 2: done
 visit() {
   local n=$1

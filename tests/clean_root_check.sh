@@ -13,7 +13,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
-fail() { echo "FAIL: $*"; exit 1; }
+# shellcheck source=tests/lib.sh
+. tests/lib.sh
 [[ $(id -u) == 0 ]] || fail "a root of its own needs root"
 command -v debootstrap >/dev/null || fail "debootstrap is not installed (apt-get install debootstrap)"
 roots=${MORVIKANTA_ROOTS:-/var/cache/morvikanta-roots}
@@ -42,7 +43,7 @@ unmount() {
   done
   rm -rf --one-file-system "$root"
 }
-trap unmount EXIT
+at_exit unmount
 cp -a "$fresh/." "$root/"
 rm -f "$root/.complete"
 cp /etc/resolv.conf "$root/etc/resolv.conf"

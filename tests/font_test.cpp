@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/driver/fonttext.h"
+#include "tests/harness.h"
 
 namespace mvk::test {
 namespace {
@@ -42,8 +43,9 @@ struct Font {
 Font Load(const std::string& name, int height) {
   std::ifstream in(std::string(MORVIKANTA_FONTS_DIR) + "/" + name);
   Font font{height, {}};
-  std::string error;
-  EXPECT_TRUE(in && ParseFontText(in, height, font.rows, error)) << name << ": " << error;
+  const auto rows = in ? ParseFontText(in, height) : Failure{"cannot read it"};
+  EXPECT_TRUE(rows) << name << ": " << ErrorOf(rows);
+  if (rows) font.rows = *rows;
   font.rows.resize(256 * static_cast<size_t>(height));
   return font;
 }
@@ -69,13 +71,12 @@ std::string FontText(int height) {
 TEST(FontText, ReadsEachHeightItIsAskedFor) {
   for (int height : {8, 16}) {
     std::istringstream in(FontText(height));
-    std::vector<uint8_t> rows;
-    std::string error;
-    ASSERT_TRUE(ParseFontText(in, height, rows, error)) << error;
-    ASSERT_EQ(rows.size(), 256u * static_cast<size_t>(height));
+    const auto rows = ParseFontText(in, height);
+    ASSERT_TRUE(rows) << ErrorOf(rows);
+    ASSERT_EQ(rows->size(), 256u * static_cast<size_t>(height));
     for (int g : {0, 1, 0x41, 0xFF}) {
       for (int r = 0; r < height; ++r) {
-        EXPECT_EQ(rows[static_cast<size_t>(g * height + r)], (g * 7 + r * 13) & 0xFF) << g << " row " << r;
+        EXPECT_EQ((*rows)[static_cast<size_t>(g * height + r)], (g * 7 + r * 13) & 0xFF) << g << " row " << r;
       }
     }
   }
@@ -106,19 +107,17 @@ TEST(FontText, SaysWhereAMalformedFontGoesWrong) {
   };
   for (const Case& c : cases) {
     std::istringstream in(c.text);
-    std::vector<uint8_t> rows;
-    std::string error;
-    EXPECT_FALSE(ParseFontText(in, 16, rows, error)) << c.what;
-    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    const auto rows = ParseFontText(in, 16);
+    EXPECT_FALSE(rows) << c.what;
+    EXPECT_NE(ErrorOf(rows).find(c.error), std::string::npos) << c.what << ": " << ErrorOf(rows);
   }
   // The 16-row font read as an 8-row one stops at the ninth row of glyph 0,
   // and no font has glyphs of no rows.
   for (auto [height, message] : {std::pair{8, "expected the header 0x01"}, {0, "1 to 64 rows, not 0"}}) {
     std::istringstream in(good);
-    std::vector<uint8_t> rows;
-    std::string error;
-    EXPECT_FALSE(ParseFontText(in, height, rows, error));
-    EXPECT_NE(error.find(message), std::string::npos) << error;
+    const auto rows = ParseFontText(in, height);
+    EXPECT_FALSE(rows);
+    EXPECT_NE(ErrorOf(rows).find(message), std::string::npos) << ErrorOf(rows);
   }
 }
 

@@ -84,6 +84,20 @@ TEST(FrontendChoice, APartThatDoesNotPlayByDefaultIsNotTried) {
   EXPECT_EQ(gTried, (std::vector<std::string>{"terminal"}));
 }
 
+// A front end the program knows but this build was made without, and one it
+// does not know: each said in one line, with the parts this build has.
+TEST(FrontendChoice, ANameThatIsNoPartOfThisBuildIsSaid) {
+  const std::vector<FrontendPart> parts = {{"web", nullptr, nullptr, nullptr}, {"terminal", "", Always, Quitting}};
+  for (const auto& [name, err] :
+       {std::pair{"web", "morvikanta: the web front end is not part of this build (it has terminal)\n"},
+        {"tv", "morvikanta: unknown front end 'tv' (this build has terminal)\n"}}) {
+    const Outcome run = RunWith(parts, {std::string("--frontend=") + name});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, err);
+    EXPECT_TRUE(gTried.empty());
+  }
+}
+
 // The template of a front end plays under the host as it stands: its keys
 // (standard input's bytes) reach the menu, and the end of its input ends
 // the run as Ctrl-Break does.

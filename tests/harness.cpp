@@ -81,8 +81,7 @@ void KeepTrace() {
 }
 
 std::vector<std::string> TraceLines() {
-  std::string error;
-  TheRun().host.TheTrace().Finish(error);
+  (void)TheRun().host.TheTrace().Finish();
   auto lines = ReadLines(gTracePath);
   std::remove(gTracePath.c_str());
   return lines;

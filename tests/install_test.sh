@@ -5,10 +5,9 @@
 # the driver found from wherever the program runs.
 # Usage: install_test.sh BUILD_FOLDER
 set -euo pipefail
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/lib.sh"
 build=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 
 cmake --install "$build" --prefix "$work/usr" >/dev/null
 for f in bin/morvikanta share/morvikanta/EGAVGA.BGI share/man/man6/morvikanta.6; do

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -120,6 +121,44 @@ TEST_F(StartupFailure, LeavesFilesThatWereThereAsTheyWere) {
   }
   // Nothing else appeared.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 4);
+}
+
+// An ending signal the moment the start has made a file of its own (the
+// program held there by ptrace, at the return of the call that made the
+// sound file, after the trace was opened): the run ends by the signal, the
+// new file is taken away and the old trace is as it was.
+TEST_F(StartupFailure, AnEndingSignalAsTheStartMakesAFileLeavesNothingBehind) {
+  WriteFile(At("old.trace"), "keep\n");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir_.c_str()) != 0 || ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    const int devnull = open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) dup2(devnull, fd);
+    execl(MORVIKANTA_BINARY, MORVIKANTA_BINARY, "--frontend=headless", "--keys", "2\\r", "--trace", "old.trace",
+          "--sound-file", "new.wav", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);  // held at its start
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 126) GTEST_SKIP() << "ptrace is not allowed here";
+  ASSERT_TRUE(WIFSTOPPED(status)) << status;
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  // From one system call's entry or return to the next, until the file is
+  // there; a signal the program is sent on the way reaches it.
+  int deliver = 0;
+  while (!fs::exists(At("new.wav"))) {
+    ASSERT_EQ(ptrace(PTRACE_SYSCALL, pid, nullptr, deliver), 0);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the run ended before it made the sound file: " << status;
+    deliver = WSTOPSIG(status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(status);
+  }
+  kill(pid, SIGTERM);
+  ptrace(PTRACE_DETACH, pid, nullptr, 0);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_FALSE(fs::exists(At("new.wav")));
+  EXPECT_EQ(ReadFile(At("old.trace")), "keep\n");
 }
 
 using Outputs = Folder;
@@ -386,9 +425,8 @@ TEST(OutputEnd, AStreamThatTakesNothingMoreAfterASignalIsGivenUp) {
     (*out)->Start();
     (*out)->Write("end 5\n", 6);
     raise(SIGTERM);
-    std::string error;
-    const bool whole = (*out)->Finish(error);
-    _exit(!whole && error.find("recording") != std::string::npos ? 0 : 1);
+    const auto whole = (*out)->Finish();
+    _exit(!whole && whole.Why().message.find("recording") != std::string::npos ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
@@ -522,8 +560,8 @@ TEST_F(Driver, ADamagedOneHidesNoGoodOneAndIsNamedWhenNoneIsGood) {
   const std::string bgiError = "BGI Error: Graphics not initialized (use InitGraph)\n";
   // Long folder names are cut in the middle, as every name from outside.
   const std::string lookedFor = "morvikanta: the graphics driver file EGAVGA.BGI was looked for in " +
-                                Shown(dir_.string()) + " (the current folder), " +
-                                Shown((dir_.parent_path() / "share" / "morvikanta").string()) + ", ";
+                                SafeForMessage(dir_.string()) + " (the current folder), " +
+                                SafeForMessage((dir_.parent_path() / "share" / "morvikanta").string()) + ", ";
   const Case cases[] = {
       {"the program's own beside it", true, "", 255, "^C\n", "", "InitGraph 0 0 \"\" -> 9 2\n"},
       {"none other", true, CopyOfProgram(dir_.string()), 1, bgiError,

@@ -7,14 +7,13 @@
 # morvikanta that is installed already.
 #   tests/package_install_check.sh FILE.deb
 set -euo pipefail
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/lib.sh"
 deb=$(realpath "$1")
-fail() { echo "FAIL: $*"; exit 1; }
 [[ $(id -u) == 0 ]] || fail "installing needs root"
 # installed, config-files (removed, not purged) or not-installed.
 state() { dpkg-query -W -f='${db:Status-Status}' morvikanta 2>/dev/null || echo not-installed; }
 [[ $(state) == not-installed ]] || fail "morvikanta is on this machine already ($(state)); this check would remove it"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # What the package holds, and which of those paths the machine has already
 # (the folders it shares with others: /usr/share/icons/hicolor and the like).

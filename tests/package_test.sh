@@ -8,10 +8,9 @@
 #   tests/package_test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-fail() { echo "FAIL: $*"; exit 1; }
+# shellcheck source=tests/lib.sh
+. tests/lib.sh
 deb=$(dist/package.sh | tail -1)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # Exactly these files, the program executable and the rest plain files.
 sizes=(16 22 24 32 48 64 128 256 512)

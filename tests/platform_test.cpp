@@ -245,7 +245,7 @@ TEST(Message, ShowsOutsideTextSafelyAndShort) {
       {times(40, "a") + times(30, "b") + "/name.txt", times(40, "a") + "..." + "bbbbbbbb/name.txt"},
       {times(100, "\xC3\xA5"), times(40, "\xC3\xA5") + "..." + times(17, "\xC3\xA5")},
   };
-  for (const Case& c : cases) EXPECT_EQ(Shown(c.text), c.shown) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(SafeForMessage(c.text), c.shown) << c.text;
 }
 
 TEST(KeyScript, LeadingZerosOfAWaitSayNothing) {
@@ -406,8 +406,7 @@ class BrokenFrontend final : public Frontend {
   void Wait(std::optional<int64_t>) override {}
   int64_t Now() override { return 0; }
   int64_t TimeOfDay() override { return 0; }
-  bool OutputBroken() const override { return output_; }
-  bool InputBroken() const override { return input_; }
+  Lost WhatIsLost() const override { return {output_, input_}; }
   void Close(const Machine&) override {}
 
  private:

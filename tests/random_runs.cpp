@@ -29,8 +29,8 @@ std::string KnownScript(std::mt19937& rng, const KnownGame& g) {
 }
 
 std::string RandomScript(std::mt19937& rng) {
-  static const char* junk[] = {"1", "x", " ", "\\e", "\\b", "\\t", "H", "0", "\xC3\xA5", "\xC3\xB6", "\\xFF", "\\x00\\x48",
-                               "\\x00\\x3B", "\\x00\\x41", "\\n"};
+  static const char* junk[] = {"1", "2", "x", " ", "\\e", "\\b", "\\t", "H", "0", "\xC3\xA5", "\xC3\xB6", "\\xFF",
+                               "\\x00\\x48", "\\x00\\x3B", "\\x00\\x41", "\\n"};
   std::string keys;
   if (Pick(rng, 2)) keys += "1";  // the other strategy
   const int games = 1 + Pick(rng, 3);
@@ -43,16 +43,27 @@ std::string RandomScript(std::mt19937& rng) {
         keys += static_cast<char>((kind % 2 ? 'a' : 'A') + Pick(rng, 7));
       } else if (kind < 85) {
         keys += junk[Pick(rng, static_cast<int>(std::size(junk)))];
-      } else if (kind < 97) {
-        keys += "{wait " + std::to_string(Pick(rng, 4) == 0 ? Pick(rng, 3000) : 0) + "}";
+      } else if (kind < 95) {
+        // A key with the one before or 1 or 2 ms after it (in that move's
+        // click, seen by the think after it), or long after.
+        keys += "{wait " + std::to_string(Pick(rng, 4) == 0 ? Pick(rng, 3000) : Pick(rng, 3)) + "}";
         keys += Pick(rng, 2) ? "\\x00\\x47" : std::string(1, static_cast<char>('a' + Pick(rng, 7)));
+      } else if (kind < 97) {
+        keys += "{wait " + std::to_string(Pick(rng, 40)) + "}x";  // later in the click
       } else if (kind < 99) {
         keys += "\\r";
       } else {
         keys += "{break}";
       }
     }
-    keys += "{wait " + std::to_string(Pick(rng, 3500)) + "}\\r";  // ends the tune and the line read
+    // The tune ends at a key, at once, a little later or long after, which
+    // stays for the line read after it: Enter ends both, another key needs
+    // Enter after it.
+    switch (Pick(rng, 3)) {
+      case 0: keys += "{wait " + std::to_string(Pick(rng, 3500)) + "}\\r"; break;
+      case 1: keys += "{wait " + std::to_string(Pick(rng, 5000)) + "}x\\r"; break;
+      default: keys += "x\\r";
+    }
   }
   if (Pick(rng, 4)) keys += "2\\r";  // quit, or run out
   return keys;

@@ -127,7 +127,7 @@ TEST(Recorder, TheClockMovesByDelaysAndWaitsOnly) {
   s.Delay(40);
   s.device->arriving = {KeyEvent::Char('x')};
   s.device->waitTakes = 0;
-  s.recorder.Collect(s.machine, KeyRead::PollAfterDelay);  // the tune's poll, after the delay
+  s.recorder.Collect(s.machine, KeyRead::PollAsWait);  // the tune's poll, after the delay
   EXPECT_EQ(s.machine.keyboard.codes, std::deque<uint8_t>{'x'});
   s.machine.keyboard.codes.clear();
   s.device->waitTakes = 1234;

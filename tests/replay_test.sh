@@ -5,41 +5,15 @@
 # --replay: the same exit status, the same call trace, the same screenshot.
 # Then the recording file as an output (written through a descriptor, a
 # write that fails) and --replay's refusals of malformed files.
-#   tests/replay_test.sh MORVIKANTA [COUNT] [SEED]
-# Run from the folder that holds EGAVGA.BGI.
+#   tests/replay_test.sh MORVIKANTA PRINT_RANDOM_RUNS [COUNT] [SEED]
+# Run from the folder that holds EGAVGA.BGI. The runs are COUNT (200 unless
+# told) of those print_random_runs prints from SEED (7 unless told).
 set -euo pipefail
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/lib.sh"
 bin=$(realpath "$1")
-count=${2:-200}
-seed=${3:-7}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-# One script a line: the clock, a tab, the keys.
-awk -v n="$count" -v seed="$seed" 'BEGIN {
-  srand(seed)
-  split("1 x \\e \\b H å \\xFF \\x00\\x48 \\n 2", junk, " ")
-  for (s = 0; s < n; s++) {
-    keys = rand() < 0.5 ? "1" : ""
-    games = 1 + int(rand() * 3)
-    for (g = 0; g < games; g++) {
-      keys = keys "\\r"
-      moves = 2 + int(rand() * 30)
-      for (m = 0; m < moves; m++) {
-        k = rand()
-        if (k < 0.6) keys = keys substr("abcdefg", 1 + int(rand() * 7), 1)
-        else if (k < 0.7) keys = keys junk[1 + int(rand() * length(junk))]
-        else if (k < 0.95) keys = keys "{wait " (rand() < 0.3 ? int(rand() * 3000) : int(rand() * 3)) "}" substr("abcdefg", 1 + int(rand() * 7), 1)
-        else if (k < 0.99) keys = keys "{wait " int(rand() * 40) "}x"
-        else keys = keys "{break}"
-      }
-      # The tune: keys at once, a little later, or long after.
-      keys = keys (rand() < 0.5 ? "{wait " int(rand() * 5000) "}" : "") "x\\r"
-    }
-    if (rand() < 0.7) keys = keys "2\\r"
-    printf "%02d:%02d:%02d.%02d\t%s\n", int(rand() * 24), int(rand() * 60), int(rand() * 60), int(rand() * 100), keys
-  }
-}' >"$work/scripts"
+count=${3:-200}
+"$2" "$count" "${4:-7}" >"$work/scripts"
 
 run() {  # name, options...
   local out=$work/$1

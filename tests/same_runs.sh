@@ -3,46 +3,22 @@
 # and reports every run whose exit status, call trace, screenshot or sound
 # file differs: the check that a change kept the game exactly as it was.
 #   tests/same_runs.sh BEFORE AFTER [COUNT] [SEED]
-# BEFORE and AFTER are programs (each beside its EGAVGA.BGI); COUNT scripts
-# (default 1000) are made from SEED (default 1). Screenshots that differ as
-# files are compared by their pixels (ImageMagick's compare), so a change in
-# how the PNG is packed is no difference.
+# BEFORE and AFTER are programs (each beside its EGAVGA.BGI); the scripts
+# are COUNT (default 1000) of the random runs that print_random_runs, the
+# one beside AFTER (its build's tests), prints from SEED (default 1).
+# Screenshots that differ as files are compared by their pixels
+# (ImageMagick's compare), so a change in how the PNG is packed is no
+# difference.
 set -euo pipefail
-[ $# -ge 2 ] || { sed -n '2,9p' "$0" >&2; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,11p' "$0" >&2; exit 2; }
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/lib.sh"
 before=$(realpath "$1")
 after=$(realpath "$2")
 count=${3:-1000}
-seed=${4:-1}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# One script a line: the clock, a tab, the keys. Mostly whole games of
-# column letters with junk keys, two-code keys, keys during the think
-# ({wait 0}), long waits in the tune and now and then a Ctrl-Break; some
-# quit, some run out of keys.
-awk -v n="$count" -v seed="$seed" 'BEGIN {
-  srand(seed)
-  split("1 x \\e \\b \\t H 0 å ö \\xFF \\x00\\x48 \\x00\\x3B \\n 2 \\r", junk, " ")
-  for (s = 0; s < n; s++) {
-    keys = rand() < 0.5 ? "1" : ""
-    games = 1 + int(rand() * 3)
-    for (g = 0; g < games; g++) {
-      keys = keys "\\r"
-      moves = 2 + int(rand() * 30)
-      for (m = 0; m < moves; m++) {
-        k = rand()
-        if (k < 0.7) keys = keys substr(rand() < 0.5 ? "abcdefg" : "ABCDEFG", 1 + int(rand() * 7), 1)
-        else if (k < 0.85) keys = keys junk[1 + int(rand() * length(junk))]
-        else if (k < 0.97) keys = keys "{wait " (rand() < 0.25 ? int(rand() * 3000) : 0) "}" substr("abcdefg", 1 + int(rand() * 7), 1)
-        else if (k < 0.99) keys = keys " "
-        else keys = keys "{break}"
-      }
-      keys = keys "{wait " int(rand() * 3500) "}\\r"
-    }
-    if (rand() < 0.75) keys = keys "2\\r"
-    printf "%02d:%02d:%02d.%02d\t%s\n", int(rand() * 24), int(rand() * 60), int(rand() * 60), int(rand() * 100), keys
-  }
-}' >"$work/scripts"
+runs=$(dirname "$after")/print_random_runs
+[ -x "$runs" ] || fail "no $runs: build AFTER's tests (cmake --build $(dirname "$after") --target print_random_runs)"
+"$runs" "$count" "${4:-1}" >"$work/scripts"
 
 play() {  # program, folder, number, clock, keys
   local out=$2/$3

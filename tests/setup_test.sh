@@ -9,10 +9,9 @@
 # when its build fails, nor when its build log cannot be written.
 #   setup_test.sh SOURCE_FOLDER
 set -euo pipefail
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/lib.sh"
 source=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 
 mkdir -p "$work/project" "$work/bin"
 cp "$source"/{setup.sh,play.sh,web.sh} "$work/project/"

@@ -123,10 +123,10 @@ TEST(SoundFile, PastTheRiffLimitIsRf64) {
     ASSERT_TRUE(file) << ErrorOf(file);
     (*file)->Start();
     WavOutput wav(std::move(*file), 0, c.riffLimit);
-    std::string error;
     wav.Tone(0, 440);
     wav.End(50);  // 2400 samples, 4800 bytes
-    ASSERT_TRUE(wav.Finish(error)) << error;
+    const auto finished = wav.Finish();
+    ASSERT_TRUE(finished) << ErrorOf(finished);
     const std::string bytes = ReadFile(path);
     const auto header = ReadWavHeader(bytes);
     ASSERT_TRUE(header);

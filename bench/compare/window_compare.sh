@@ -29,6 +29,8 @@ set -uo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/../.." && pwd)
+# shellcheck source=tests/lib.sh
+. "$top/tests/lib.sh"
 
 RUNS=${RUNS:-5}
 TIMEOUT_S=${TIMEOUT_S:-20}
@@ -45,14 +47,12 @@ else
   ours=("$top/build/morvikanta" --frontend=window)
 fi
 
-tmp=$(mktemp -d /tmp/window_compare.XXXXXX)
 # Every process a run starts carries MORVIKANTA_BENCH_RUN=<tag>-<run> in its
 # environment, and so do the processes they start in turn, whether their own
 # children, detached daemons or services the session bus starts for them.
 # That is how a run's processes are found, counted and, at the end, killed.
 tag="wc$$"
 run_no=0
-xvfb_pid=
 bus_pid=
 
 # The run's processes that are still alive (a zombie's environment is empty).
@@ -93,47 +93,23 @@ end_marked() { # EXTENDED-REGEX of the marker's value
   end_pids "${watchers[@]}"
 }
 
-# shellcheck disable=SC2317  # run by the trap
-cleanup() {
-  end_marked "$tag-[0-9]+"
-  [ -n "$bus_pid" ] && end_pids "$bus_pid"
-  [ -n "$xvfb_pid" ] && end_pids "$xvfb_pid"
-  wait 2>/dev/null
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM HUP
+at_exit 'end_marked "$tag-[0-9]+"; [ -z "$bus_pid" ] || end_pids "$bus_pid"'
 
 die() { echo "window_compare: $*" >&2; exit 1; }
 
 # --- the helpers, built for this run -------------------------------------
 command -v cc >/dev/null || die "cc is missing (apt-get install gcc)"
 cflags=(-std=c11 -O2 -Wall -Wextra -Wpedantic -Wshadow -Werror)
-cc "${cflags[@]}" -o "$tmp/mapwatch" "$here/mapwatch.c" -lX11 -lXext -lXdamage ||
+cc "${cflags[@]}" -o "$work/mapwatch" "$here/mapwatch.c" -lX11 -lXext -lXdamage ||
   die "cannot build mapwatch (are libx11-dev, libxext-dev and libxdamage-dev installed?)"
 bare_built=yes
-cc "${cflags[@]}" -o "$tmp/bare_window" "$here/bare_window.c" -lX11 || bare_built=no
+cc "${cflags[@]}" -o "$work/bare_window" "$here/bare_window.c" -lX11 || bare_built=no
 
 # --- the X server ------------------------------------------------------------
 if [ -z "${DISPLAY:-}" ]; then
   command -v Xvfb >/dev/null || die "Xvfb is missing (apt-get install xvfb)"
-  # -displayfd: Xvfb takes the first free display number and writes it out
-  # once it accepts clients, so there is neither a clash with another server
-  # nor a guess at how long it takes to start. -noreset: a server that
-  # resets when its last client leaves turns the next one away for a moment,
-  # and between two runs no client is left.
   # -br: a black root, which a window mapped before its first picture shows.
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp -noreset 3>"$tmp/display" \
-    >"$tmp/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for ((i = 0; i < 200; ++i)); do
-    [ -s "$tmp/display" ] && break
-    alive "$xvfb_pid" || break
-    sleep 0.05
-  done
-  [ -s "$tmp/display" ] || die "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-  DISPLAY=":$(head -n1 "$tmp/display")"
-  export DISPLAY
+  x_server 1280x1024 -br
 fi
 xdpyinfo >/dev/null 2>&1 || die "cannot reach the X server $DISPLAY"
 
@@ -159,12 +135,12 @@ xdpyinfo >/dev/null 2>&1 || die "cannot reach the X server $DISPLAY"
 #   an error message in place of its window.
 # A session bus is started afresh for each run, before the clock starts
 # (KDE's programs register a name on it, and end when there is no bus).
-mkdir -p "$tmp/home" "$tmp/runtime" && chmod 700 "$tmp/runtime"
+mkdir -p "$work/home" "$work/runtime" && chmod 700 "$work/runtime"
 prog_env=(
   -u WAYLAND_DISPLAY -u SESSION_MANAGER -u XDG_SESSION_TYPE
-  HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/runtime"
-  XDG_CONFIG_HOME="$tmp/home/.config" XDG_CACHE_HOME="$tmp/home/.cache"
-  XDG_DATA_HOME="$tmp/home/.local/share"
+  HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime"
+  XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+  XDG_DATA_HOME="$work/home/.local/share"
   GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
   QT_QPA_PLATFORM=xcb GDK_BACKEND=x11 SDL_VIDEODRIVER=x11
   KDE_DEBUG=1 LC_ALL=C.UTF-8
@@ -222,24 +198,20 @@ run_once() { # NAME SHOT_FILE_OR_EMPTY COMMAND...
   local name=$1 shot=$2
   shift 2
   run_no=$((run_no + 1))
-  local id="$tag-$run_no" res="$tmp/result.$run_no" addr_file="$tmp/bus.$run_no"
+  local id="$tag-$run_no" res="$work/result.$run_no" addr_file="$work/bus.$run_no"
   r_status="" r_ms="" r_map_ms="" r_title="" r_rss_kb="" r_pss_kb="" r_cpu_pct="" r_help_pss_kb=0 r_help_names=""
 
   # The session bus, started and ready before the clock starts: on a desktop
   # it is there before any game is. Not --fork: this shell owns and reaps it.
   env "${prog_env[@]}" MORVIKANTA_BENCH_RUN="$id" dbus-daemon --session --nofork --nopidfile \
-    --address="unix:tmpdir=$tmp" --print-address=3 3>"$addr_file" >/dev/null 2>&1 &
+    --address="unix:tmpdir=$work" --print-address=3 3>"$addr_file" >/dev/null 2>&1 &
   bus_pid=$!
-  local i
-  for ((i = 0; i < 100; ++i)); do
-    [ -s "$addr_file" ] && break
-    sleep 0.05
-  done
-  local addr
+  wait_until "the session bus" test -s "$addr_file"
+  local i addr
   addr=$(head -n1 "$addr_file")
 
   env "${prog_env[@]}" MORVIKANTA_BENCH_RUN="$id" DBUS_SESSION_BUS_ADDRESS="$addr" \
-    "$tmp/mapwatch" $((TIMEOUT_S * 1000)) "$tmp/$name.log" "$@" >"$res" &
+    "$work/mapwatch" $((TIMEOUT_S * 1000)) "$work/$name.log" "$@" >"$res" &
   local watcher=$!
 
   # The watcher answers within TIMEOUT_S; the margin is for a loaded machine.
@@ -284,7 +256,7 @@ run_once() { # NAME SHOT_FILE_OR_EMPTY COMMAND...
     r_cpu_pct=$(awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$IDLE_S" \
       'BEGIN { printf "%.2f", 100 * d / hz / s }')
     if [ -n "$shot" ]; then
-      import -window "$win" "$shot" 2>>"$tmp/$name.log" ||
+      import -window "$win" "$shot" 2>>"$work/$name.log" ||
         echo "window_compare: no screenshot of $name" >&2
     fi
   fi
@@ -312,7 +284,7 @@ command_of() { # NAME: sets cmd
   case $1 in
     morvikanta) cmd=("${ours[@]}") ;;
     morvikanta-before) cmd=("$BEFORE" "${ours[@]:1}") ;;
-    bare-xlib) cmd=("$tmp/bare_window") ;;
+    bare-xlib) cmd=("$work/bare_window") ;;
     # The Debian packages put their games in /usr/games.
     *) cmd=("/usr/games/$1") ;;
   esac
@@ -342,7 +314,7 @@ for name in "${names[@]}"; do
   if [ "$r_status" != ok ]; then
     status[$name]=$r_status
     # What the program said, for a program that shows no window says why.
-    tail -n 5 "$tmp/$name.log" 2>/dev/null | sed "s/^/window_compare: $name: /" >&2
+    tail -n 5 "$work/$name.log" 2>/dev/null | sed "s/^/window_compare: $name: /" >&2
     continue
   fi
   measured+=("$name")
@@ -398,7 +370,7 @@ ratio() { # VALUE REFERENCE
 echo
 echo "Window start, memory and idle CPU; median of $RUNS runs after a warm-up run, the programs in turns"
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(uname -r), $(nproc) CPUs," \
-  "load $(cut -d' ' -f1-3 /proc/loadavg), X server $DISPLAY${xvfb_pid:+ (Xvfb 1280x1024x24)}"
+  "load $(cut -d' ' -f1-3 /proc/loadavg), X server $DISPLAY${x_server:+ (Xvfb 1280x1024x24)}"
 echo "picture: from the start to the window's first picture (map: to its window mapped; shown: from the map" \
   "to the picture); memory ${SETTLE_S} s after the picture; CPU over the next ${IDLE_S} s" \
   "(100 % = one core); ratios: program / $ref"

@@ -9,7 +9,21 @@
 // the bytes and the processor time; and the time from the key to the end of
 // its first frame (the disc shown). Figures before this counted only that
 // first frame. It plays the real program on a pseudo-terminal of its own,
-// with cells of 10x20 pixels, forcing the form with MORVIKANTA_GRAPHICS.
+// with cells of 10x20 pixels, and answers the program's questions as a
+// terminal of the form would: for sixel as xterm does (sixel in its device
+// attributes, colour registers of each picture its own unless set to keep
+// them), but with room for the whole picture; for kitty with kitty's OK;
+// for blocks with neither. --truecolour: COLORTERM=truecolor.
+//
+// In the block form, each move's bytes stand beside the fewest a writer
+// could send for the cells that changed (libvterm shows what the bytes do
+// to the terminal's cells): each changed cell's character once, a colour
+// set where it differs from the cell written before (the shortest SGR, in
+// the colour's form on screen: a system colour, the 256-colour palette or
+// 24-bit), and the cursor moved once per run of changed cells, by the
+// shortest move, or the cells between rewritten where fewer. Dim, which
+// libvterm does not keep, counts nothing; the synchronized-output marks and
+// the cursor's showing are not counted either. So it is a bound from below.
 //
 // The program's state tells when it waits: blocked in poll() with no
 // timeout (/proc/PID/syscall) and nothing left to read is a wait for a key
@@ -24,6 +38,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vterm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -49,6 +65,115 @@ size_t Count(const std::string& s, std::string_view what, size_t from) {
   for (size_t at = s.find(what, from); at != std::string::npos; at = s.find(what, at + what.size())) ++n;
   return n;
 }
+
+// --- the bytes the block form needs at least --------------------------------
+
+int Digits(int n) { return n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+// A cell as it shows: a space only its background.
+struct Shown {
+  uint32_t ch = ' ';
+  VTermColor fg{}, bg{};
+  bool bold = false;
+};
+
+bool SameColour(const VTermColor& a, const VTermColor& b) {
+  if ((a.type & VTERM_COLOR_DEFAULT_MASK) || (b.type & VTERM_COLOR_DEFAULT_MASK)) {
+    return (a.type & VTERM_COLOR_DEFAULT_MASK) == (b.type & VTERM_COLOR_DEFAULT_MASK);
+  }
+  if (VTERM_COLOR_IS_INDEXED(&a) || VTERM_COLOR_IS_INDEXED(&b)) {
+    return VTERM_COLOR_IS_INDEXED(&a) && VTERM_COLOR_IS_INDEXED(&b) && a.indexed.idx == b.indexed.idx;
+  }
+  return a.rgb.red == b.rgb.red && a.rgb.green == b.rgb.green && a.rgb.blue == b.rgb.blue;
+}
+
+bool SameCell(const Shown& a, const Shown& b) {
+  return a.ch == b.ch && SameColour(a.bg, b.bg) &&
+         (a.ch == ' ' || (SameColour(a.fg, b.fg) && a.bold == b.bold));
+}
+
+// The length of the SGR parameters that set `c`: 39, 34, 94, 38;5;n, 38;2;r;g;b.
+int ColourLength(const VTermColor& c) {
+  if (c.type & VTERM_COLOR_DEFAULT_MASK) return 2;
+  if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx < 16 ? 2 : 5 + Digits(c.indexed.idx);
+  return 8 + Digits(c.rgb.red) + Digits(c.rgb.green) + Digits(c.rgb.blue);
+}
+
+size_t Utf8Length(uint32_t ch) { return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4; }
+
+// The terminal's cells after the program's bytes, in libvterm.
+class Cells {
+ public:
+  Cells(int columns, int rows) : columns_(columns), rows_(rows), vt_(vterm_new(rows, columns)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Cells() { vterm_free(vt_); }
+  Cells(const Cells&) = delete;
+  Cells& operator=(const Cells&) = delete;
+
+  void Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  std::vector<Shown> Now() const {
+    std::vector<Shown> cells;
+    for (int r = 0; r < rows_; ++r) {
+      for (int c = 0; c < columns_; ++c) {
+        VTermScreenCell cell;
+        vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
+        cells.push_back({cell.chars[0] ? cell.chars[0] : ' ', cell.fg, cell.bg, cell.attrs.bold != 0});
+      }
+    }
+    return cells;
+  }
+
+  // The fewest bytes that bring the terminal from `before` to `after`.
+  size_t Needed(const std::vector<Shown>& before, const std::vector<Shown>& after) const {
+    size_t bytes = 0;
+    int atColumn = -1, atRow = -1;  // where the last changed cell left the cursor
+    std::optional<Shown> pen;       // the colours set, where any are
+    for (int r = 0; r < rows_; ++r) {
+      for (int c = 0; c < columns_; ++c) {
+        const size_t i = static_cast<size_t>(r * columns_ + c);
+        const Shown& cell = after[i];
+        if (SameCell(before[i], cell)) continue;
+        if (r != atRow || c != atColumn) bytes += MoveLength(atColumn, atRow, c, r);
+        if (pen) {
+          int params = 0, length = 0;
+          if (!SameColour(pen->bg, cell.bg)) ++params, length += ColourLength(cell.bg);
+          if (cell.ch != ' ' && !SameColour(pen->fg, cell.fg)) ++params, length += ColourLength(cell.fg);
+          if (cell.ch != ' ' && pen->bold != cell.bold) ++params, length += cell.bold ? 1 : 2;
+          if (params > 0) bytes += static_cast<size_t>(3 + length + params - 1);
+        }
+        if (!pen || cell.ch != ' ') pen = cell;
+        pen->bg = cell.bg;
+        bytes += Utf8Length(cell.ch);
+        atColumn = c + 1;
+        atRow = r;
+      }
+    }
+    return bytes;
+  }
+
+ private:
+  // The shortest move there, or the skipped cells rewritten (a byte each at
+  // least).
+  static size_t MoveLength(int fromColumn, int fromRow, int toColumn, int toRow) {
+    if (fromRow < 0) return static_cast<size_t>(3 + Digits(toRow + 1) + 1 + Digits(toColumn + 1));
+    const int absolute = 3 + Digits(toRow + 1) + (toColumn > 0 ? 1 + Digits(toColumn + 1) : 0);
+    const int dr = std::abs(toRow - fromRow), dc = std::abs(toColumn - fromColumn);
+    const int vertical = dr == 0 ? 0 : 3 + (dr > 1 ? Digits(dr) : 0);
+    int along = dc == 0 ? 0 : toColumn == 0 ? 1 : 3 + (dc > 1 ? Digits(dc) : 0);
+    if (dr == 0 && toColumn > fromColumn) along = std::min(along, dc);
+    return static_cast<size_t>(std::min(absolute, vertical + along));
+  }
+
+  int columns_, rows_;
+  VTerm* vt_;
+  VTermScreen* screen_;
+};
+
+// --- the program on a pseudo-terminal ------------------------------------------
 
 struct Child {
   pid_t pid = -1;
@@ -123,7 +248,7 @@ struct Child {
   }
 };
 
-Child Start(const char* program, const char* form, int columns, int rows) {
+Child Start(const char* program, bool truecolour, int columns, int rows) {
   winsize ws{};
   ws.ws_col = static_cast<unsigned short>(columns);
   ws.ws_row = static_cast<unsigned short>(rows);
@@ -132,9 +257,15 @@ Child Start(const char* program, const char* form, int columns, int rows) {
   Child c;
   c.pid = forkpty(&c.fd, nullptr, nullptr, &ws);
   if (c.pid == 0) {
-    setenv("MORVIKANTA_GRAPHICS", form, 1);
+    unsetenv("MORVIKANTA_GRAPHICS");
+    unsetenv("TMUX");
+    unsetenv("STY");
     setenv("TERM", "xterm-256color", 1);
-    unsetenv("COLORTERM");
+    if (truecolour) {
+      setenv("COLORTERM", "truecolor", 1);
+    } else {
+      unsetenv("COLORTERM");
+    }
     execl(program, program, "--sound=off", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -151,6 +282,7 @@ void Finish(Child& c) {
 struct Move {
   int frames = 0;
   size_t bytes = 0;
+  size_t needed = 0;        // blocks: the fewest bytes for the cells that changed
   double cpuMs = 0;         // the program's processor time from the key until it waits again
   double wallMs = 0;        // from writing the key until it waits again, all written (to about 5 ms)
   double firstFrameMs = 0;  // from writing the key to reading the end of its first frame
@@ -164,11 +296,30 @@ double Median(std::vector<double> v) {
 
 double Max(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); }
 
-void PlayOne(const char* program, const char* form, int columns, int rows) {
+// The answers to the program's start-up questions (the device attributes
+// asked last) of a terminal of `form`.
+bool Answer(Child& c, std::string_view form) {
+  const auto start = Clock::now();
+  while (c.out.find("\x1b[c") == std::string::npos) {
+    if (Ms(Clock::now() - start) > 10000) return false;
+    c.Read(5);
+  }
+  const std::string answers = form == "kitty"   ? "\x1b_Gi=31;OK\x1b\\\x1b[?62;22c"
+                              : form == "sixel" ? "\x1b[?2;0;4000;4000S\x1b[?1070;1$y\x1b[?63;4c"
+                                                : "\x1b[?62;22c";
+  return write(c.fd, answers.data(), answers.size()) == static_cast<ssize_t>(answers.size());
+}
+
+void PlayOne(const char* program, const char* form, bool truecolour, int columns, int rows) {
   const auto started = Clock::now();
-  Child c = Start(program, form, columns, rows);
+  Child c = Start(program, truecolour, columns, rows);
   if (c.pid < 0) {
     std::printf("%s %dx%d: cannot start the program\n", form, columns, rows);
+    return;
+  }
+  if (!Answer(c, form)) {
+    std::printf("%s %dx%d: the program asked nothing\n", form, columns, rows);
+    Finish(c);
     return;
   }
   if (!c.UntilWaiting(-1, 10000)) {
@@ -193,13 +344,22 @@ void PlayOne(const char* program, const char* form, int columns, int rows) {
   const size_t boardBytes = c.out.size() - from;
 
   std::printf("%s at %dx%d: the board %zu B in %zu frames\n"
-              "  move  frames  bytes/frame  cpu ms  cpu ms/frame  wall ms  first frame ms\n",
+              "  move  frames  bytes  at least  bytes/frame  cpu ms  cpu ms/frame  wall ms  first frame ms\n",
               form, columns, rows, boardBytes, boardFrames);
+  // The block form's cells as the terminal shows them, fed up to `fed`.
+  const bool blocks = std::string_view(form) == "blocks";
+  Cells cells(columns, rows);
+  size_t fed = 0;
+  auto feed = [&](size_t to) {
+    cells.Feed(std::string_view(c.out).substr(fed, to - fed));
+    fed = to;
+  };
   std::vector<Move> moves;
   const std::string keys = "dcebfag";
   bool over = false;
   for (int i = 0; i < 100 && !over; ++i) {
     from = c.out.size();
+    if (blocks) feed(from);
     const char key = keys[static_cast<size_t>(i) % keys.size()];
     std::tie(cpu0, runs0) = c.Cpu();
     // The clock starts before the write: the program, woken by the key, may
@@ -222,14 +382,28 @@ void PlayOne(const char* program, const char* form, int columns, int rows) {
     const double cpuMs = static_cast<double>(c.Cpu().first - cpu0) / 1e6;
     const size_t frames = Count(c.out, kFrameEnd, from);
     if (firstMs < 0 || frames == 0) continue;
-    const Move m{static_cast<int>(frames), c.out.size() - from, cpuMs, wallMs, firstMs};
-    std::printf("  %4zu  %6d  %11.0f  %6.3f  %12.3f  %7.1f  %14.2f%s\n", moves.size() + 1, m.frames,
-                static_cast<double>(m.bytes) / m.frames, m.cpuMs, m.cpuMs / m.frames, m.wallMs, m.firstFrameMs,
+    size_t needed = 0;
+    if (blocks) {
+      std::vector<Shown> before = cells.Now();
+      for (size_t end = c.out.find(kFrameEnd, from); end != std::string::npos; end = c.out.find(kFrameEnd, end + 1)) {
+        feed(end + kFrameEnd.size());
+        std::vector<Shown> after = cells.Now();
+        needed += cells.Needed(before, after);
+        before = std::move(after);
+      }
+    }
+    const Move m{static_cast<int>(frames), c.out.size() - from, needed, cpuMs, wallMs, firstMs};
+    std::printf("  %4zu  %6d  %5zu  %8s  %11.0f  %6.3f  %12.3f  %7.1f  %14.2f%s\n", moves.size() + 1, m.frames,
+                m.bytes, blocks ? std::to_string(m.needed).c_str() : "-", static_cast<double>(m.bytes) / m.frames,
+                m.cpuMs, m.cpuMs / m.frames, m.wallMs, m.firstFrameMs,
                 over ? "  (the game's end: timed to the tune, left out)" : "");
     if (!over) moves.push_back(m);
   }
-  std::vector<double> frames, cpu, wall, first, bytesPerFrame, cpuPerFrame;
+  std::vector<double> frames, cpu, wall, first, bytesPerFrame, cpuPerFrame, bytes, needed, ratio;
   for (const Move& m : moves) {
+    bytes.push_back(static_cast<double>(m.bytes));
+    needed.push_back(static_cast<double>(m.needed));
+    if (m.needed > 0) ratio.push_back(static_cast<double>(m.bytes) / static_cast<double>(m.needed));
     frames.push_back(m.frames);
     cpu.push_back(m.cpuMs);
     wall.push_back(m.wallMs);
@@ -240,22 +414,45 @@ void PlayOne(const char* program, const char* form, int columns, int rows) {
   std::printf("  %s %dx%d: %zu moves; per key: frames median %.0f, processor time median %.3f ms, max %.3f ms, "
               "wall time median %.1f ms; per changed frame: bytes median %.0f, max %.0f, processor time median "
               "%.3f ms, max %.3f ms; key to its first frame median %.2f ms; a waiting menu used %.1f ms of "
-              "processor time in 1 s; start to the menu %.1f ms, %ld kB resident at most\n\n",
+              "processor time in 1 s; start to the menu %.1f ms, %ld kB resident at most; per key: bytes median "
+              "%.0f, max %.0f",
               form, columns, rows, moves.size(), Median(frames), Median(cpu), Max(cpu), Median(wall),
               Median(bytesPerFrame), Max(bytesPerFrame), Median(cpuPerFrame), Max(cpuPerFrame), Median(first), idleMs,
-              startMs, rssKb);
+              startMs, rssKb, Median(bytes), Max(bytes));
+  if (blocks) {
+    std::printf(", at least median %.0f for the cells that changed (bytes over that: median %.2f, max %.2f)",
+                Median(needed), Median(ratio), Max(ratio));
+  }
+  std::printf("\n\n");
   Finish(c);
 }
 
 }  // namespace
 
+// terminal_bench [PROGRAM [--truecolour] [COLUMNSxROWS ...]]: 80x25 and
+// 200x60 by default.
 int main(int argc, char** argv) {
   const char* program = argc > 1 ? argv[1] : MORVIKANTA_BINARY;
+  std::vector<std::pair<int, int>> sizes;
+  bool truecolour = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--truecolour") {
+      truecolour = true;
+      continue;
+    }
+    int columns = 0, rows = 0;
+    if (std::sscanf(argv[i], "%dx%d", &columns, &rows) != 2 || columns < 1 || rows < 1) {
+      std::fprintf(stderr, "terminal_bench: a size is COLUMNSxROWS, not '%s'\n", argv[i]);
+      return 2;
+    }
+    sizes.emplace_back(columns, rows);
+  }
+  if (sizes.empty()) sizes = {{80, 25}, {200, 60}};
   std::printf("Whole games on pseudo-terminals of 10x20 pixel cells. A move is all that the person's key sets off:\n"
               "its disc, the click, the program's think, reply and click, and the texts after it, until the program\n"
               "waits for the next key with nothing left to write; a frame is one synchronized update of the terminal.\n\n");
-  for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 60}}) {
-    for (const char* form : {"blocks", "sixel", "kitty"}) PlayOne(program, form, columns, rows);
+  for (const auto& [columns, rows] : sizes) {
+    for (const char* form : {"blocks", "sixel", "kitty"}) PlayOne(program, form, truecolour, columns, rows);
   }
   return 0;
 }

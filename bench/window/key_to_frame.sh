@@ -7,23 +7,17 @@
 # libxdamage-dev and libxtst-dev.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/lib.sh
+. "$here/../../tests/lib.sh"
 program=$(realpath "${1:-$here/../../build-gcc/morvikanta}")
-tmp=$(mktemp -d)
-xvfb=
-game=
-cleanup() {
-  if [ -n "$game" ]; then kill "$game" 2>/dev/null; wait "$game" 2>/dev/null || true; fi
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true; fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-cc -std=c11 -O2 -Wall -Wextra -Werror -o "$tmp/keyframe" "$here/keyframe.c" -lX11 -lXdamage -lXtst
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$tmp/display")"
-(cd "$(dirname "$program")" && exec "$program" --frontend=window --sound=off 2>/dev/null) &
+cc -std=c11 -O2 -Wall -Wextra -Werror -o "$work/keyframe" "$here/keyframe.c" -lX11 -lXdamage -lXtst
+x_server 1280x1024
+# (A state folder of its own: the first window's size, not one remembered.)
+(cd "$(dirname "$program")" && XDG_STATE_HOME=$work/state exec "$program" --frontend=window --sound=off 2>/dev/null) &
 game=$!
-window=$(xdotool search --sync --onlyvisible --pid "$game" 2>/dev/null | head -1)
-sleep 1
-"$tmp/keyframe" "$window" 1 30 150
+at_exit 'reap "$game"'
+wait_until "the program's window" window_of "$game" "the program"
+# The menu waits for a key once the title names the keys.
+menu_waits() { [[ $(xdotool getwindowname "$window" 2>/dev/null) == "MORVIKANTA - "* ]]; }
+wait_until "the menu" menu_waits
+"$work/keyframe" "$window" 1 30 150

@@ -10,19 +10,14 @@
 # probes are added for the run and taken away again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=tests/lib.sh
+. "$here/../../tests/lib.sh"
 program=$(realpath "${1:-$here/../../build/morvikanta}")
 runs=${RUNS:-15}
 sdl=$(realpath /usr/lib/*/libSDL2-2.0.so.0 | head -n1)
 libc=$(realpath /lib/*/libc.so.6 | head -n1)
-tmp=$(mktemp -d)
-xvfb=
 group=mvkstart$$
-cleanup() {
-  perf probe -q -d "$group:*" 2>/dev/null || true
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true; fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
+at_exit 'perf probe -q -d "$group:*" 2>/dev/null'
 
 # Each step's entry and return.
 calls=(SDL_Init SDL_CreateWindow SDL_GetWindowSurface SDL_ShowWindow SDL_UpdateWindowSurface)
@@ -31,27 +26,22 @@ for call in "${calls[@]}"; do probes+=(-a "$group:$call=$call" -a "$group:${call
 perf probe -q -x "$sdl" "${probes[@]}"
 perf probe -q -x "$libc" -a "$group:dlopen=dlopen" -a "$group:dlopen_done=dlopen%return"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$tmp/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 200); do [ -s "$tmp/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$tmp/display")"
+x_server 1280x1024
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 # Runs the program until its first picture is shown: its trace has the menu's
 # last call once the program waits for a key, after the picture.
+menu_waits() { [ "$(tail -n1 "$work/trace" 2>/dev/null)" = "MoveCursor 3 8" ]; }
 for ((run = 0; run < runs; ++run)); do
-  rm -rf "$tmp/state" "$tmp/trace"
+  rm -rf "$work/state" "$work/trace"
   (cd "$(dirname "$program")" &&
-    XDG_STATE_HOME=$tmp/state exec perf record -q -e "$group:*" -e sched:sched_process_exec -o "$tmp/run$run.data" \
-      -- "$program" --frontend=window --sound=off --trace "$tmp/trace" >/dev/null 2>&1) &
+    XDG_STATE_HOME=$work/state exec perf record -q -e "$group:*" -e sched:sched_process_exec -o "$work/run$run.data" \
+      -- "$program" --frontend=window --sound=off --trace "$work/trace" >/dev/null 2>&1) &
   recorder=$!
-  for _ in $(seq 600); do
-    [ "$(tail -n1 "$tmp/trace" 2>/dev/null)" = "MoveCursor 3 8" ] && break
-    sleep 0.01
-  done
+  wait_until "the menu of run $run" menu_waits
   kill -TERM "$(pgrep -P "$recorder")" 2>/dev/null || true
   wait "$recorder" 2>/dev/null || true
-  perf script -i "$tmp/run$run.data" -F time,event 2>/dev/null >"$tmp/run$run.txt"
+  perf script -i "$work/run$run.data" -F time,event 2>/dev/null >"$work/run$run.txt"
 done
 
 # Each run's steps in ms: from the exec to SDL's loading, the loading, each
@@ -77,7 +67,7 @@ for ((run = 0; run < runs; ++run)); do
       steps += at["SDL_ShowWindow"] - at["SDL_GetWindowSurface_done"]
       printf "rest %.2f\n", total - steps * ms
       printf "total %.2f\n", total
-    }' "$tmp/run$run.txt"
+    }' "$work/run$run.txt"
 done | awk -v runs="$runs" '
   { if (!($1 in n)) order[++k] = $1; v[$1, ++n[$1]] = $2 }
   END {

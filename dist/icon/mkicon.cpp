@@ -43,7 +43,12 @@ int main(int argc, char** argv) {
     }
     std::string bytes;
     if (form == "png") {
-      bytes = mvk::EncodePngRgba(size, size, mvk::DrawIcon(size));
+      const auto png = mvk::EncodePngRgba(size, size, mvk::DrawIcon(size));
+      if (!png) {
+        std::cerr << "mkicon: " << png.Why().message << "\n";
+        return 1;
+      }
+      bytes = *png;
     } else if (form == "svg") {
       bytes = mvk::IconSvg(size);
     } else if (form == "cpp") {
@@ -54,7 +59,7 @@ int main(int argc, char** argv) {
     }
     std::ofstream out(argv[i + 2], std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (bytes.empty() || !out.flush()) {
+    if (!out.flush()) {
       std::cerr << "mkicon: cannot write " << argv[i + 2] << "\n";
       return 1;
     }

@@ -61,13 +61,13 @@ std::string WhereTheDriverBelongs(const std::vector<std::string>& files) {
   std::string line = std::string("the graphics driver file ") + kDriverFileName + " was looked for in ";
   for (size_t i = 0; i < folders.size(); ++i) {
     if (i > 0) line += ", ";
-    line += folders[i].empty() ? std::string("the current folder") : Shown(folders[i].string());
+    line += folders[i].empty() ? std::string("the current folder") : SafeForMessage(folders[i].string());
     if (!ec && folders[i] == here.lexically_normal()) line += " (the current folder)";
   }
 #ifdef MORVIKANTA_DATA_DIR
   std::filesystem::path home = std::filesystem::path(MORVIKANTA_DATA_DIR).lexically_normal();
   if (home.has_relative_path() && !home.has_filename()) home = home.parent_path();
-  line += "; it belongs in " + Shown(home.string()) + ", where installing the program puts it";
+  line += "; it belongs in " + SafeForMessage(home.string()) + ", where installing the program puts it";
 #else
   line += "; it belongs beside the program";
 #endif
@@ -86,7 +86,8 @@ Result<GraphicsDriver, DriverMissing> FindDriver(const std::vector<std::string>&
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
       if (errno != ENOENT && errno != ENOTDIR) {
-        faults.push_back("cannot read the graphics driver file '" + Shown(file) + "': " + std::strerror(errno));
+        faults.push_back("cannot read the graphics driver file '" + SafeForMessage(file) +
+                         "': " + std::strerror(errno));
       }
       continue;
     }
@@ -112,9 +113,9 @@ Result<GraphicsDriver, DriverMissing> FindDriver(const std::vector<std::string>&
     auto driver = readError ? std::nullopt : DecodeDriver(bytes);
     if (driver) return std::move(*driver);
     anyThere = true;
-    faults.push_back(readError ? "cannot read the graphics driver file '" + Shown(file) +
+    faults.push_back(readError ? "cannot read the graphics driver file '" + SafeForMessage(file) +
                                      "': " + std::strerror(readError)
-                               : "the graphics driver file '" + Shown(file) + "' is damaged");
+                               : "the graphics driver file '" + SafeForMessage(file) + "' is damaged");
   }
   faults.push_back(WhereTheDriverBelongs(files));
   return DriverMissing{anyThere ? DriverMissing::kInvalidDriver : DriverMissing::kFileNotFound, std::move(faults)};

@@ -1,15 +1,15 @@
 #include "platform/driver/fonttext.h"
 
 #include <cstdio>
+#include <string>
 
 namespace mvk {
 
-bool ParseFontText(std::istream& in, int rowsPerGlyph, std::vector<uint8_t>& rows, std::string& error) {
+Result<std::vector<uint8_t>> ParseFontText(std::istream& in, int rowsPerGlyph) {
   if (rowsPerGlyph < 1 || rowsPerGlyph > 64) {
-    error = "a glyph has 1 to 64 rows, not " + std::to_string(rowsPerGlyph);
-    return false;
+    return Failure{"a glyph has 1 to 64 rows, not " + std::to_string(rowsPerGlyph)};
   }
-  rows.assign(256 * static_cast<size_t>(rowsPerGlyph), 0);
+  std::vector<uint8_t> rows(256 * static_cast<size_t>(rowsPerGlyph), 0);
   std::string line;
   int lineNo = 0;
   int code = 0;
@@ -23,15 +23,13 @@ bool ParseFontText(std::istream& in, int rowsPerGlyph, std::vector<uint8_t>& row
       char header[16];
       std::snprintf(header, sizeof header, "0x%02X", code);
       if (code > 255 || line != header) {
-        error = where + "expected the header " + (code > 255 ? std::string("(none, 256 glyphs read)") : header);
-        return false;
+        return Failure{where + "expected the header " + (code > 255 ? std::string("(none, 256 glyphs read)") : header)};
       }
       row = 0;
       continue;
     }
     if (line.size() != 8 || line.find_first_not_of("#.") != std::string::npos) {
-      error = where + "a glyph row is eight '#' or '.'";
-      return false;
+      return Failure{where + "a glyph row is eight '#' or '.'"};
     }
     uint8_t bits = 0;
     for (int i = 0; i < 8; ++i) {
@@ -43,11 +41,8 @@ bool ParseFontText(std::istream& in, int rowsPerGlyph, std::vector<uint8_t>& row
       ++code;
     }
   }
-  if (code != 256) {
-    error = "the font ends after " + std::to_string(code) + " of 256 glyphs";
-    return false;
-  }
-  return true;
+  if (code != 256) return Failure{"the font ends after " + std::to_string(code) + " of 256 glyphs"};
+  return rows;
 }
 
 }  // namespace mvk

@@ -7,15 +7,15 @@
 
 #include <cstdint>
 #include <istream>
-#include <string>
 #include <vector>
+
+#include "platform/os/result.h"
 
 namespace mvk {
 
-// Reads a font of `rowsPerGlyph` rows per glyph into `rows`: 256 glyphs one
-// after another, one byte per pixel row, top row first, bit 7 the leftmost
-// pixel. On bad input returns false and says where in `error`. A glyph has
-// 1 to 64 rows.
-bool ParseFontText(std::istream& in, int rowsPerGlyph, std::vector<uint8_t>& rows, std::string& error);
+// Reads a font of `rowsPerGlyph` rows per glyph: 256 glyphs one after
+// another, one byte per pixel row, top row first, bit 7 the leftmost pixel.
+// A failure on bad input says where. A glyph has 1 to 64 rows.
+Result<std::vector<uint8_t>> ParseFontText(std::istream& in, int rowsPerGlyph);
 
 }  // namespace mvk

@@ -24,20 +24,19 @@ int main(int argc, char** argv) {
   }
   mvk::GraphicsDriver driver;
   driver.palette = mvk::kStandardPalette;
-  std::string error;
-  std::vector<uint8_t> rows;
-  if (!mvk::ParseFontText(fontFile, 8, rows, error)) {
-    std::cerr << "mkdriver: " << argv[1] << ": " << error << "\n";
+  const auto rows = mvk::ParseFontText(fontFile, 8);
+  if (!rows) {
+    std::cerr << "mkdriver: " << argv[1] << ": " << rows.Why().message << "\n";
     return 1;
   }
   for (size_t code = 0; code < 256; ++code) {
-    for (size_t row = 0; row < 8; ++row) driver.font[code][row] = rows[code * 8 + row];
+    for (size_t row = 0; row < 8; ++row) driver.font[code][row] = (*rows)[code * 8 + row];
   }
 
   std::ifstream romFile(argv[2]);
-  std::vector<uint8_t> rom;
-  if (!romFile || !mvk::ParseFontText(romFile, 16, rom, error)) {
-    std::cerr << "mkdriver: " << argv[2] << ": " << (romFile ? error : "cannot read it") << "\n";
+  const auto rom = romFile ? mvk::ParseFontText(romFile, 16) : mvk::Failure{"cannot read it"};
+  if (!rom) {
+    std::cerr << "mkdriver: " << argv[2] << ": " << rom.Why().message << "\n";
     return 1;
   }
   const std::vector<uint8_t> bytes = mvk::EncodeDriver(driver);
@@ -50,7 +49,7 @@ int main(int argc, char** argv) {
          "namespace mvk {\n\nconst Font8x16& RomFont() {\n  static const Font8x16 font = {{\n";
   for (size_t code = 0; code < 256; ++code) {
     src << "      {{";
-    for (size_t i = 0; i < 16; ++i) src << (i ? ", " : "") << static_cast<int>(rom[code * 16 + i]);
+    for (size_t i = 0; i < 16; ++i) src << (i ? ", " : "") << static_cast<int>((*rom)[code * 16 + i]);
     src << "}},\n";
   }
   src << "  }};\n  return font;\n}\n\n}  // namespace mvk\n";

@@ -76,7 +76,8 @@ Result<std::vector<KeyItem>> ParseKeyScript(std::string_view s) {
           // The whole character after the '\', however many bytes it has.
           size_t next = start + 1;
           const bool whole = NextCharacter(s, next).has_value();
-          return fail("unknown escape '\\" + Shown(s.substr(start + 1, whole ? next - start - 1 : 1)) + "'", start);
+          return fail("unknown escape '\\" + SafeForMessage(s.substr(start + 1, whole ? next - start - 1 : 1)) + "'",
+                      start);
         }
       }
     } else if (s[at] == '{') {
@@ -104,7 +105,7 @@ Result<std::vector<KeyItem>> ParseKeyScript(std::string_view s) {
         pendingWait = static_cast<int32_t>(ms);
         continue;
       } else {
-        return fail("unknown item '{" + Shown(body) + "}'", start);
+        return fail("unknown item '{" + SafeForMessage(body) + "}'", start);
       }
     } else {
       const auto c = NextCharacter(s, at);
@@ -113,7 +114,7 @@ Result<std::vector<KeyItem>> ParseKeyScript(std::string_view s) {
       if (!code) {
         std::string shown;
         AppendUtf8(shown, *c);
-        return fail("a character without a code page 437 code ('" + Shown(shown) + "')", start);
+        return fail("a character without a code page 437 code ('" + SafeForMessage(shown) + "')", start);
       }
       item.key = KeyEvent::Char(*code);
     }

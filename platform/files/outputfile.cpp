@@ -45,16 +45,16 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// Writes all of `bytes` at the descriptor's offset; 0, or the error.
-int WriteAll(int fd, const std::string& bytes) {
+// Writes all of `bytes` at the descriptor's offset.
+Result<Done, SystemError> WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    if (n <= 0) return SystemError{n < 0 ? errno : ENOSPC};
     done += static_cast<size_t>(n);
   }
-  return 0;
+  return kDone;
 }
 
 // Why a device or pipe opened without waiting is not there to write to.
@@ -72,7 +72,7 @@ std::string NotThere(const std::string& path) {
 }  // namespace
 
 Result<FileIdentity> IdentifyOutput(const std::string& path) {
-  const std::string shown = "'" + Shown(path) + "'";
+  const std::string shown = "'" + SafeForMessage(path) + "'";
   std::string target = path;
   for (int link = 0; link < kMaxLinks; ++link) {
     FileIdentity id;
@@ -167,8 +167,9 @@ std::optional<int> NamedDescriptor(const std::string& path) {
   return std::nullopt;
 }
 
-std::string OutputFile::FailureLine(const std::string& what, int err) const {
-  return what + " the " + option_ + " '" + Shown(path_) + "': " + std::strerror(err);
+Failure OutputFile::FailureOf(const std::string& what, int err) const {
+  return Failure{what + " the " + option_ + " '" + SafeForMessage(path_) + "': " + std::strerror(err),
+                 kExitOutputFailed};
 }
 
 Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& option, const std::string& path, Mode mode) {
@@ -177,7 +178,7 @@ Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& option, 
   out->path_ = path;
   out->mode_ = mode;
   const auto cannot = [&](const std::string& why) {
-    return Failure{"cannot write the " + option + " '" + Shown(path) + "': " + why};
+    return Failure{"cannot write the " + option + " '" + SafeForMessage(path) + "': " + why};
   };
 
   int fd = -1;
@@ -328,61 +329,63 @@ bool OutputFile::MakeRoom(int64_t at, int64_t count) {
 }
 
 // The whole of `bytes` in a new file beside the target, with the old file's
-// owner and mode, renamed over it: 0, or the error (EPERM: the new file
-// cannot be the old one's).
-int OutputFile::ReplaceWhole(const std::string& bytes) {
+// owner and mode, renamed over it (EPERM: the new file cannot be the old
+// one's).
+Result<Done, SystemError> OutputFile::ReplaceWhole(const std::string& bytes) {
   const auto [folder, name] = SplitPath(target_);
   std::string temp = folder + "/." + name + ".XXXXXX";
   // A second ending signal would end the process at once, with the new file
   // half made: it waits until the file is renamed or taken away.
   const EndingSignalsHeld held;
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return errno;
-  int err = WriteAll(fd, bytes);
+  if (fd < 0) return SystemError{errno};
+  auto made = WriteAll(fd, bytes);
   struct stat st{};
-  if (err == 0 && hadFile_ && ::fstat(fd, &st) == 0 && (st.st_uid != keepOwner_ || st.st_gid != keepGroup_) &&
+  if (made && hadFile_ && ::fstat(fd, &st) == 0 && (st.st_uid != keepOwner_ || st.st_gid != keepGroup_) &&
       ::fchown(fd, keepOwner_, keepGroup_) != 0) {
-    err = errno;
+    made = SystemError{errno};
   }
   // After the owner, which clears the set-user-ID bits.
-  if (err == 0 && ::fchmod(fd, keepMode_) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), target_.c_str()) != 0) err = errno;
-  if (err != 0) ::unlink(temp.c_str());
-  return err;
+  if (made && ::fchmod(fd, keepMode_) != 0) made = SystemError{errno};
+  if (::close(fd) != 0 && made) made = SystemError{errno};
+  if (made && ::rename(temp.c_str(), target_.c_str()) != 0) made = SystemError{errno};
+  if (!made) ::unlink(temp.c_str());
+  return made;
 }
 
-// The whole of `bytes` into the old file itself, emptied first: 0, or the
-// error.
-int OutputFile::WriteInPlace(const std::string& bytes) {
+// The whole of `bytes` into the old file itself, emptied first.
+Result<Done, SystemError> OutputFile::WriteInPlace(const std::string& bytes) {
   const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
+  if (fd < 0) return SystemError{errno};
   struct stat st{};
-  int err = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
-  if (err == 0 && ::ftruncate(fd, 0) != 0) err = errno;
-  if (err == 0) err = WriteAll(fd, bytes);
-  if (::close(fd) != 0 && err == 0) err = errno;
-  return err;
+  Result<Done, SystemError> written = kDone;
+  if (::fstat(fd, &st) != 0) {
+    written = SystemError{errno};
+  } else if (!S_ISREG(st.st_mode)) {
+    written = SystemError{EINVAL};
+  } else if (::ftruncate(fd, 0) != 0) {
+    written = SystemError{errno};
+  } else {
+    written = WriteAll(fd, bytes);
+  }
+  if (::close(fd) != 0 && written) written = SystemError{errno};
+  return written;
 }
 
-bool OutputFile::WriteWhole(const std::string& bytes, std::string& error) {
+Result<Done> OutputFile::WriteWhole(const std::string& bytes) {
   if (file_) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0) {
-      error = FailureLine("could not write", errno);
-      return false;
+      return FailureOf("could not write", errno);
     }
-    return true;
+    return kDone;
   }
-  int err = inPlace_ ? 0 : ReplaceWhole(bytes);
+  auto written = inPlace_ ? WriteInPlace(bytes) : ReplaceWhole(bytes);
   // A file that cannot be replaced by one of the same owner (or at all, in
   // a folder where only its owner may) is written in place, as it is
   // writable: the picture is whole in memory by now.
-  if (inPlace_ || (err == EPERM && hadFile_)) err = WriteInPlace(bytes);
-  if (err != 0) {
-    error = FailureLine("could not write", err);
-    return false;
-  }
-  return true;
+  if (!written && !inPlace_ && written.Why().code == EPERM && hadFile_) written = WriteInPlace(bytes);
+  if (!written) return FailureOf("could not write", written.Why().code);
+  return kDone;
 }
 
 void OutputFile::CutToLastLine(int64_t end) {
@@ -421,8 +424,8 @@ bool OutputFile::Stalled() {
   }
 }
 
-bool OutputFile::Finish(std::string& error, bool wholeLines) {
-  if (!file_) return true;
+Result<Done> OutputFile::Finish(bool wholeLines) {
+  if (!file_) return kDone;
   if (error_ == 0 && Stalled()) {
     // Dropped unwritten, so that closing does not wait for it either.
     __fpurge(file_);
@@ -436,11 +439,8 @@ bool OutputFile::Finish(std::string& error, bool wholeLines) {
   if (error_ != 0) __fpurge(file_);
   if (std::fclose(file_) != 0 && error_ == 0) error_ = errno;
   file_ = nullptr;
-  if (error_ != 0) {
-    error = FailureLine("could not write the whole of", error_);
-    return false;
-  }
-  return true;
+  if (error_ != 0) return FailureOf("could not write the whole of", error_);
+  return kDone;
 }
 
 }  // namespace mvk

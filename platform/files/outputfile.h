@@ -88,9 +88,9 @@ class OutputFile {
   void Start();
 
   // Stream mode, from Start on: writes to the stream. The first write that
-  // fails is noted, with why, for Finish to report; nothing is written after
-  // it (a write into a pipe whose reader stopped, cut short by an ending
-  // signal, would otherwise block again).
+  // fails is noted, with why, for Finish to give as the output's failure;
+  // nothing is written after it (a write into a pipe whose reader stopped,
+  // cut short by an ending signal, would otherwise block again).
   void Write(const void* data, size_t size) {
     if (error_ == 0 && std::fwrite(data, 1, size, file_) != size) error_ = errno ? errno : EIO;
   }
@@ -126,22 +126,22 @@ class OutputFile {
 
   // AtEnd mode: writes `bytes` whole, beside the target, and renames it over
   // the target (a device or pipe is written directly).
-  bool WriteWhole(const std::string& bytes, std::string& error);
+  Result<Done> WriteWhole(const std::string& bytes);
 
-  // Flushes and closes; false with `error` set (one line) when not all that
+  // Flushes and closes; a failure (one line, status 74) when not all that
   // was written reached the file. Called once, after the last write. With
   // `wholeLines`, a file of the program's own that was cut short (a full
   // disk, a limit on file sizes) is cut back to its last whole line. Once an
   // ending signal has come, a stream that takes nothing more (a pipe whose
   // reader stopped) holds the end back no longer than kStalledDisplayMs:
   // what it did not take is lost, and said so.
-  bool Finish(std::string& error, bool wholeLines = false);
+  Result<Done> Finish(bool wholeLines = false);
 
  private:
   OutputFile() = default;
-  std::string FailureLine(const std::string& what, int err) const;
-  int ReplaceWhole(const std::string& bytes);
-  int WriteInPlace(const std::string& bytes);
+  Failure FailureOf(const std::string& what, int err) const;
+  Result<Done, SystemError> ReplaceWhole(const std::string& bytes);
+  Result<Done, SystemError> WriteInPlace(const std::string& bytes);
   void CutToLastLine(int64_t end);
   bool Stalled();
 

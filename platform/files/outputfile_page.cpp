@@ -45,7 +45,9 @@ Result<std::unique_ptr<OutputFile>> OutputFile::Open(const std::string& option, 
   out->path_ = path;
   out->mode_ = mode;
   out->file_ = ::fopencookie(&out->path_, "w", {nullptr, WriteToPage, nullptr, nullptr});
-  if (!out->file_) return Failure{"cannot write the " + option + " '" + Shown(path) + "': " + std::strerror(errno)};
+  if (!out->file_) {
+    return Failure{"cannot write the " + option + " '" + SafeForMessage(path) + "': " + std::strerror(errno)};
+  }
   return out;
 }
 
@@ -63,16 +65,16 @@ void OutputFile::Rewrite(int64_t, const std::string&) {}
 
 bool OutputFile::MakeRoom(int64_t, int64_t) { return false; }
 
-bool OutputFile::WriteWhole(const std::string& bytes, std::string&) {
+Result<Done> OutputFile::WriteWhole(const std::string& bytes) {
   Write(bytes.data(), bytes.size());
   Flush();
-  return true;
+  return kDone;
 }
 
-bool OutputFile::Finish(std::string&, bool) {
+Result<Done> OutputFile::Finish(bool) {
   if (file_) std::fclose(file_);
   file_ = nullptr;
-  return true;
+  return kDone;
 }
 
 }  // namespace mvk

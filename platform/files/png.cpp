@@ -24,12 +24,12 @@ void Chunk(std::string& out, const char* type, const std::string& data) {
 
 // The PNG of `raw`: each row its filter byte (none) and its pixels, in
 // `colourType` (2: RGB, 6: RGBA), 8 bits a channel.
-std::string Encode(int width, int height, char colourType, const std::string& raw) {
+Result<std::string> Encode(int width, int height, char colourType, const std::string& raw) {
   uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
   std::string packed(packedSize, '\0');
   if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
                 static_cast<uLong>(raw.size()), 6) != Z_OK) {
-    return {};
+    return Failure{"zlib could not pack the picture"};
   }
   packed.resize(packedSize);
 
@@ -46,7 +46,7 @@ std::string Encode(int width, int height, char colourType, const std::string& ra
 
 }  // namespace
 
-std::string EncodePng(const RgbImage& image) {
+Result<std::string> EncodePng(const RgbImage& image) {
   std::string raw;
   raw.reserve(static_cast<size_t>(image.height) * (1 + static_cast<size_t>(image.width) * 3));
   for (int y = 0; y < image.height; ++y) {
@@ -61,7 +61,7 @@ std::string EncodePng(const RgbImage& image) {
   return Encode(image.width, image.height, 2, raw);
 }
 
-std::string EncodePngRgba(int width, int height, const std::vector<uint8_t>& rgba) {
+Result<std::string> EncodePngRgba(int width, int height, const std::vector<uint8_t>& rgba) {
   std::string raw;
   const size_t stride = static_cast<size_t>(width) * 4;
   for (int y = 0; y < height; ++y) {
@@ -79,7 +79,7 @@ namespace mvk {
 
 // A build without zlib (the web page's) makes no PNG: the run's end reports
 // that the screenshot could not be made.
-std::string EncodePng(const RgbImage&) { return {}; }
+Result<std::string> EncodePng(const RgbImage&) { return Failure{"this build makes no PNG"}; }
 
 }  // namespace mvk
 

@@ -127,7 +127,7 @@ Result<Recording> ReadRecording(const std::string& path) {
   const auto text = ReadWholeFile(path, "recording", kMaxScriptBytes);
   if (!text) return text.Why();
   auto recording = ParseRecording(*text);
-  if (!recording) return Failure{"the recording '" + Shown(path) + "' is malformed: " + recording.Why().message};
+  if (!recording) return Failure{"the recording '" + SafeForMessage(path) + "' is malformed: " + recording.Why().message};
   return recording;
 }
 

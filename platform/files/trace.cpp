@@ -10,10 +10,10 @@ void Trace::Attach(std::unique_ptr<OutputFile> file) {
   out_ = file_.get();
 }
 
-bool Trace::Finish(std::string& error) {
+Result<Done> Trace::Finish() {
   out_ = nullptr;
-  if (!file_) return true;
-  const bool whole = file_->Finish(error, /*wholeLines=*/true);
+  if (!file_) return kDone;
+  auto whole = file_->Finish(/*wholeLines=*/true);
   file_.reset();
   return whole;
 }

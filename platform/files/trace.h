@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/files/outputfile.h"
+#include "platform/os/result.h"
 
 namespace mvk {
 
@@ -25,10 +26,10 @@ class Trace {
   void Flush() {
     if (out_) out_->Flush();
   }
-  // Closes the file; false with `error` set (one line) when the trace did
-  // not reach it whole (then it ends on its last whole line, where it is a
-  // file of the program's own). True when there was none.
-  bool Finish(std::string& error);
+  // Closes the file; a failure when the trace did not reach it whole (then
+  // it ends on its last whole line, where it is a file of the program's
+  // own). Done when there was none.
+  Result<Done> Finish();
   // The run starts again: so does its trace, as its file can (OutputFile).
   void StartAgain() {
     if (out_) out_->StartAgain();

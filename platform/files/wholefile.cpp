@@ -12,7 +12,9 @@
 namespace mvk {
 
 Result<std::string> ReadWholeFile(const std::string& path, const std::string& what, size_t limit) {
-  const auto fail = [&](const std::string& why) { return Failure{"cannot read the " + what + " '" + Shown(path) + "': " + why}; };
+  const auto fail = [&](const std::string& why) {
+    return Failure{"cannot read the " + what + " '" + SafeForMessage(path) + "': " + why};
+  };
   int fd;
   while ((fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) < 0 && errno == EINTR && !EndingSignal()) {
   }
@@ -29,7 +31,8 @@ Result<std::string> ReadWholeFile(const std::string& path, const std::string& wh
     }
     if (text.size() + static_cast<size_t>(n) > limit) {
       ::close(fd);
-      return Failure{"the " + what + " '" + Shown(path) + "' is longer than " + std::to_string(limit >> 20) + " MB"};
+      return Failure{"the " + what + " '" + SafeForMessage(path) + "' is longer than " + std::to_string(limit >> 20) +
+                     " MB"};
     }
     text.append(buffer, static_cast<size_t>(n));
   }

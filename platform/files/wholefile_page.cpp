@@ -25,11 +25,11 @@ namespace mvk {
 Result<std::string> ReadWholeFile(const std::string& path, const std::string& what, size_t limit) {
   int size = 0;
   char* bytes = WebPageInput(path.c_str(), &size);
-  if (!bytes) return Failure{"cannot read the " + what + " '" + Shown(path) + "': the page has no such file"};
+  if (!bytes) return Failure{"cannot read the " + what + " '" + SafeForMessage(path) + "': the page has no such file"};
   std::string text(bytes, static_cast<size_t>(size));
   std::free(bytes);
   if (text.size() > limit) {
-    return Failure{"the " + what + " '" + Shown(path) + "' is longer than " + std::to_string(limit >> 20) + " MB"};
+    return Failure{"the " + what + " '" + SafeForMessage(path) + "' is longer than " + std::to_string(limit >> 20) + " MB"};
   }
   return text;
 }

@@ -5,7 +5,7 @@
 namespace mvk {
 
 std::string SoundChoice::NoDeviceLine(const std::string& why) {
-  return "--sound=on, but no sound device opens (" + Shown(why) + "): the game plays on silent";
+  return "--sound=on, but no sound device opens (" + SafeForMessage(why) + "): the game plays on silent";
 }
 
 }  // namespace mvk

@@ -4,7 +4,8 @@
 // keys, maps a point to the game's key and tells what the keys are; a front
 // end only shows frames, waits for its own events and says what they are.
 // It never sees the game, and the game never sees it. A new front end is a
-// copy of frontends/template/ plus one line in app/main.cpp's table of parts.
+// copy of frontends/template/ and its name in the list of front ends
+// (frontends/CMakeLists.txt).
 //
 // The host calls a front end like this, on the program's one thread:
 // - Show before the program waits (a key read, a delay): the screen as the
@@ -35,11 +36,11 @@ struct Recording;
 // How the program looks at the keyboard when it does (the headless front end
 // presses a script's untimed keys only when the program waits).
 enum class KeyRead : uint8_t {
-  Poll,            // KeyAvailable while the program works (its think)
-  PollAfterDelay,  // KeyAvailable straight after a delay: waiting for a key while sounding (the tune)
-  Key,             // GetKey: waits for a key
-  Line,            // ConsoleReadLine: waits for a line
-  Wait,            // the host's wait between two Waits of the front end
+  Poll,        // KeyAvailable while the program works (its think)
+  PollAsWait,  // KeyAvailable straight after a delay: the program waits for a key while it sounds (the tune)
+  Key,         // GetKey: waits for a key
+  Line,        // ConsoleReadLine: waits for a line
+  Wait,        // the host's wait between two Waits of the front end
 };
 
 // One thing a person (or a script) did, as a front end saw it: a key (or a
@@ -53,6 +54,15 @@ struct Input {
 
   static Input Of(const KeyEvent& key) { return {Kind::Key, key, {}}; }
   static Input At(const ScreenPoint& point) { return {Kind::Point, {}, point}; }
+};
+
+// What a front end can no longer reach, for good (a terminal that went
+// away): the state the game's next console write, or its next line read,
+// meets as the run-time error of a failed write or read. The end of the
+// input is not this: it ends the run as Ctrl-Break does.
+struct Lost {
+  bool output = false;  // the screen
+  bool input = false;   // the keys (reading them failed, not by their end)
 };
 
 // What the host tells a front end to show beside the machine's screen.
@@ -111,11 +121,9 @@ class Frontend {
   // hook).
   virtual void KeyReached(const KeyEvent&) {}
 
-  // True once the screen can no longer be reached (a console write then fails).
-  virtual bool OutputBroken() const { return false; }
-  // True once reading keys has failed in a way that is not the end of input
-  // (a line read then fails).
-  virtual bool InputBroken() const { return false; }
+  // What it can no longer reach (see Lost); nothing, where it cannot lose
+  // either.
+  virtual Lost WhatIsLost() const { return {}; }
 
   // The session's recording (--record) grew by `added` (whole lines, the
   // first of them its clock line) and would end with `last` if the run ended
@@ -132,9 +140,9 @@ class Frontend {
   virtual std::optional<std::string> KeptFromLastRun() { return std::nullopt; }
 
   // Why the front end ended the input itself, or what a person should be
-  // told once it has given the terminal back: one line for standard error,
-  // or nothing. Asked after Close.
-  virtual std::string EndNote() const { return {}; }
+  // told once it has given the terminal back: one line for standard error
+  // (it changes no exit status), or none. Asked after Close.
+  virtual std::optional<std::string> EndNote() const { return std::nullopt; }
 };
 
 // Whether the speaker plays on a sound device, as the host chose it: by
@@ -169,7 +177,8 @@ struct FrontendSettings {
   ScriptSettings script;
 };
 
-// A front end part of this build.
+// A front end part of the program (app/parts.h.in). One this build was made
+// without has its name alone: the other members are null.
 struct FrontendPart {
   const char* name;  // as --frontend names it
   const char* help;  // its lines in --help, each indented and ending in a line end
@@ -177,7 +186,7 @@ struct FrontendPart {
   // says yes and starts is taken); nullptr: only when named.
   bool (*playsByDefault)();
   // Makes the front end. Called after every check of the command line and
-  // before the run starts.
+  // before the run starts; nullptr: not in this build.
   Result<std::unique_ptr<Frontend>> (*make)(const FrontendSettings& settings);
   // It plays a key script or a recording itself (headless); in any other, a
   // recording is watched (the host plays it, platform/host/viewer.h).

@@ -11,7 +11,7 @@ void ScriptPlayer::Take(const Keyboard& k, KeyRead read, std::vector<Input>& int
   PressDue(clock_);
   // The tune's key poll is the program waiting: an untimed item is pressed
   // now. The poll of the think never presses one.
-  if (read == KeyRead::PollAfterDelay && k.codes.empty() && !k.breakNoted && pressed_.empty() && next_ < items_.size() &&
+  if (read == KeyRead::PollAsWait && k.codes.empty() && !k.breakNoted && pressed_.empty() && next_ < items_.size() &&
       !NextDue()) {
     Press(clock_);
   }

@@ -36,7 +36,10 @@ namespace {
 Result<std::vector<const FrontendPart*>> PartsToTry(const Options& o, std::span<const FrontendPart> parts) {
   std::vector<const FrontendPart*> tried;
   std::string built;
+  bool known = false;
   for (const FrontendPart& part : parts) {
+    known = known || o.frontend == part.name;
+    if (!part.make) continue;  // one this build was made without
     if (o.frontend.empty() ? part.playsByDefault && part.playsByDefault() : o.frontend == part.name) {
       tried.push_back(&part);
     }
@@ -44,10 +47,15 @@ Result<std::vector<const FrontendPart*>> PartsToTry(const Options& o, std::span<
   }
   if (!tried.empty()) return tried;
   if (o.frontend.empty()) return Failure{"there is nothing to play in here (try --frontend=headless, see --help)"};
-  for (const char* known : kFrontendNames) {
-    if (o.frontend == known) return Failure{"the " + o.frontend + " front end is not part of this build (it has " + built + ")"};
-  }
-  return Failure{"unknown front end '" + Shown(o.frontend) + "' (this build has " + built + ")"};
+  if (known) return Failure{"the " + o.frontend + " front end is not part of this build (it has " + built + ")"};
+  return Failure{"unknown front end '" + SafeForMessage(o.frontend) + "' (this build has " + built + ")"};
+}
+
+// The start goes on unless an ending signal was noted on the way: then it
+// ends there, and the run ends by that signal.
+Result<Done> NotCutShort() {
+  if (const int sig = EndingSignal()) return Failure{"the start was cut short by a signal", 128 + sig};
+  return kDone;
 }
 
 // The outputs the command line names.
@@ -77,13 +85,15 @@ Result<bool> CheckOutputs(const Options& o, std::span<const NamedOutput> outputs
     if (!id->regular) continue;  // a device or a pipe is a stream; several may share one
     for (const auto& [option, other] : seen) {
       if (id->SameFile(other)) {
-        return Failure{std::string(option) + " and " + out.option + " name the same file '" + Shown(*out.path) + "'"};
+        return Failure{std::string(option) + " and " + out.option + " name the same file '" +
+                       SafeForMessage(*out.path) + "'"};
       }
     }
     for (const FileIdentity& place : driverPlaces) {
       if (!id->SameFile(place)) continue;
-      return Failure{std::string(out.option) + (id->exists ? " names the graphics driver file '" + Shown(*out.path) + "'"
-                                                           : " '" + Shown(*out.path) +
+      const std::string path = SafeForMessage(*out.path);
+      return Failure{std::string(out.option) + (id->exists ? " names the graphics driver file '" + path + "'"
+                                                           : " '" + path +
                                                                  "' is where the graphics driver file is looked for")};
     }
     seen.emplace_back(out.option, *id);
@@ -94,7 +104,7 @@ Result<bool> CheckOutputs(const Options& o, std::span<const NamedOutput> outputs
   for (const auto& [option, id] : seen) {
     if (id.SameFile(*keys)) {
       return Failure{std::string(option) + " names the " + (o.keysFile ? "key script file" : "recording") + " '" +
-                     Shown(*input) + "'"};
+                     SafeForMessage(*input) + "'"};
     }
   }
   return toStandardOutput;
@@ -113,6 +123,12 @@ Host::Host() : loop_(std::make_unique<OwnLoop>(*this)) {}
 Host::~Host() = default;
 
 Result<Done> Host::Start(const Options& o, std::span<const FrontendPart> parts) {
+  // From here on an ending signal is noted, not acted on at once, so that
+  // none leaves half made what the start makes (an output's new file, a
+  // terminal taken over). One noted before the front end is made ends the
+  // start there, the new files taken away; once a front end is made, the
+  // run starts and ends by it at its first service, its outputs whole.
+  CatchEndingSignals();
   const auto tried = PartsToTry(o, parts);
   if (!tried) return tried.Why();
 
@@ -133,10 +149,8 @@ Result<Done> Host::Start(const Options& o, std::span<const FrontendPart> parts) 
   if (!sound) return sound.Why();
   auto record = OpenOutput(o.recordPath, "recording", OutputFile::Mode::Stream);
   if (!record) return record.Why();
+  if (auto going = NotCutShort(); !going) return going;  // before a window or a terminal is opened for nothing
 
-  // From here on an ending signal is noted, not acted on at once: a front
-  // end taking the terminal over is never cut short with the terminal raw.
-  CatchEndingSignals();
   if (o.replayPath) {
     auto recording = ReadRecording(*o.replayPath);
     if (!recording) return recording.Why();
@@ -254,9 +268,7 @@ int64_t Host::Now() { return Keys().Now(); }
 
 int64_t Host::TimeOfDay() { return Keys().TimeOfDay(); }
 
-bool Host::OutputBroken() const { return frontend_ && frontend_->OutputBroken(); }
-
-bool Host::InputBroken() const { return frontend_ && frontend_->InputBroken(); }
+Lost Host::WhatIsLost() const { return frontend_ ? frontend_->WhatIsLost() : Lost{}; }
 
 void Host::DescribeWaits(const WaitTable& table) {
   waits_ = table;
@@ -384,33 +396,32 @@ void Host::UpdateHint(const Machine& m, bool waiting) {
 }
 
 int Host::Finish(const Machine& m, int status) {
-  std::vector<std::string> failures;
-  std::string error;
+  // Each output's outcome, in the order of the end; every failure is said.
+  std::vector<Failure> failures;
+  const auto note = [&](const Result<Done>& outcome) {
+    if (!outcome) failures.push_back(outcome.Why());
+  };
   if (screenshot_) {
-    const std::string png = EncodePng(RenderScreen(m));
-    if (png.empty()) {
-      failures.push_back("the screenshot could not be made");
-    } else if (!screenshot_->WriteWhole(png, error)) {
-      failures.push_back(error);
-    }
+    const auto png = EncodePng(RenderScreen(m));
+    note(png ? screenshot_->WriteWhole(*png) : Failure{"the screenshot could not be made", kExitOutputFailed});
     screenshot_.reset();
   }
   const int64_t now = frontend_ ? Keys().Now() : 0;
   speaker_.Tone(now, 0);
   speaker_.End(now);
   if (soundFile_) {
-    if (!soundFile_->Finish(error)) failures.push_back(error);
+    note(soundFile_->Finish());
     speaker_.Detach(soundFile_.get());
     soundFile_.reset();
   }
-  std::string note;
+  std::optional<std::string> endNote;
   if (frontend_) {
     if (recorder_) frontend_->Recorded({}, recorder_->LastLines());
     frontend_->Close(m);
-    note = frontend_->EndNote();
+    endNote = frontend_->EndNote();
   }
-  if (recorder_ && !recorder_->Finish(error)) failures.push_back(error);
-  if (!trace_.Finish(error)) failures.push_back(error);
+  if (recorder_) note(recorder_->Finish());
+  note(trace_.Finish());
   ReleaseEndingSignals();
   // After every output is closed, so that a trace on standard output is
   // whole before them.
@@ -418,9 +429,9 @@ int Host::Finish(const Machine& m, int status) {
   for (const std::string& line : closingLines_) std::fprintf(closing, "%s\n", line.c_str());
   std::fflush(closing);
   for (const std::string& fault : driverFaults_) std::fprintf(stderr, "morvikanta: %s\n", fault.c_str());
-  if (!note.empty()) std::fprintf(stderr, "morvikanta: %s\n", note.c_str());
-  for (const std::string& f : failures) std::fprintf(stderr, "morvikanta: %s\n", f.c_str());
-  return failures.empty() ? status : kExitOutputFailed;
+  if (endNote) std::fprintf(stderr, "morvikanta: %s\n", endNote->c_str());
+  for (const Failure& f : failures) std::fprintf(stderr, "morvikanta: %s\n", f.message.c_str());
+  return failures.empty() ? status : failures.front().status;
 }
 
 }  // namespace mvk

@@ -1,8 +1,8 @@
 // The host: what runs the program on this computer, under the services and
 // over one front end (platform/frontends/frontend.h). It owns the run's
 // dealings with the world:
-// - the start: the outputs checked and opened before anything is touched,
-//   the ending signals caught, the front end chosen and made, the sound
+// - the start: the ending signals caught, the outputs checked and opened
+//   before anything is touched, the front end chosen and made, the sound
 //   chosen (--sound);
 // - the one wait loop: the front end's Take and Wait until a key comes, the
 //   deadline passes or an ending signal is noted;
@@ -48,11 +48,12 @@ class Host {
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
 
-  // The run's start from its command line: every output checked, then opened
-  // without changing what is there; the ending signals caught; the first of
+  // The run's start from its command line: the ending signals caught; every
+  // output checked, then opened without changing what is there; the first of
   // the build's `parts` to play in made (the one --frontend names, or each
-  // that plays by default in turn); then the outputs started. On a failure
-  // nothing was changed, and each part's reason is in the message.
+  // that plays by default in turn); then the outputs started. On a failure,
+  // or an ending signal noted on the way, nothing was changed, and each
+  // part's reason is in the message.
   Result<Done> Start(const Options& options, std::span<const FrontendPart> parts);
   // A front end made elsewhere, with no outputs (tests, benchmarks).
   void Adopt(std::unique_ptr<Frontend> frontend);
@@ -83,8 +84,7 @@ class Host {
   void AboutToWait();
   int64_t Now();
   int64_t TimeOfDay();
-  bool OutputBroken() const;
-  bool InputBroken() const;
+  Lost WhatIsLost() const;
   // How the run ends here, if it does: an ending signal noted, the
   // session's stop (where a recorder holds the signal, once it lets it
   // through), or a watched recording to start again.

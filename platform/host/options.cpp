@@ -119,7 +119,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
     auto needValue = [&]() -> Result<std::string> {
       if (value) return *value;
       if (i + 1 < args.size()) return args[++i];
-      return Failure{"option " + Shown(name) + " needs a value"};
+      return Failure{"option " + SafeForMessage(name) + " needs a value"};
     };
     const Failure givenTwice{"option " + name + " is given more than once"};
     if (name == "--help" || name == "--version") {
@@ -148,7 +148,7 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       } else if (*v == "off") {
         o.sound = SoundMode::Off;
       } else {
-        return Failure{"--sound is auto, on or off, not '" + Shown(*v) + "'"};
+        return Failure{"--sound is auto, on or off, not '" + SafeForMessage(*v) + "'"};
       }
     } else if (name == "--keys" || name == "--keys-file" || name == "--trace" || name == "--screenshot" ||
                name == "--sound-file" || name == "--record" || name == "--replay") {
@@ -172,12 +172,12 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
       if (!v) return v.Why();
       const auto ms = ParseClock(*v);
       if (!ms) {
-        return Failure{"--clock wants a time of day HH:MM:SS.hh, not '" + Shown(*v) + "'"};
+        return Failure{"--clock wants a time of day HH:MM:SS.hh, not '" + SafeForMessage(*v) + "'"};
       }
       o.clockMs = *ms;
       o.clockGiven = true;
     } else {
-      return Failure{"unknown option '" + Shown(args[i]) + "' (try --help)"};
+      return Failure{"unknown option '" + SafeForMessage(args[i]) + "' (try --help)"};
     }
   }
   if (o.help || o.version) return o;

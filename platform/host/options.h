@@ -38,10 +38,6 @@ struct Options {
 // failure names the fault in one line.
 Result<Options> ParseOptions(const std::vector<std::string>& args);
 
-// The front ends a build can have, in the order of preference; a build has
-// some of them.
-inline constexpr const char* kFrontendNames[] = {"web", "window", "terminal", "headless"};
-
 // `frontends`: the lines that describe this build's front ends.
 std::string UsageText(const std::string& frontends);
 

@@ -145,11 +145,11 @@ void Recorder::Flush() {
   if (file_) file_->Flush();
 }
 
-bool Recorder::Finish(std::string& error) {
-  if (!file_) return true;
+Result<Done> Recorder::Finish() {
+  if (!file_) return kDone;
   const std::string last = LastLines();
   file_->Write(last.data(), last.size());
-  const bool whole = file_->Finish(error, true);
+  auto whole = file_->Finish(/*wholeLines=*/true);
   file_.reset();
   return whole;
 }

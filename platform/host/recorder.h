@@ -36,6 +36,7 @@
 #include "platform/files/recording.h"
 #include "platform/files/keyscript.h"
 #include "platform/files/outputfile.h"
+#include "platform/os/result.h"
 
 namespace mvk {
 
@@ -80,10 +81,9 @@ class Recorder final : public KeySource {
   std::string Text() const { return text_ + LastLines(); }
   std::string LastLines() const { return RecordingEndLines(stopped_, clock_, clock_ - lastStamp_); }
 
-  // Writes the last lines and closes the file; false with `error` set (one
-  // line) when the recording did not reach it whole. True when there was no
-  // file.
-  bool Finish(std::string& error);
+  // Writes the last lines and closes the file; a failure when the
+  // recording did not reach it whole. Done when there was no file.
+  Result<Done> Finish();
 
   int64_t Clock() const { return clock_; }
 

@@ -69,7 +69,7 @@ void ForEachCharacter(std::string_view text, Each each) {
 
 }  // namespace
 
-std::string Shown(std::string_view text) {
+std::string SafeForMessage(std::string_view text) {
   size_t count = 0;
   ForEachCharacter(text, [&](std::string_view, bool) { ++count; });
   std::string out;

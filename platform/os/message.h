@@ -14,6 +14,6 @@ namespace mvk {
 // one line, reads as it is written and sends the terminal nothing but text.
 // A text of more than 60 characters is cut in the middle, at "...", keeping
 // its start and its end (a file's name).
-std::string Shown(std::string_view text);
+std::string SafeForMessage(std::string_view text);
 
 }  // namespace mvk

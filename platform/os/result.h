@@ -1,7 +1,8 @@
-// What a step of the run's start-up gives: its value, or why it could not
-// (one line, without the program's name, and the exit status the run then
-// ends with). Every start-up step returns one; the run's start is the one
-// place that turns a failure into the end of the process.
+// What a step that can fail gives: its value, or why it could not (one line,
+// without the program's name, and the exit status the run then ends with).
+// Every start-up step returns one, and the run's start is the one place that
+// turns a failure into the end of the process; each output the run writes
+// gives one as the run ends, and the end says every failure.
 #pragma once
 
 #include <string>
@@ -38,5 +39,11 @@ class [[nodiscard]] Result {
 // A step that gives nothing but may fail.
 struct Done {};
 inline constexpr Done kDone{};
+
+// A system call's failure, as its errno: for a caller that acts on which one
+// it was, and words the failure itself.
+struct SystemError {
+  int code;
+};
 
 }  // namespace mvk

@@ -122,6 +122,6 @@ void WavOutput::End(int64_t momentMs) {
   file_->Rewrite(0, header);
 }
 
-bool WavOutput::Finish(std::string& error) { return file_->Finish(error); }
+Result<Done> WavOutput::Finish() { return file_->Finish(); }
 
 }  // namespace mvk

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/files/outputfile.h"
+#include "platform/os/result.h"
 #include "platform/speaker/speaker.h"
 
 namespace mvk {
@@ -33,8 +34,8 @@ class WavOutput final : public Speaker::Output {
   // Writes the samples up to `momentMs` and the header's lengths: those of
   // what reached the file.
   void End(int64_t momentMs) override;
-  // Closes the file; false with `error` set when it was not written whole.
-  bool Finish(std::string& error);
+  // Closes the file; a failure when it was not written whole.
+  Result<Done> Finish();
 
  private:
   void WriteUntil(int64_t momentMs);

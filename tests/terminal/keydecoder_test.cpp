@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mvk {
@@ -247,6 +248,24 @@ TEST(KeyDecoder, TheDeviceAttributesEndTheStartUpAnswers) {
   EXPECT_FALSE(d.ExpectingAnswers());
 }
 
+// The answer about sixel colour registers (DECRPM for mode 1070), among the
+// start-up answers, whole or not at all.
+TEST(StartupAnswers, TheColourRegistersMode) {
+  const std::pair<const char*, int> cases[] = {
+      {"\x1b[?1070;1$y\x1b[?63;4c", 1},  // xterm: each picture its own
+      {"\x1b[?2;0;1000;1000S\x1b[?1070;2$y\x1b[?63;4c", 2},
+      {"\x1b[?1070;4$y", 4},
+      {"\x1b[?1070;0$y\x1b[?62c", 0},  // not known to the terminal
+      {"\x1b[?1070;1$", 0},             // cut short
+      {"\x1b[?1070;9$y", 0},
+      {"\x1b[?1071;2$y", 0},
+      {"\x1b[?62;22c", 0},
+  };
+  for (const auto& [in, registers] : cases) {
+    EXPECT_EQ(ReadStartupAnswers(in).privateColourRegisters, registers) << in + 1;
+  }
+}
+
 // Random bytes, in random pieces with random pauses: no crash, only codes the
 // keyboard can hold, and the decoder reads keys normally afterwards.
 TEST(KeyDecoder, RandomBytesGiveOnlyValidKeysAndLeaveItWorking) {
@@ -285,6 +304,35 @@ TEST(KeyDecoder, RandomBytesGiveOnlyValidKeysAndLeaveItWorking) {
     out.clear();
     d.Feed("\x1b[Aq", out);
     ASSERT_EQ(out, (Events{T(72), K('q')})) << "round " << round;
+  }
+}
+
+// The start-up answers' pairs of numbers: the cell's pixels (height first)
+// and the largest sixel picture (width first); one with a 0, a cut, a number
+// too long to be one or another ending says nothing, and the last good one
+// counts.
+TEST(StartupAnswers, PairsOfNumbers) {
+  struct Answer {
+    std::string in;
+    int cellWidth, cellHeight, largestWidth, largestHeight;
+  };
+  const Answer cases[] = {
+      {"\x1b[6;16;8t", 8, 16, 0, 0},
+      {"\x1b[?2;0;1000;800S", 0, 0, 1000, 800},
+      {"\x1b[6;20;10t\x1b[?2;0;4096;4096S\x1b[?62;4c", 10, 20, 4096, 4096},
+      {"\x1b[6;16;8t\x1b[6;0;9t\x1b[6;18;9t", 9, 18, 0, 0},
+      {"\x1b[6;16;8t\x1b[6;99999999;9t", 8, 16, 0, 0},
+      {"\x1b[6;16;0t\x1b[6;16t\x1b[6;16;8", 0, 0, 0, 0},
+      {"\x1b[6;16;8S\x1b[?2;0;1000;800t", 0, 0, 0, 0},
+      {"\x1b[?2;0;1000000;800S\x1b[?2;1;1000;800S", 0, 0, 0, 0},
+  };
+  for (const Answer& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.in));
+    const StartupAnswers a = ReadStartupAnswers(c.in);
+    EXPECT_EQ(a.cellWidth, c.cellWidth);
+    EXPECT_EQ(a.cellHeight, c.cellHeight);
+    EXPECT_EQ(a.largestWidth, c.largestWidth);
+    EXPECT_EQ(a.largestHeight, c.largestHeight);
   }
 }
 

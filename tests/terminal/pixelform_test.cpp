@@ -1,235 +1,23 @@
 // The pixel forms' partial redraws: which cells a change covers, and that a
 // terminal shown the partial images ends up with exactly the picture a
-// whole redraw gives. A small terminal model decodes the renderer's bytes
-// (cursor positions, sixel images, kitty images and their deletions).
+// whole redraw gives. A small terminal model (pixel_screen.h) decodes the
+// renderer's bytes.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/frontends/terminal/renderer.h"
+#include "tests/terminal/pixel_screen.h"
 
 namespace mvk {
 namespace {
 
-// --- what the terminal shows -------------------------------------------------
-
-class TerminalModel {
- public:
-  explicit TerminalModel(const TerminalSize& size)
-      : size_(size), width_(size.columns * size.cellWidth), height_(size.rows * size.cellHeight),
-        sixels_(static_cast<size_t>(width_ * height_), 0) {}
-
-  void Feed(const std::string& bytes) {
-    imagePixels_ = 0;
-    size_t i = 0;
-    while (i < bytes.size()) {
-      if (bytes[i] != '\x1b' || i + 1 >= bytes.size()) {
-        ++i;
-        continue;
-      }
-      const char kind = bytes[i + 1];
-      if (kind == '[') {
-        size_t end = i + 2;
-        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
-        Csi(bytes.substr(i + 2, end - i - 2), end < bytes.size() ? bytes[end] : 0);
-        i = end + 1;
-      } else if (kind == 'P' || kind == '_') {
-        const size_t end = bytes.find("\x1b\\", i);
-        const std::string body = bytes.substr(i + 2, end - i - 2);
-        if (kind == 'P') Sixel(body);
-        if (kind == '_' && body.rfind("G", 0) == 0) Kitty(body.substr(1));
-        i = end == std::string::npos ? bytes.size() : end + 2;
-      } else {
-        i += 2;
-      }
-    }
-  }
-
-  // The screen's pixels: sixels below, kitty images above in z order.
-  std::vector<uint32_t> Pixels() const {
-    std::vector<uint32_t> px = sixels_;
-    std::vector<const Image*> order;
-    for (const Image& im : images_) order.push_back(&im);
-    std::stable_sort(order.begin(), order.end(), [](const Image* a, const Image* b) { return a->z < b->z; });
-    for (const Image* im : order) {
-      for (int y = 0; y < im->height; ++y) {
-        for (int x = 0; x < im->width; ++x) Put(px, im->x + x, im->y + y, im->rgb[static_cast<size_t>(y * im->width + x)]);
-      }
-    }
-    return px;
-  }
-
-  size_t ImageCount() const { return images_.size(); }
-  // The pixels of the images the last Feed drew.
-  int ImagePixels() const { return imagePixels_; }
-  bool DrewOutside() const { return outside_; }
-
- private:
-  struct Image {
-    uint32_t id = 0;
-    int z = 0, x = 0, y = 0, width = 0, height = 0;
-    std::vector<uint32_t> rgb;
-  };
-
-  void Put(std::vector<uint32_t>& px, int x, int y, uint32_t colour) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) {
-      outside_ = true;
-      return;
-    }
-    px[static_cast<size_t>(y * width_ + x)] = colour;
-  }
-
-  void Csi(const std::string& params, char final) {
-    if (final == 'H') {
-      int row = 1, column = 1;
-      std::sscanf(params.c_str(), "%d;%d", &row, &column);
-      row_ = row - 1;
-      column_ = column - 1;
-    }
-    if (final == 'J' && params == "2") std::fill(sixels_.begin(), sixels_.end(), 0);
-  }
-
-  static int Number(const std::string& s, size_t& i) {
-    int n = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') n = n * 10 + (s[i++] - '0');
-    return n;
-  }
-
-  void Sixel(const std::string& body) {
-    size_t i = body.find('q');
-    ASSERT_NE(i, std::string::npos);
-    ++i;
-    const int left = column_ * size_.cellWidth, top = row_ * size_.cellHeight;
-    std::map<int, uint32_t> registers;
-    uint32_t pen = 0;
-    int x = 0, y = 0;
-    while (i < body.size()) {
-      const char c = body[i];
-      if (c == '"') {
-        ++i;
-        int v[4] = {};
-        for (int k = 0; k < 4; ++k) {
-          v[k] = Number(body, i);
-          if (i < body.size() && body[i] == ';') ++i;
-        }
-        imagePixels_ += v[2] * v[3];
-      } else if (c == '#') {
-        ++i;
-        const int n = Number(body, i);
-        if (i < body.size() && body[i] == ';') {
-          ++i;
-          int v[4] = {};
-          for (int k = 0; k < 4; ++k) {
-            v[k] = Number(body, i);
-            if (k < 3 && i < body.size() && body[i] == ';') ++i;
-          }
-          registers[n] = 0xFF000000u | static_cast<uint32_t>(v[1] << 16 | v[2] << 8 | v[3]);
-        } else {
-          pen = registers[n];
-        }
-      } else if (c == '$') {
-        x = 0;
-        ++i;
-      } else if (c == '-') {
-        x = 0;
-        y += 6;
-        ++i;
-      } else {
-        int count = 1;
-        if (c == '!') {
-          ++i;
-          count = Number(body, i);
-        }
-        const int bits = body[i++] - '?';
-        for (int n = 0; n < count; ++n, ++x) {
-          for (int b = 0; b < 6; ++b) {
-            if (bits & (1 << b)) Put(sixels_, left + x, top + y + b, pen);
-          }
-        }
-      }
-    }
-  }
-
-  void Kitty(const std::string& body) {
-    const size_t semi = body.find(';');
-    std::map<std::string, std::string> keys;
-    const std::string control = body.substr(0, semi);
-    for (size_t p = 0; p < control.size();) {
-      size_t comma = control.find(',', p);
-      if (comma == std::string::npos) comma = control.size();
-      const std::string kv = control.substr(p, comma - p);
-      keys[kv.substr(0, kv.find('='))] = kv.substr(kv.find('=') + 1);
-      p = comma + 1;
-    }
-    const bool first = keys.count("a") > 0;
-    if (first && keys["a"] == "d") {
-      if (keys["d"] == "A") images_.clear();
-      if (keys["d"] == "I") {
-        const uint32_t id = static_cast<uint32_t>(std::stoul(keys["i"]));
-        std::erase_if(images_, [&](const Image& im) { return im.id == id; });
-      }
-      return;
-    }
-    if (first) pendingKeys_ = keys;
-    pendingData_ += body.substr(semi + 1);
-    if (keys["m"] != "0") return;
-    std::map<std::string, std::string>& k = pendingKeys_;
-    ASSERT_EQ(k["a"], "T");
-    ASSERT_EQ(k["f"], "24");
-    Image im;
-    im.id = k.count("i") ? static_cast<uint32_t>(std::stoul(k["i"])) : 0;
-    im.z = k.count("z") ? std::stoi(k["z"]) : 0;
-    im.width = std::stoi(k["s"]);
-    im.height = std::stoi(k["v"]);
-    imagePixels_ += im.width * im.height;
-    im.x = column_ * size_.cellWidth;
-    im.y = row_ * size_.cellHeight;
-    std::string packed;
-    uint32_t acc = 0;
-    int bits = 0;
-    for (char c : pendingData_) {
-      const char* at = std::strchr(kBase64, c);
-      if (c == '=' || !at || !c) continue;
-      acc = (acc << 6) | static_cast<uint32_t>(at - kBase64);
-      bits += 6;
-      if (bits >= 8) {
-        bits -= 8;
-        packed += static_cast<char>((acc >> bits) & 0xFF);
-      }
-    }
-    pendingData_.clear();
-    std::vector<uint8_t> rgb(static_cast<size_t>(im.width * im.height * 3));
-    uLongf size = static_cast<uLongf>(rgb.size());
-    ASSERT_EQ(uncompress(rgb.data(), &size, reinterpret_cast<const Bytef*>(packed.data()),
-                         static_cast<uLong>(packed.size())),
-              Z_OK);
-    ASSERT_EQ(size, rgb.size());
-    for (size_t p = 0; p < rgb.size(); p += 3) {
-      im.rgb.push_back(0xFF000000u | static_cast<uint32_t>(rgb[p] << 16 | rgb[p + 1] << 8 | rgb[p + 2]));
-    }
-    std::erase_if(images_, [&](const Image& old) { return old.id == im.id; });
-    images_.push_back(std::move(im));
-  }
-
-  static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  TerminalSize size_;
-  int width_, height_;
-  int column_ = 0, row_ = 0;
-  std::vector<uint32_t> sixels_;
-  std::vector<Image> images_;
-  std::map<std::string, std::string> pendingKeys_;
-  std::string pendingData_;
-  mutable bool outside_ = false;
-  int imagePixels_ = 0;
-};
+using test::TerminalModel;
 
 // --- pictures ----------------------------------------------------------------
 
@@ -374,11 +162,22 @@ TEST(PixelChanges, RectanglesCoverEveryChangedScreenPixelAndNoMore) {
 
 // --- what the renderer sends -------------------------------------------------
 
+// The forms, sixel also in a terminal that keeps its colour registers from
+// one picture to the next (the changes then define no colour).
 struct Form {
   const char* name;
   GraphicsForm form;
+  bool keptColours = false;
 };
-const Form kForms[] = {{"sixel", GraphicsForm::Sixel}, {"kitty", GraphicsForm::Kitty}};
+const Form kForms[] = {
+    {"sixel", GraphicsForm::Sixel}, {"sixel, registers kept", GraphicsForm::Sixel, true}, {"kitty", GraphicsForm::Kitty}};
+
+// A renderer of form `f`, for a terminal of 24-bit colours.
+std::unique_ptr<ScreenRenderer> RendererFor(const Form& f) {
+  auto r = std::make_unique<ScreenRenderer>(f.form, true);
+  r->SetColourRegistersKept(f.keptColours);
+  return r;
+}
 const TerminalSize kSizes[] = {{100, 37, 10, 20}, {100, 32, 9, 19}, {80, 25, 8, 16}, {120, 40, 7, 15}};
 
 std::string Frame(ScreenRenderer& r, const Machine& m, const TerminalSize& size) {
@@ -388,10 +187,9 @@ std::string Frame(ScreenRenderer& r, const Machine& m, const TerminalSize& size)
 }
 
 // What a terminal shows after a whole redraw of `m`.
-std::vector<uint32_t> WholeRedraw(GraphicsForm form, const Machine& m, const TerminalSize& size) {
-  ScreenRenderer fresh(form, true);
+std::vector<uint32_t> WholeRedraw(const Form& f, const Machine& m, const TerminalSize& size) {
   TerminalModel t(size);
-  t.Feed(Frame(fresh, m, size));
+  t.Feed(Frame(*RendererFor(f), m, size));
   return t.Pixels();
 }
 
@@ -400,7 +198,8 @@ TEST(PixelRenderer, MovesRedrawOnlyTheirCellsAndLookLikeAWholeRedraw) {
     for (const TerminalSize& size : kSizes) {
       SCOPED_TRACE(std::string(f.name) + " " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
                    " cells " + std::to_string(size.cellWidth) + "x" + std::to_string(size.cellHeight));
-      ScreenRenderer r(f.form, true);
+      const auto renderer = RendererFor(f);
+      ScreenRenderer& r = *renderer;
       TerminalModel t(size);
       Machine m = BusyPicture();
       const std::string first = Frame(r, m, size);
@@ -417,7 +216,9 @@ TEST(PixelRenderer, MovesRedrawOnlyTheirCellsAndLookLikeAWholeRedraw) {
         if (move == 2) Disc(m, 100, 370, 25, 9);
         const std::string frame = Frame(r, m, size);
         // The first image stands at the first changed rectangle's top-left
-        // cell, and the images are the changed rectangles, no more.
+        // cell, and the images draw within the changed rectangles (a sixel
+        // only the pixels that change there, a kitty piece the rectangle
+        // around them).
         const std::vector<CellRect> rects = ChangedCells(before.pixels, m.pixels, picture);
         ASSERT_FALSE(rects.empty());
         int changedPixels = 0;
@@ -430,9 +231,25 @@ TEST(PixelRenderer, MovesRedrawOnlyTheirCellsAndLookLikeAWholeRedraw) {
                                   std::to_string(at.column + rects[0].column + 1) + "H";
         EXPECT_EQ(frame.rfind("\x1b[", imageAt), frame.rfind(place, imageAt)) << "move " << move;
         t.Feed(frame);
-        EXPECT_EQ(t.ImagePixels(), changedPixels) << "move " << move;
+        std::vector<bool> inRects(t.Drawn().size(), false);
+        const int width = size.columns * size.cellWidth;
+        for (const CellRect& c : rects) {
+          for (int y = (at.row + c.row) * size.cellHeight; y < (at.row + c.row + c.rows) * size.cellHeight; ++y) {
+            for (int x = (at.column + c.column) * size.cellWidth;
+                 x < (at.column + c.column + c.columns) * size.cellWidth; ++x) {
+              inRects[static_cast<size_t>(y * width + x)] = true;
+            }
+          }
+        }
+        size_t drawn = 0, outside = 0;
+        for (size_t i = 0; i < inRects.size(); ++i) {
+          drawn += t.Drawn()[i];
+          outside += t.Drawn()[i] && !inRects[i];
+        }
+        EXPECT_GT(drawn, 0u) << "move " << move;
+        EXPECT_EQ(outside, 0u) << "move " << move;
         EXPECT_FALSE(t.DrewOutside());
-        EXPECT_TRUE(t.Pixels() == WholeRedraw(f.form, m, size)) << "move " << move;
+        EXPECT_TRUE(t.Pixels() == WholeRedraw(f, m, size)) << "move " << move;
       }
     }
   }
@@ -452,19 +269,18 @@ TEST(PixelRenderer, WholeRedrawWhenTheChangeIsLargeThePaletteOrTheSizeChanges) {
   };
   for (const Form& f : kForms) {
     for (const Case& c : cases) {
-      ScreenRenderer r(f.form, true);
+      const auto renderer = RendererFor(f);
+      ScreenRenderer& r = *renderer;
       Machine m = BusyPicture();
       const std::string first = Frame(r, m, size);
       c.change(m);
       const std::string frame = Frame(r, m, c.to);
       const PictureLayout at = FitPicture(c.to, 1);
-      const std::string wholeSize = std::to_string(at.columns * c.to.cellWidth) +
-                                    (f.form == GraphicsForm::Sixel ? ";" : ",v=") +
-                                    std::to_string(at.rows * c.to.cellHeight);
-      EXPECT_NE(frame.find(wholeSize), std::string::npos) << f.name << ": " << c.what;
+      const std::pair wholeSize{at.columns * c.to.cellWidth, at.rows * c.to.cellHeight};
       TerminalModel t(c.to);
       t.Feed(frame);
-      EXPECT_TRUE(t.Pixels() == WholeRedraw(f.form, m, c.to)) << f.name << ": " << c.what;
+      EXPECT_EQ(t.ImageSizes(), std::vector{wholeSize}) << f.name << ": " << c.what;
+      EXPECT_TRUE(t.Pixels() == WholeRedraw(f, m, c.to)) << f.name << ": " << c.what;
     }
   }
 }
@@ -477,7 +293,8 @@ TEST(PixelRenderer, TinyCellsDraw) {
     for (const TerminalSize& size : sizes) {
       SCOPED_TRACE(std::string(f.name) + " " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
                    " cells " + std::to_string(size.cellWidth) + "x" + std::to_string(size.cellHeight));
-      ScreenRenderer r(f.form, true);
+      const auto renderer = RendererFor(f);
+      ScreenRenderer& r = *renderer;
       TerminalModel t(size);
       Machine m = BusyPicture();
       t.Feed(Frame(r, m, size));
@@ -487,17 +304,40 @@ TEST(PixelRenderer, TinyCellsDraw) {
         t.Feed(Frame(r, m, size));
         EXPECT_FALSE(t.DrewOutside());
       }
-      EXPECT_TRUE(t.Pixels() == WholeRedraw(f.form, m, size));
+      EXPECT_TRUE(t.Pixels() == WholeRedraw(f, m, size));
     }
   }
 }
 
-TEST(PixelRenderer, KittyPiecesDoNotPileUp) {
+// A kitty terminal that shows the busy picture.
+struct KittyTerminal {
   const TerminalSize size{100, 37, 10, 20};
-  ScreenRenderer r(GraphicsForm::Kitty, true);
-  TerminalModel t(size);
+  ScreenRenderer r{GraphicsForm::Kitty, true};
+  TerminalModel t{size};
   Machine m = BusyPicture();
-  t.Feed(Frame(r, m, size));
+  KittyTerminal() { t.Feed(Frame(r, m, size)); }
+};
+
+// The line under the board goes back and forth between two texts: from the
+// second time on, each is the image sent before, placed again.
+TEST(PixelRenderer, KittyPlacesAPieceItSentBeforeAgain) {
+  KittyTerminal k;
+  auto& [size, r, t, m] = k;
+  for (int i = 0; i < 6; ++i) {
+    Box(m, 8, 440, 300, 456, static_cast<uint8_t>(i % 2 ? 1 : 4));
+    const std::string frame = Frame(r, m, size);
+    t.Feed(frame);
+    EXPECT_EQ(frame.find("a=T") == std::string::npos, i >= 2) << i;
+    if (i >= 2) {
+      EXPECT_LT(frame.size(), 100u) << i;
+    }
+    EXPECT_TRUE(t.Pixels() == WholeRedraw(Form{"kitty", GraphicsForm::Kitty}, m, size)) << i;
+  }
+}
+
+TEST(PixelRenderer, KittyPiecesDoNotPileUp) {
+  KittyTerminal k;
+  auto& [size, r, t, m] = k;
   size_t most = 0;
   for (int i = 0; i < 300; ++i) {
     // Small changes all over, some hiding earlier ones, some not.
@@ -506,7 +346,7 @@ TEST(PixelRenderer, KittyPiecesDoNotPileUp) {
     most = std::max(most, t.ImageCount());
   }
   EXPECT_LE(most, 65u);
-  EXPECT_TRUE(t.Pixels() == WholeRedraw(GraphicsForm::Kitty, m, size));
+  EXPECT_TRUE(t.Pixels() == WholeRedraw(Form{"kitty", GraphicsForm::Kitty}, m, size));
 }
 
 }  // namespace

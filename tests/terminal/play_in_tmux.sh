@@ -11,53 +11,19 @@
 # Every mode checks that the pane's title stays as it was.
 # Run from the folder that holds EGAVGA.BGI. Each run has its own tmux server.
 set -euo pipefail
-export LC_ALL=C.UTF-8
-
 bin=$1
 size=$2
 mode=${3:-play}
 cols=${size%x*}
 rows=${size#*x}
-sock="mvk-test-$$-$RANDOM"
-work=$(mktemp -d)
-T() { tmux -L "$sock" "$@"; }
-cleanup() {
-  T kill-server >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL ($size $mode): $*"
-  echo "--- the terminal:"
-  T capture-pane -p -e 2>/dev/null | cat -v || true
-  exit 1
-}
-
-screen() { T capture-pane -p; }
-screen_sgr() { T capture-pane -p -e; }
-
-# Waits until the screen matches the extended regular expression $1.
-wait_for() {
-  local deadline=$((SECONDS + patience))
-  while ((SECONDS < deadline)); do
-    if screen | grep -Eq -- "$1"; then return 0; fi
-    sleep 0.05
-  done
-  fail "waited for /$1/"
-}
-
-# shellcheck source=tests/waiting.sh
-. "$(dirname "$0")/../waiting.sh"
-seen() { :; }  # fail shows the terminal
+# shellcheck source=tests/terminal/shared.sh
+. "$(dirname "$0")/shared.sh"
+case_name="$size $mode"
 
 # The keys the program has read, from its trace.
 keys_read() { grep -c '^GetKey -> ' "$work/trace.txt" || true; }
 read_since() { (($(keys_read) > $1)); }
 normal_screen() { [[ $(T display -p '#{alternate_on}') == 0 ]]; }
-
-# Line $1 (0-based) of the screen.
-line() { screen | sed -n "$(($1 + 1))p"; }
 
 # The 40-column text screen stands centred, one terminal column per cell:
 # its lines read as whole words. True when a line holds $2 from the text
@@ -69,9 +35,6 @@ expect_text40() {
   screen | grep -Fq -- "$pad$2" || fail "no line with '$2' at text column $1"
 }
 
-# The number (0-based) of the first screen line that matches $1.
-line_of() { screen | grep -En -- "$1" | head -1 | cut -d: -f1 | awk '{print $1 - 1}'; }
-
 # The dim key line: the last line, at every size.
 expect_hint() {
   wait_for "$1"
@@ -82,22 +45,13 @@ title() { T display -p '#{pane_title}'; }
 
 # True when SGR parameter $2 is set somewhere on screen row $1.
 has_sgr() {
-  screen_sgr | sed -n "$(($1 + 1))p" | grep -Eq $'\e\\[([0-9;]*;)?'"$2"'(;[0-9;]*)?m'
+  screen -e | sed -n "$(($1 + 1))p" | grep -Eq $'\e\\[([0-9;]*;)?'"$2"'(;[0-9;]*)?m'
 }
 
-# A press of the mouse's left button at 0-based column $1 and row $2.
-click() { T send-keys -l $'\e[<0;'"$(($1 + 1));$(($2 + 1))M"; }
-
-T -f /dev/null new-session -d -x "$cols" -y "$rows" "env PS1='$ ' sh"
-T set-option -g status off
-T resize-window -x "$cols" -y "$rows"
-wait_for '^\$'
+tmux_server "$size"
 title_before=$(title)
 if [[ $mode == break ]]; then T resize-window -x 30 -y 10; fi
-# The 16-colour form of the text screen, as most terminals are set up; the
-# terminal, also on a desktop where a window would be the default.
-T send-keys -l "cd '$PWD' && env -u COLORTERM -u DISPLAY -u WAYLAND_DISPLAY sh -c 'echo \$\$ > $work/pid; exec \"$bin\" --trace $work/trace.txt'; echo EXIT=\$?"
-T send-keys Enter
+play_in_shell --trace "$work/trace.txt"
 if [[ $mode == break ]]; then
   wait_for '^Needs 40x12\. Ctrl-C quits\.'
   T resize-window -x "$cols" -y "$rows"
@@ -197,11 +151,9 @@ else
   else
     # The first move by the mouse: a press on the board above column D's
     # letter is the key D.
-    letters=$(line_of 'A +B +C +D +E +F +G')
-    before=$(line "$letters")
-    before=${before%%D*}
+    above_column D
     read=$(keys_read)
-    T send-keys -l $'\e[<0;'"$((${#before} + 1));$((letters - 2))M"
+    click "$x" "$y"
     wait_until "the click read" read_since "$read"
     grep -q '^GetKey -> 68$' "$work/trace.txt" || fail "the click on column D was no move there"
     wait_for 'Ditt drag\.\.\.'

@@ -436,6 +436,46 @@ TEST(TerminalPictures, TheBoardFitsTheLargestSixelPictureTheTerminalShows) {
   }
 }
 
+// A sixel terminal that can keep its colour registers from one picture to
+// the next (xterm: each picture has its own unless mode 1070 is reset) is
+// set to keep them with the board, whose picture defines every colour, and
+// the changes after it define none; on the way out the mode is as it was.
+// Where the terminal cannot, or says nothing, each picture defines its own.
+TEST(TerminalPictures, SixelColourRegistersAreKeptWhereTheTerminalCan) {
+  struct Case {
+    const char* answer;  // to the question about mode 1070
+    bool kept, restored;
+  };
+  const Case cases[] = {{"\x1b[?1070;1$y", true, true},
+                        {"\x1b[?1070;2$y", true, false},
+                        {"\x1b[?1070;3$y", false, false},
+                        {"", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer[0] ? c.answer + 1 : "no answer");
+    PtyRun run({"--sound=off"}, winsize{30, 100, 1000, 600}, {"TMUX=", "TERM=xterm"});
+    ASSERT_TRUE(run.ReadUntil("\x1b[?1070$p"));
+    ASSERT_TRUE(run.ReadUntil("\x1b[c"));
+    run.Type(std::string(c.answer) + "\x1b[?63;4c");
+    ASSERT_TRUE(run.ReadUntilWaiting());
+    run.Type("\r");
+    ASSERT_TRUE(run.ReadUntilWaiting());
+    const size_t board = run.Output().size();
+    run.Type("d");
+    ASSERT_TRUE(run.ReadUntilWaiting());
+    const std::string& out = run.Output();
+    EXPECT_EQ(out.find("\x1b[?1070l") != std::string::npos, c.kept);
+    // The changes: each defines colours unless they are kept.
+    const size_t change = out.find("\x1bP9;1q", board);
+    ASSERT_NE(change, std::string::npos);
+    const size_t defined = out.find(";2;", change);
+    EXPECT_EQ(defined < out.find("\x1b\\", change), !c.kept);
+    run.Type("\x03");
+    ASSERT_TRUE(WIFEXITED(run.WaitForEnd()));
+    ASSERT_TRUE(run.ReadUntil("\x1b[?1049l"));
+    EXPECT_EQ(out.find("\x1b[?1070h") != std::string::npos, c.restored);
+  }
+}
+
 // The key line is the last row at the usual 80x24 too; the frame that shows
 // a game's result shows at once the key that goes back to the menu, and a
 // click anywhere on the board then is that key.

@@ -7,37 +7,15 @@
 #   record_in_tmux.sh MORVIKANTA
 # Run from the folder that holds EGAVGA.BGI. The tmux server is the test's own.
 set -euo pipefail
-export LC_ALL=C.UTF-8
-
 bin=$1
-sock="mvk-rec-$$-$RANDOM"
-work=$(mktemp -d)
-T() { tmux -L "$sock" "$@"; }
-cleanup() {
-  T kill-server >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  T capture-pane -p 2>/dev/null || true
-  exit 1
-}
-# shellcheck source=tests/waiting.sh
-. "$(dirname "$0")/../waiting.sh"
-seen() { :; }
+# shellcheck source=tests/terminal/shared.sh
+. "$(dirname "$0")/shared.sh"
 
-screen() { T capture-pane -p; }
-on_screen() { screen | grep -Eq -- "$1"; }
 keys_read() { grep -c '^GetKey -> \|^KeyAvailable -> 1\|^ConsoleReadLine' "$work/live.trace" 2>/dev/null || true; }
 read_since() { (($(keys_read) > $1)); }
-line_of() { screen | grep -En -- "$1" | head -1 | cut -d: -f1 | awk '{print $1 - 1}'; }
 
-T -f /dev/null new-session -d -x 80 -y 24 "env PS1='$ ' sh"
-T set-option -g status off
-wait_until "the shell" on_screen '^\$'
-T send-keys -l "env -u COLORTERM -u DISPLAY -u WAYLAND_DISPLAY '$bin' --sound=off --record $work/rec --trace $work/live.trace --screenshot $work/live.png; echo EXIT=\$?"
-T send-keys Enter
+tmux_server 80x24
+play_in_shell --sound=off --record "$work/rec" --trace "$work/live.trace" --screenshot "$work/live.png"
 wait_until "the menu" on_screen 'MORVIKANTA'
 
 result='Jag vann Hurra!|Du vann, ren tur!!|HA! Ingen vann!'
@@ -47,12 +25,9 @@ play_game() {
   local moves=$1 keys=gfedcbaabcdefg i read
   T send-keys Enter
   wait_until "the board" on_screen 'Ditt drag\.\.\.'
-  local letters before
-  letters=$(line_of 'A +B +C +D +E +F +G')
-  before=$(screen | sed -n "$((letters + 1))p")
-  before=${before%%D*}
+  above_column D
   read=$(keys_read)
-  T send-keys -l $'\e[<0;'"$((${#before} + 1));$((letters - 2))M"$'\e[<0;'"$((${#before} + 1));$((letters - 2))m"
+  click "$x" "$y" released
   wait_until "the click read" read_since "$read"
   for ((i = 0; i < moves; i++)); do
     wait_until "a prompt or the result" on_screen "Ditt drag\.\.\.|$result"
@@ -79,25 +54,20 @@ play_game 3
 T send-keys C-c
 wait_until "the end" on_screen '^EXIT=255'
 
-"$bin" --frontend=headless --replay "$work/rec" --trace "$work/again.trace" --screenshot "$work/again.png" >/dev/null 2>&1 || true
-cmp -s "$work/live.trace" "$work/again.trace" ||
-  fail "the replay's trace differs: $(diff "$work/live.trace" "$work/again.trace" | head -5)"
-cmp -s "$work/live.png" "$work/again.png" || fail "the replay's last screen differs"
+replays_the_same "$bin" "$work/rec" "$work/live"
 grep -q '{break}' "$work/rec" || fail "no Ctrl-Break in the recording"
 grep -q '^GetKey -> 68$' "$work/live.trace" || fail "the click on column D was no move there"
 
 # A session ended by SIGTERM leaves its recording whole, up to the read
 # where the signal ended it; the replay ends there too.
-T send-keys -l "env -u DISPLAY sh -c 'echo \$\$ > $work/pid; exec \"$bin\" --sound=off --record $work/rec2 --trace $work/live2.trace'; echo EXIT=\$?"
-T send-keys Enter
+play_in_shell --sound=off --record "$work/rec2" --trace "$work/live2.trace"
 wait_until "the menu" on_screen 'MORVIKANTA'
 T send-keys -l 1
 wait_until "attack chosen" on_screen 'anfall\.'
 kill -TERM "$(cat "$work/pid")"
 wait_until "the end by SIGTERM" on_screen '^EXIT=143'
-[[ $(head -c 6 "$work/rec2") == "clock " && $(tail -n1 "$work/rec2") =~ ^end\ [0-9]+$ ]] ||
+[[ $(head -c 6 "$work/rec2") == "clock " && $(tail -n1 "$work/rec2") =~ ^stop\ [0-9]+$ ]] ||
   fail "the recording of a session ended by SIGTERM is not whole: $(cat "$work/rec2")"
-"$bin" --frontend=headless --replay "$work/rec2" --trace "$work/again2.trace" >/dev/null 2>&1 || true
-cmp -s "$work/live2.trace" "$work/again2.trace" || fail "the replay of the session ended by SIGTERM differs"
+replays_the_same "$bin" "$work/rec2" "$work/live2"
 echo "ok: $(grep -c '^GetKey' "$work/live.trace") keys read, traces the same; SIGTERM left a whole recording"
 if [[ -n ${KEEP_RECORDING:-} ]]; then cp "$work/rec" "$work/live.png" "$KEEP_RECORDING"; fi

@@ -1,7 +1,7 @@
 // The text screens and the block form as a terminal shows them: which
 // rows of a text screen a small terminal keeps, the key line and the line
-// for too small a terminal, and the board's letters in the block form. A
-// small model of the terminal's characters decodes the renderer's bytes.
+// for too small a terminal, and the board's letters in the block form.
+// libvterm decodes the renderer's bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,58 +11,22 @@
 #include <vector>
 
 #include "platform/frontends/terminal/renderer.h"
+#include "tests/terminal/terminal_screen.h"
 
 namespace mvk {
 namespace {
 
 // --- what the terminal shows as characters -------------------------------
 
-// The characters a terminal shows after the renderer's bytes (cursor
-// positions and UTF-8 text; colours and modes skipped), and which cells are
-// dim.
+// The characters a terminal (libvterm) shows after the renderer's bytes,
+// and which cells are dim.
 struct TextGrid {
-  int columns, rows;
-  std::vector<std::u32string> lines;
-  std::vector<std::vector<bool>> dim;
+  test::TerminalScreen screen;
 
-  TextGrid(int c, int r) : columns(c), rows(r), lines(r, std::u32string(c, U' ')), dim(r, std::vector<bool>(c)) {}
-
-  void Feed(const std::string& bytes) {
-    int col = 0, row = 0;
-    bool faint = false;
-    for (size_t i = 0; i < bytes.size();) {
-      if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-        size_t end = i + 2;
-        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
-        const std::string params = bytes.substr(i + 2, end - i - 2);
-        if (bytes[end] == 'H') {
-          row = params.empty() ? 0 : std::stoi(params) - 1;
-          col = params.find(';') == std::string::npos ? 0 : std::stoi(params.substr(params.find(';') + 1)) - 1;
-        } else if (bytes[end] == 'J') {
-          for (auto& l : lines) l.assign(static_cast<size_t>(columns), U' ');
-        } else if (bytes[end] == 'm') {
-          faint = params.rfind("0;2", 0) == 0;
-        }
-        i = end + 1;
-        continue;
-      }
-      char32_t c = static_cast<unsigned char>(bytes[i]);
-      size_t n = 1;
-      if (c >= 0xF0) { c &= 0x07; n = 4; } else if (c >= 0xE0) { c &= 0x0F; n = 3; } else if (c >= 0xC0) { c &= 0x1F; n = 2; }
-      for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-      i += n;
-      if (row >= 0 && row < rows && col >= 0 && col < columns) {
-        lines[static_cast<size_t>(row)][static_cast<size_t>(col)] = c;
-        dim[static_cast<size_t>(row)][static_cast<size_t>(col)] = faint;
-      }
-      ++col;
-    }
-  }
-  std::string Line(int row) const {
-    std::string out;
-    for (char32_t c : lines[static_cast<size_t>(row)]) out += c < 128 ? static_cast<char>(c) : '#';
-    return out;
-  }
+  TextGrid(int c, int r) : screen(c, r) {}
+  void Feed(const std::string& bytes) { screen.Feed(bytes); }
+  std::string Line(int row) const { return screen.Line(row); }
+  bool Dim(int column, int row) const { return screen.At(column, row).dim; }
 };
 
 Machine TextMachine(const std::vector<std::pair<int, std::string>>& rows, int cursorRow) {
@@ -128,8 +92,8 @@ TEST(TextLayout, TheKeyLineAndTheTooSmallLine) {
     const int left = (c.columns - static_cast<int>(c.shown.size())) / 2;
     EXPECT_EQ(g.Line(c.rows - 1), std::string(static_cast<size_t>(left), ' ') + c.shown +
                                       std::string(static_cast<size_t>(c.columns - left) - c.shown.size(), ' '));
-    EXPECT_TRUE(g.dim[static_cast<size_t>(c.rows - 1)][static_cast<size_t>(left)]);
-    EXPECT_FALSE(g.dim[0][static_cast<size_t>(left)]);
+    EXPECT_TRUE(g.Dim(left, c.rows - 1));
+    EXPECT_FALSE(g.Dim(left, 0));
     bool bottomShown = false;  // the screen's last row, above the key line
     for (int row = 0; row < c.rows - 1; ++row) bottomShown = bottomShown || g.Line(row).find("BOTTOM") != std::string::npos;
     EXPECT_TRUE(bottomShown);
@@ -145,6 +109,28 @@ TEST(TextLayout, TheKeyLineAndTheTooSmallLine) {
       EXPECT_NE(line.find("Ctrl-C quits"), std::string::npos) << columns;
     }
   }
+}
+
+// Taken back after another program had the terminal (Ctrl-Z and fg), which
+// left its own colours set: the next frame draws the screen whole, from no
+// known pen or cursor, as a fresh start does.
+TEST(TextLayout, AfterAnotherProgramTheScreenIsDrawnWhole) {
+  const Machine menu = TextMachine({{0, "TITLE"}, {3, "one"}, {7, "->"}}, 7);
+  const TerminalSize size{80, 24};
+  const std::string hint = "1/2 or click: change   Ctrl-C: quit";
+  ScreenRenderer r(GraphicsForm::Blocks, false);
+  r.SetHint(hint);
+  TextGrid g(size.columns, size.rows);
+  std::string out;
+  r.Render(menu, size, out);
+  g.Feed(out);
+  g.Feed("$ fg\r\n\x1b[41;1mx\x1b[5;7H");
+  r.Invalidate();
+  out.clear();
+  r.Render(menu, size, out);
+  g.Feed(out);
+  const TextGrid fresh = Show(menu, size, hint);
+  EXPECT_TRUE(g.screen.All() == fresh.screen.All());
 }
 
 // The board's column letters as characters on the block form: evenly
@@ -180,6 +166,49 @@ TEST(BlockForm, ColumnLettersAreEvenlySpacedAndClicksFindTheirColumns) {
     }
     EXPECT_FALSE(r.PixelAt(-1, 0).has_value());
     EXPECT_FALSE(r.PixelAt(0, size.rows).has_value());
+  }
+}
+
+// The computer's score and its column under the board (as the game writes
+// them: red, twice the size, at x 420 and 540) keep a blank cell between
+// them at every size, however long the score: at 40x12 a character is wider
+// than on the picture. With room, each stands where the picture has it.
+TEST(BlockForm, TheScoreAndItsColumnStayApart) {
+  struct Case {
+    TerminalSize size;
+    std::string score;
+    std::string shown;  // from the score to the column's letter, where exact
+  };
+  for (const Case& c : {Case{{40, 12}, "30000", ""}, Case{{40, 12}, "-32767", ""}, Case{{40, 12}, "58", ""},
+                        Case{{57, 31}, "-32767", ""}, Case{{80, 24}, "30000", "30000      C"},
+                        Case{{200, 60}, "-32767", ""}}) {
+    SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows) + " " + c.score);
+    Machine m;
+    m.mode = VideoMode::Graphics;
+    NoteGraphicsText(m, 420, 420, 2, 4, c.score);
+    NoteGraphicsText(m, 540, 420, 2, 4, "C");
+    ScreenRenderer r(GraphicsForm::Blocks, false);
+    std::string out;
+    r.Render(m, c.size, out);
+    TextGrid g(c.size.columns, c.size.rows);
+    g.Feed(out);
+    bool seen = false;
+    for (int row = 0; row < c.size.rows && !seen; ++row) {
+      const std::string line = g.Line(row);
+      const size_t at = line.find(c.score);
+      if (at == std::string::npos) continue;
+      seen = true;
+      const size_t letter = line.find('C', at + c.score.size());
+      ASSERT_NE(letter, std::string::npos) << line;
+      EXPECT_GT(letter, at + c.score.size()) << line;
+      EXPECT_EQ(line.substr(at + c.score.size(), letter - at - c.score.size()).find_first_not_of(' '),
+                std::string::npos)
+          << line;
+      if (!c.shown.empty()) {
+        EXPECT_EQ(line.substr(at, letter + 1 - at), c.shown);
+      }
+    }
+    EXPECT_TRUE(seen);
   }
 }
 

@@ -14,42 +14,26 @@
 # keeps the captures. Run from the folder that holds EGAVGA.BGI.
 # Status 77 (skipped) where xterm, Xvfb, xdotool or ImageMagick is missing.
 set -euo pipefail
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/../lib.sh"
 export LC_ALL=C.UTF-8
 
 bin=$1
 keep=${2:-}
-for tool in Xvfb xterm xdotool import convert compare identify; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "SKIP: $tool not found (./setup.sh tests installs it): the sixel test in xterm is not run"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-xvfb=""
+skip_without Xvfb xterm xdotool import convert compare identify
+case_name="xterm 200x60 sixel"
 term=""
-cleanup() {
-  if [ -n "$term" ]; then kill -KILL "$term" 2>/dev/null || true; fi
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  if [ -n "$keep" ]; then
-    mkdir -p "$keep"
-    cp "$work"/*.png "$keep"/ 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL (xterm 200x60 sixel): $*"
-  for f in "$work"/{xvfb,xterm}.log; do [ -s "$f" ] && sed "s|^|  $(basename "$f"): |" "$f"; done
-  exit 1
+at_exit 'reap "$term"'
+if [ -n "$keep" ]; then at_exit 'mkdir -p "$keep" && cp "$work"/*.png "$keep"/ 2>/dev/null'; fi
+failure_context() {
+  local f
+  for f in "${x_log:-}" "$work/xterm.log"; do
+    if [ -s "$f" ]; then sed "s|^|  $(basename "$f"): |" "$f"; fi
+  done
 }
 
 # The waits are on the program's trace (whole up to each wait for a key)
 # and on what the window shows.
-# shellcheck source=tests/waiting.sh
-. "$(dirname "$0")/../waiting.sh"
 seen() {
   echo "; the trace ends '$(tail -n1 "$work/trace.txt" 2>/dev/null)'"
   if [ -s "$work/capture.png" ]; then echo "; the window's yellow spans '$(yellow_of "$work/capture.png")'"; fi
@@ -61,13 +45,8 @@ count() { grep -c -- "$1" "$work/trace.txt" 2>/dev/null || true; }
 # where the program waits for a key).
 at_least() { (($(count "$1") >= $2)) && [ -z "$(tail -c1 "$work/trace.txt")" ]; }
 
-# A server of our own (its display number from -displayfd), larger than
-# the terminal.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-wait_until "Xvfb to start" test -s "$work/display"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+# A server of our own, larger than the terminal.
+x_server 1600x1200
 unset WAYLAND_DISPLAY
 
 # The X server's built-in font (6x13 cells: 1200x780 pixels). The program
@@ -78,14 +57,7 @@ xterm -ti vt340 -geometry 200x60 -fn fixed -e env -u MORVIKANTA_GRAPHICS -u TMUX
   sh -c 'tty >"$2/tty"; "$1" --frontend=terminal --sound=off --trace "$2/trace.txt" --screenshot "$2/shot.png"; echo $? >"$2/status"' \
   sh "$bin" "$work" >"$work/xterm.log" 2>&1 &
 term=$!
-window=""
-window_shown() {
-  window=$(xdotool search --onlyvisible --pid "$term" 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && return 0
-  kill -0 "$term" 2>/dev/null || fail "xterm ended without a window"
-  return 1
-}
-wait_until "xterm's window" window_shown
+wait_until "xterm's window" window_of "$term" xterm
 # Keys go where the focus is, as a person's do (xterm takes no sent events).
 xdotool windowfocus --sync "$window"
 

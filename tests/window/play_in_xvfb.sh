@@ -18,52 +18,17 @@
 #           a size and full screen remembered from one run to the next,
 #           Ctrl+Q closing the window
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=tests/window/shared.sh
-. "$here/shared.sh"
-
 bin=$1
 tool=$2
-work=$(mktemp -d)
-xvfb=""
-prog=""
-window=""
-run=setup
-
-cleanup() {
-  if [ -n "$prog" ]; then kill -KILL "$prog" 2>/dev/null || true; fi
-  # shellcheck disable=SC2086  # the servers' process ids
-  if [ -n "$xvfb" ]; then kill $xvfb 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL ($run): $*"
-  for f in "$work/$run".{out,err}; do [ -s "$f" ] && sed "s|^|  $(basename "$f"): |" "$f"; done
-  exit 1
-}
+# shellcheck source=tests/window/shared.sh
+. "$(dirname "$0")/shared.sh"
 
 # The waits are on the program's trace (whole up to each wait for a key),
 # its window's title, or what the window shows.
-# shellcheck source=tests/waiting.sh
-. "$here/../waiting.sh"
 seen() { echo "; the title says '$(title)', the trace ends '$(last_line)'"; }
 
-# A server of our own: its own display number (-displayfd), one screen of
-# `$2` (WIDTHxHEIGHT), kept as it is between the runs (-noreset: a server
-# that resets when its last client leaves turns the next one away for a
-# moment). Sets DISPLAY.
-serve() {
-  local log="$work/xvfb-$1.log" number="$work/display-$1"
-  Xvfb -displayfd 3 -screen 0 "$2x24" -nolisten tcp -noreset 3>"$number" >"$log" 2>&1 &
-  xvfb="$xvfb $!"
-  wait_until "Xvfb to start" test -s "$number"
-  DISPLAY=":$(head -n1 "$number")"
-  export DISPLAY
-}
-serve usual 1280x1024
+# A server of our own, its screen 1280x1024 (for the last runs, a larger one).
+x_server 1280x1024
 # A key of its own for ä: xdotool would otherwise bind one for the moment
 # of its press, and a program slow to read the press would find it unbound.
 "$tool" bind adiaeresis
@@ -72,42 +37,11 @@ serve usual 1280x1024
 # screenshot of its own, and a state folder of the run's own (where the
 # window's size is remembered) unless STATE names one.
 start() {
-  run=$1
+  run=$1 case_name=$1
   shift
-  XDG_STATE_HOME=${STATE:-$work/$run.state} "$bin" --frontend=window --trace "$work/$run.trace" --screenshot "$work/$run.png" "$@" \
-    >"$work/$run.out" 2>"$work/$run.err" &
-  prog=$!
-  window=""
-  wait_until "the program's window" window_shown
-  # Keys go where the focus is, as a person's do.
-  xdotool windowfocus --sync "$window"
+  XDG_STATE_HOME=${STATE:-$work/$run.state} start_window "$@"
 }
-
-title() { xdotool getwindowname "$window" 2>/dev/null || true; }
 size() { xdotool getwindowgeometry "$window" | grep -o '[0-9]*x[0-9]*$'; }
-title_says() { [[ $(title) == *"$1"* ]]; }
-
-wait_title() { wait_until "the title to say '$1'" title_says "$1"; }
-
-# The run's trace: how many lines match $1, and its last line once whole.
-count() { grep -c -- "$1" "$work/$run.trace" 2>/dev/null || true; }
-last_line() {
-  [ -s "$work/$run.trace" ] && [ -z "$(tail -c1 "$work/$run.trace")" ] && tail -n1 "$work/$run.trace"
-}
-keys_read_over() { (($(count '^GetKey -> ') > $1)); }
-
-# The window's picture into $1 (PPM) once it has settled: two captures alike
-# (the program waits for a key by now; the text screen's cursor may blink).
-capture() {
-  picture=""
-  wait_until "the window's picture to settle" settled "$1"
-}
-settled() {
-  local previous=$picture
-  import -window "$window" -depth 8 "ppm:$1"
-  picture=$(md5sum <"$1")
-  [ "$picture" = "$previous" ]
-}
 
 # The capture against the program's screenshot, once the run has ended.
 compare() {
@@ -119,44 +53,12 @@ compare() {
 # input, acted on as Ctrl-Break ("^C", status 255).
 close_window() {
   "$tool" close "$window"
-  closed
+  run_ends 255 "closing the window"
 }
 # The same with Ctrl+Q.
 quit_window() {
   xdotool key ctrl+q
-  closed
-}
-closed() {
-  local status=0
-  wait "$prog" || status=$?
-  prog=""
-  [ "$status" -eq 255 ] || fail "closing the window ended the run with status $status"
-  [ "$(cat "$work/$run.out")" = "^C" ] || fail "closing the window printed '$(cat "$work/$run.out")'"
-}
-
-# Makes the human's move with `$@` (a key, or a click), and waits until the
-# program has read it and answered: true once the move was taken (the
-# program waits for the next one, or the game is over), false when it
-# refused the move (a full column) and waits for another.
-move() {
-  local read moves
-  read=$(count '^GetKey -> ')
-  moves=$(count '"Ditt drag\.\.\."')
-  "$@"
-  wait_until "the move to be read" keys_read_over "$read"
-  wait_until "the answer to the move" answered "$moves"
-  [ "$answer" = taken ]
-}
-answered() { # MOVES_BEFORE: sets answer
-  if title_says "tillbaka till menyn"; then
-    answer=taken
-  elif title_says "ditt drag" && (($(count '"Ditt drag\.\.\."') > $1)); then
-    answer=taken
-  elif title_says "ditt drag" && [[ $(last_line) == "GetKey -> "* ]]; then
-    answer=refused
-  else
-    return 1
-  fi
+  run_ends 255 "Ctrl+Q"
 }
 
 # --- menu -------------------------------------------------------------------
@@ -180,10 +82,7 @@ for ((i = 0; i < 40; i++)); do
   sleep 0.05
 done
 kill -TERM "$prog"
-status=0
-wait "$prog" || status=$?
-prog=""
-[ "$status" -eq 143 ] || fail "SIGTERM ended the run with status $status"
+run_ends 143 SIGTERM
 compare
 keys=$(grep -o '^GetKey -> .*' "$work/menu.trace" | tr '\n' ' ')
 [ "$keys" = "GetKey -> 49 GetKey -> 50 GetKey -> 50 GetKey -> 132 " ] || fail "the keys read: $keys"
@@ -245,18 +144,6 @@ echo "moves: a click and a key as moves, at twice the size; $clicks clicks as me
 
 # --- result -----------------------------------------------------------------
 # A game from the menu to its result.
-play_a_game() {
-  wait_title "1/2: ändra"
-  xdotool key Return
-  wait_title "A-G: ditt drag"
-  local letters=(a b c d e f g) next=0 moves
-  for ((moves = 0; moves < 60; moves++)); do
-    [[ $(title) == *"tillbaka till menyn"* ]] && break
-    # The same column until it is full, then the next.
-    move xdotool key "${letters[next]}" || next=$(((next + 1) % 7))
-  done
-  wait_title "Enter: tillbaka till menyn"
-}
 start result
 play_a_game
 capture "$work/result.capture.ppm"
@@ -281,7 +168,7 @@ quit_window
 echo "tune: Enter during the tune is acknowledged in the title; the menu follows"
 
 # --- large ------------------------------------------------------------------
-serve large 2560x1600
+x_server 2560x1600
 STATE=$work/large.state
 start large
 [ "$(size)" = 1920x1440 ] || fail "the first size on a 2560x1600 screen is $(size), not 1920x1440"
@@ -310,7 +197,6 @@ echo "1000 7" >"$STATE/morvikanta/window"
 start large
 [ "$(size)" = 1920x1440 ] || fail "with a damaged state file the window opens at $(size), not 1920x1440"
 kill -TERM "$prog"
-wait "$prog" || true
-prog=""
+run_ends 143 SIGTERM
 unset STATE
 echo "large: the first window on a 2560x1600 screen is 1920x1440; a size and full screen are remembered, a damaged file ignored"

@@ -13,28 +13,12 @@
 #            memory the run may have (not in the sanitizers' build, whose
 #            shadow memory no such limit allows)
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=tests/window/shared.sh
-. "$here/shared.sh"
-
 bin=$1
 tool=$2
-work=$(mktemp -d)
-server=""
+# shellcheck source=tests/window/shared.sh
+. "$(dirname "$0")/shared.sh"
 refuser=""
-case_name=setup
-cleanup() {
-  [ -z "$refuser" ] || kill "$refuser" 2>/dev/null || true
-  [ -z "$server" ] || kill "$server" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL ($case_name): $*"
-  [ -s "$work/run.err" ] && sed "s|^|  run.err: |" "$work/run.err"
-  exit 1
-}
+at_exit 'reap "$refuser"'
 
 # said LINE COMMAND...: the command (our program, with its environment)
 # ends with status 2 and LINE, alone, on standard error; LINE may end in *,
@@ -55,14 +39,12 @@ said() {
 case_name=refused
 "$tool" refuse 'Go \e]0;away\a now\nor never' >"$work/refuser" &
 refuser=$!
-until [ -s "$work/refuser" ]; do
-  kill -0 "$refuser" 2>/dev/null || fail "no refusing server"
-  sleep 0.01
-done
+refusing() { [ -s "$work/refuser" ] || { kill -0 "$refuser" 2>/dev/null || fail "no refusing server"; false; }; }
+wait_until "the refusing server" refusing
 number=$(cat "$work/refuser")
 said "morvikanta: cannot open a window on DISPLAY=':$number': * (Go \\\\x1B]0;away\\\\x07 now\\\\x0Aor never)" \
   env DISPLAY=":$number" "$bin"
-kill "$refuser"
+reap "$refuser"
 refuser=""
 
 case_name=wayland
@@ -83,7 +65,7 @@ if nm -D "$bin" 2>/dev/null | grep __asan_init >/dev/null; then
 else
   # A 3840x2880 window (44 MB of picture) where the run may have 60 MB in
   # all; it needs about 30 MB besides.
-  new_server 4096x3072
+  x_server 4096x3072
   said "morvikanta: there is too little memory for the window's picture (3840x2880 pixels)" \
     env XDG_STATE_HOME="$work/state" bash -c 'ulimit -v 60000 && exec "$@"' limited "$bin"
 fi

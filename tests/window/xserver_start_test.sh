@@ -17,10 +17,6 @@
 #           the run ends by the signal (status 143), quietly, with every
 #           output whole or, where the window had not yet opened, none made
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=tests/window/shared.sh
-. "$here/shared.sh"
-
 bin=$1
 moments=(0 5 10 15 20 30 50 100)
 runs=2
@@ -28,27 +24,8 @@ if [ "${2:-}" = --long ]; then
   mapfile -t moments < <(seq 0 5 200)
   runs=10
 fi
-work=$(mktemp -d)
-server=""
-prog=""
-case_name=setup
-
-cleanup() {
-  [ -z "$prog" ] || kill -KILL "$prog" 2>/dev/null || true
-  if [ -n "$server" ]; then
-    kill -CONT "$server" 2>/dev/null || true
-    kill -KILL "$server" 2>/dev/null || true
-  fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL ($case_name): $*"
-  for f in "$work"/run.{out,err}; do [ -s "$f" ] && sed "s|^|  $(basename "$f"): |" "$f"; done
-  exit 1
-}
+# shellcheck source=tests/window/shared.sh
+. "$(dirname "$0")/shared.sh"
 
 outputs=(trace png wav rec)
 # Either none of the run's outputs is there (it never started), or all are,
@@ -69,48 +46,37 @@ catches_term() {
   [ -n "$mask" ] && (((0x$mask >> 14) & 1))
 }
 
-# run KIND MS: the program started on a new server, which is killed or
+# one_run KIND MS: the program started on a new server, which is killed or
 # stopped MS ms later.
 slowest=0
-run() {
-  local kind=$1 ms=$2 status=0
-  new_server
+program_notes_term() { catches_term || program_ended; }
+one_run() {
+  local kind=$1 ms=$2 status=0 sent
+  x_server
   rm -f "$work"/run.*
-  "$bin" --frontend=window --sound=off --trace "$work/run.trace" --screenshot "$work/run.png" \
-    --sound-file "$work/run.wav" --record "$work/run.rec" >"$work/run.out" 2>"$work/run.err" &
-  prog=$!
+  launch --sound=off --sound-file "$work/run.wav" --record "$work/run.rec"
+  # The moment is the test's (not a wait for the program's state).
   sleep "0.$(printf %03d "$ms")"
-  local sent waited
   if [ "$kind" = killed ]; then
-    kill -KILL "$server"
+    # (Waited for at once, the shell has no word on the server it killed.)
+    kill -KILL "$x_server"
+    x_server_end
   else
-    kill -STOP "$server"
+    kill -STOP "$x_server"
     # SIGTERM once the program notes it (before, in its first moments, the
     # signal's default action ends it outright, as any program's).
-    for ((waited = 0; waited < 3000; waited++)); do
-      catches_term || ! kill -0 "$prog" 2>/dev/null && break
-      sleep 0.001
-    done
+    wait_until "the program to catch SIGTERM" program_notes_term
     sent=$(date +%s%N)
     kill -TERM "$prog" 2>/dev/null || true
   fi
-  # (A machine ten times slower still ends the run well within this.)
-  local waited
-  for ((waited = 0; waited < 3000; waited++)); do
-    kill -0 "$prog" 2>/dev/null || break
-    sleep 0.01
-  done
-  kill -0 "$prog" 2>/dev/null && fail "the run did not end in 30 s"
+  wait_until "the run to end" program_ended
   wait "$prog" || status=$?
   prog=""
   if [ "$kind" = stopped ]; then
     local took=$((($(date +%s%N) - sent) / 1000000))
     ((took > slowest)) && slowest=$took
+    x_server_end
   fi
-  kill -CONT "$server" 2>/dev/null || true
-  kill -KILL "$server" 2>/dev/null || true
-  wait "$server" 2>/dev/null || true
-  server=""
   # (LeakSanitizer's table of the suppressions it used, in its build, follows.)
   local err lines
   err=$(sed '/^-----*$/,$d' "$work/run.err")
@@ -134,8 +100,7 @@ for kind in killed stopped; do
   for ms in "${moments[@]}"; do
     for ((i = 0; i < runs; i++)); do
       case_name="$kind $ms ms after the start, run $i"
-      # (Without the shell's word on each server it killed.)
-      run "$kind" "$ms" 2>/dev/null
+      one_run "$kind" "$ms"
     done
   done
   echo "$kind: ${#moments[@]} moments from ${moments[0]} to ${moments[-1]} ms, $runs runs each, each whole"

@@ -1,10 +1,15 @@
-// The headless front end: keys from a key script, a virtual clock that moves
-// only when the program delays or waits for a key, no screen and no sound
-// device (a --sound-file still records the speaker, on the virtual clock).
-// A run is fully deterministic and never sleeps.
+// The headless front end: a key script on a virtual clock, for tests and
+// automation. A run is fully deterministic and never sleeps.
 //
-// Configuration: --keys SCRIPT or --keys-file FILE (the script; none is an
-// empty script), --clock HH:MM:SS.hh (the time of day at the start).
+//  [x] keys from a key script (--keys, --keys-file) or a recording
+//      (--replay), each pressed when the program waits or at its {wait N}
+//  [x] a virtual clock that moves only when the program delays or waits
+//  [ ] a screen (--screenshot and --trace keep what a run did, here too)
+//  [ ] a sound device (--sound-file records the speaker, on the virtual clock)
+//  [ ] pointing; the keys that matter
+//
+// Configuration: --keys SCRIPT or --keys-file FILE (none: an empty script),
+// --clock HH:MM:SS.hh (the time of day at the start), --replay FILE.
 // Dependencies: the key script's and the recording's readers (platform/files).
 #pragma once
 

@@ -51,7 +51,7 @@ class TemplateFrontend final : public Frontend {
 
   // Also there, where a front end has them (see frontend.h): ShowHint (the
   // keys that matter), Shows (whether the screen can be shown now),
-  // OutputBroken and InputBroken, EndNote.
+  // WhatIsLost, EndNote.
 
  private:
   void Read(std::vector<Input>& into) {

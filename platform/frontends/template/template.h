@@ -1,18 +1,17 @@
-// The template of a front end: copy this folder, rename "template" in it
-// (the folder, the files, TemplatePart, the part's name in TemplatePart()),
-// fill in what the comments in template.cpp ask for, and add one line to
-// the table of parts in app/main.cpp (and the part's name to
-// MORVIKANTA_FRONTENDS in the top CMakeLists.txt). The host does the rest:
-// the wait loop, the delivery of keys, the game's hints and click places,
-// the end in its order (see platform/frontends/frontend.h).
+// The template of a front end, to copy: a new front end is a copy of this
+// folder under its own name, with its names changed, and that name as a
+// line in the list of front ends (platform/frontends/CMakeLists.txt);
+// CONTRIBUTING.md ("A new front end") gives the five steps. The host does
+// the rest: the wait loop, the delivery of keys, the game's hints and click
+// places, the end in its order (frontend.h).
 //
-// As it stands it is a working front end of the plainest kind, built and
-// tested with the others but in no program's table: it shows nothing, and
-// takes each byte of standard input as a key (the end of standard input is
-// the end of the input).
+//  [x] keys: each byte of standard input a key, its end the input's end
+//  [ ] a screen: nothing is shown
+//  [ ] pointing; the keys that matter; sound
 //
-// Implements: keys from standard input. Limits: no screen, no sound, no
-// pointing. Configuration: none. Dependencies: none beyond the platform.
+// Limits: as it stands it is a working front end of the plainest kind,
+// built and tested with the others but in no program's table (it is in no
+// list). Configuration: none. Dependencies: none beyond the platform.
 #pragma once
 
 #include "platform/frontends/frontend.h"

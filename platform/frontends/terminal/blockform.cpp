@@ -82,6 +82,39 @@ std::vector<int> TextColumns(const std::vector<GraphicsText>& texts, const Pictu
   return columns;
 }
 
+// The terminal row of each graphics text (its middle's), or -1 off the
+// picture.
+std::vector<int> TextRows(const std::vector<GraphicsText>& texts, const PictureLayout& at) {
+  std::vector<int> rows(texts.size());
+  for (size_t k = 0; k < texts.size(); ++k) {
+    const int cell = 8 * std::max(1, texts[k].size);
+    const int row = at.row + (std::clamp(texts[k].y, 0, kScreenHeight - 1) + cell / 2) * at.rows / kScreenHeight;
+    rows[k] = row < at.row || row >= at.row + at.rows ? -1 : row;
+  }
+  return rows;
+}
+
+// Texts that stand apart on the picture stay apart on the terminal: in a
+// small terminal a character is wider than on the picture, and the
+// computer's score would run into the column after it ("30000C"). Where a
+// text starts at least half a character after the end of the one before it
+// on the same row, it starts a cell later than that one's end at least.
+void KeepGaps(const std::vector<GraphicsText>& texts, const std::vector<int>& rows, std::vector<int>& columns) {
+  std::vector<size_t> order(texts.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return rows[a] != rows[b] ? rows[a] < rows[b] : texts[a].x < texts[b].x;
+  });
+  for (size_t i = 1; i < order.size(); ++i) {
+    const size_t a = order[i - 1], b = order[i];
+    if (rows[a] < 0 || rows[a] != rows[b]) continue;
+    const int cell = 8 * std::max(1, texts[a].size);
+    const int end = texts[a].x + cell * static_cast<int>(texts[a].text.size());
+    const int after = columns[a] + static_cast<int>(texts[a].text.size()) + 1;
+    if (2 * (texts[b].x - end) >= cell && columns[b] < after) columns[b] = after;
+  }
+}
+
 }  // namespace
 
 bool BlockForm::Changed(const Machine& m) const {
@@ -113,12 +146,14 @@ void BlockForm::Draw(const Machine& m, const PictureLayout& at, CellGrid& grid) 
     for (int x = 0; x < at.columns; ++x) grid.At(at.column + x, at.row + y) = blocks_[static_cast<size_t>(y * at.columns + x)];
   }
   // The texts as terminal characters where they stand on the picture.
-  const std::vector<int> columns = TextColumns(m.graphicsTexts, at);
+  std::vector<int> columns = TextColumns(m.graphicsTexts, at);
+  const std::vector<int> rows = TextRows(m.graphicsTexts, at);
+  KeepGaps(m.graphicsTexts, rows, columns);
   for (size_t k = 0; k < m.graphicsTexts.size(); ++k) {
     const GraphicsText& t = m.graphicsTexts[k];
     const int cell = 8 * std::max(1, t.size);
-    const int row = at.row + (std::clamp(t.y, 0, kScreenHeight - 1) + cell / 2) * at.rows / kScreenHeight;
-    if (row < at.row || row >= at.row + at.rows) continue;
+    const int row = rows[k];
+    if (row < 0) continue;
     const int x0 = std::clamp(t.x, 0, kScreenWidth);
     const int y0 = std::clamp(t.y, 0, kScreenHeight - 1);
     const uint8_t behind = Background(m.pixels, x0, y0, std::min(kScreenWidth, x0 + cell),

@@ -2,7 +2,9 @@
 // picture as cells of Unicode block glyphs (blockcells.h finds them), and
 // its texts as terminal characters where they stand on it, which blocks
 // could not make legible. A row of one-letter texts at even distances (the
-// board's column letters) stays evenly spaced.
+// board's column letters) stays evenly spaced, and texts apart on the
+// picture stay apart by a blank cell at least (the computer's score and its
+// column, in a small terminal).
 //
 // Pure: no I/O.
 #pragma once

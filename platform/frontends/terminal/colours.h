@@ -1,14 +1,17 @@
-// The colours of the terminal's character cells and the sequence that sets
+// The colours of the terminal's character cells and the sequences that set
 // them. A text screen's palette index is one of the terminal's 16 system
-// colours (the terminal's own shades); a picture's colour is its RGB, as the
-// nearest of the 256-colour palette's cube and grey ramp (never its first 16,
-// which each terminal shows its own way), or exact in a terminal that takes
-// 24-bit colours, where the palette indices take the standard palette's RGB.
+// colours (the terminal's own shades, set by the short forms 30-37, 90-97,
+// 40-47); a picture's colour is its RGB, as the nearest of the 256-colour
+// palette's cube and grey ramp (never its first 16, which each terminal
+// shows its own way: the short forms would show the terminal's shades, not
+// the PC's), or exact in a terminal that takes 24-bit colours, where the
+// palette indices take the standard palette's RGB.
 //
 // Pure: no I/O.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/machine/machine.h"
@@ -36,8 +39,15 @@ struct Pen {
   friend bool operator==(const Pen&, const Pen&) = default;
 };
 
-// Appends the SGR sequence that sets `pen` from the terminal's defaults.
-// `truecolour`: the terminal takes 24-bit colours.
-void AppendPen(const Pen& pen, bool truecolour, std::string& out);
+// Whether a cell of `ch` in `a` looks the same as one in `b`: a space shows
+// only its background.
+bool ShowsTheSame(char32_t ch, const Pen& a, const Pen& b);
+
+// Appends the shortest SGR sequence that takes the terminal's pen from
+// `from` (nothing: not known) to one in which `ch` shows as in `to`, and
+// returns the terminal's pen after it (for a space, what it keeps of `from`
+// where that does not show). Nothing is appended where the pen already
+// shows `ch` so. `truecolour`: the terminal takes 24-bit colours.
+Pen AppendPenChange(const std::optional<Pen>& from, const Pen& to, char32_t ch, bool truecolour, std::string& out);
 
 }  // namespace mvk

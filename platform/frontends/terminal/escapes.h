@@ -2,15 +2,15 @@
 // decimal number, and the move of the cursor to a cell.
 #pragma once
 
-#include <cstdio>
+#include <charconv>
 #include <string>
 
 namespace mvk {
 
 inline void AppendNumber(std::string& out, int n) {
   char buf[16];
-  const int len = std::snprintf(buf, sizeof buf, "%d", n);
-  out.append(buf, static_cast<size_t>(len));
+  const std::to_chars_result end = std::to_chars(buf, buf + sizeof buf, n);
+  out.append(buf, end.ptr);
 }
 
 // The cursor to cell (column, row), counted from 0.

@@ -1,6 +1,7 @@
 #include "platform/frontends/terminal/keydecoder.h"
 
 #include <optional>
+#include <utility>
 
 #include "platform/machine/cp437.h"
 
@@ -78,34 +79,47 @@ bool PlainParams(const std::string& params) {
   return true;
 }
 
+// The two numbers of the last answer "<prefix>A;B<final>" in `in` whose
+// numbers are both above 0 (each read while it is below `limit`: a longer
+// one is no answer).
+std::optional<std::pair<int, int>> LastNumberPair(std::string_view in, std::string_view prefix, char final,
+                                                  int limit) {
+  std::optional<std::pair<int, int>> last;
+  for (size_t p = in.find(prefix); p != std::string_view::npos; p = in.find(prefix, p + 1)) {
+    size_t i = p + prefix.size();
+    const auto number = [&] {
+      int n = 0;
+      while (i < in.size() && in[i] >= '0' && in[i] <= '9' && n < limit) n = n * 10 + (in[i++] - '0');
+      return n;
+    };
+    const int first = number();
+    if (i >= in.size() || in[i++] != ';') continue;
+    const int second = number();
+    if (i < in.size() && in[i] == final && first > 0 && second > 0) last = {first, second};
+  }
+  return last;
+}
+
 }  // namespace
 
 StartupAnswers ReadStartupAnswers(std::string_view in) {
   StartupAnswers a;
   size_t k = in.find("\x1b_Gi=31;");
   if (k != std::string_view::npos && in.substr(k + 8, 2) == "OK") a.kitty = true;
-  for (size_t p = in.find("\x1b[6;"); p != std::string_view::npos; p = in.find("\x1b[6;", p + 1)) {
-    int h = 0, w = 0;
-    size_t i = p + 4;
-    while (i < in.size() && in[i] >= '0' && in[i] <= '9' && h < 10000) h = h * 10 + (in[i++] - '0');
-    if (i >= in.size() || in[i++] != ';') continue;
-    while (i < in.size() && in[i] >= '0' && in[i] <= '9' && w < 10000) w = w * 10 + (in[i++] - '0');
-    if (i < in.size() && in[i] == 't' && h > 0 && w > 0) {
-      a.cellWidth = w;
-      a.cellHeight = h;
-    }
+  // ESC [ 6 ; height ; width t: the cell's pixels.
+  if (const auto cell = LastNumberPair(in, "\x1b[6;", 't', 10000)) {
+    a.cellHeight = cell->first;
+    a.cellWidth = cell->second;
   }
   // ESC [ ? 2 ; 0 ; width ; height S: the largest sixel picture.
-  for (size_t p = in.find("\x1b[?2;0;"); p != std::string_view::npos; p = in.find("\x1b[?2;0;", p + 1)) {
-    int w = 0, h = 0;
-    size_t i = p + 7;
-    while (i < in.size() && in[i] >= '0' && in[i] <= '9' && w < 100000) w = w * 10 + (in[i++] - '0');
-    if (i >= in.size() || in[i++] != ';') continue;
-    while (i < in.size() && in[i] >= '0' && in[i] <= '9' && h < 100000) h = h * 10 + (in[i++] - '0');
-    if (i < in.size() && in[i] == 'S' && w > 0 && h > 0) {
-      a.largestWidth = w;
-      a.largestHeight = h;
-    }
+  if (const auto largest = LastNumberPair(in, "\x1b[?2;0;", 'S', 100000)) {
+    a.largestWidth = largest->first;
+    a.largestHeight = largest->second;
+  }
+  // ESC [ ? 1070 ; n $ y: the mode of the sixel colour registers.
+  if (const size_t p = in.find("\x1b[?1070;"); p != std::string_view::npos && p + 10 < in.size() &&
+      in.substr(p + 9, 2) == "$y" && in[p + 8] >= '0' && in[p + 8] <= '4') {
+    a.privateColourRegisters = in[p + 8] - '0';
   }
   // ESC [ ? digits and ';' c: anything else after ESC [ ? is another answer.
   for (size_t d = in.find("\x1b[?"); d != std::string_view::npos && !a.da1; d = in.find("\x1b[?", d + 1)) {

@@ -57,6 +57,10 @@ struct StartupAnswers {
   int cellWidth = 0, cellHeight = 0;
   // The largest sixel picture, in pixels (XTSMGRAPHICS); 0: not said.
   int largestWidth = 0, largestHeight = 0;
+  // Whether each sixel picture has colour registers of its own (mode 1070,
+  // ESC [ ? 1070 ; n $ y): 1 yes, 2 no (they are kept from one to the
+  // next), 3 and 4 the same for good; 0: not said.
+  int privateColourRegisters = 0;
 };
 StartupAnswers ReadStartupAnswers(std::string_view in);
 

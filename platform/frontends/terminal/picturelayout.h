@@ -51,6 +51,16 @@ struct CellRect {
   friend bool operator==(const CellRect&, const CellRect&) = default;
 };
 
+// A rectangle of the picture's pixels (as the terminal shows them), counted
+// from its top-left pixel.
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool Holds(const PixelRect& r) const {
+    return r.x >= x && r.y >= y && r.x + r.width <= x + width && r.y + r.height <= y + height;
+  }
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
 // The picture's place and pixels in a pixel form: `area` as FitPicture
 // gives it, kept inside the terminal's largest graphic (`largestWidth` x
 // `largestHeight` pixels; 0: no limit known) at the largest whole multiple

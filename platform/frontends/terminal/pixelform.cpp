@@ -1,6 +1,7 @@
 #include "platform/frontends/terminal/pixelform.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/frontends/terminal/escapes.h"
 #include "platform/frontends/terminal/sixel.h"
@@ -16,6 +17,35 @@ int SourceAt(int screen, int screenPixels, int sourcePixels) {
 }
 
 int Area(const CellRect& r) { return r.columns * r.rows; }
+
+// The first and last of the `width` pixels in which rows `a` and `b`
+// differ; false where they do not.
+bool DifferingSpan(const uint8_t* a, const uint8_t* b, int width, int& first, int& last) {
+  if (std::equal(a, a + width, b)) return false;
+  first = 0;
+  while (a[first] == b[first]) ++first;
+  last = width - 1;
+  while (a[last] == b[last]) --last;
+  return true;
+}
+
+// The smallest rectangle of the `width` x `height` pixels that holds every
+// one that differs between `before` and `after`; empty where none does (a
+// picture smaller than the screen leaves some of its pixels out).
+PixelRect ChangedPixels(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, int width, int height) {
+  int x0 = width, y0 = height, x1 = -1, y1 = -1;
+  for (int y = 0; y < height; ++y) {
+    int first = 0, last = 0;
+    const size_t row = static_cast<size_t>(y * width);
+    if (!DifferingSpan(&before[row], &after[row], width, first, last)) continue;
+    y0 = std::min(y0, y);
+    y1 = y;
+    x0 = std::min(x0, first);
+    x1 = std::max(x1, last);
+  }
+  if (x1 < 0) return {};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
 
 }  // namespace
 
@@ -44,15 +74,11 @@ std::vector<CellRect> ChangedCells(const std::vector<uint8_t>& before, const std
     const SourceSpan ys = CellsToSource(r, 1, picture.rows, picture.cellHeight, kScreenHeight, picture.Height());
     int minX = kScreenWidth, maxX = -1;
     for (int y = ys.first; y < ys.last; ++y) {
-      const uint8_t* a = &before[static_cast<size_t>(y * kScreenWidth)];
-      const uint8_t* b = &after[static_cast<size_t>(y * kScreenWidth)];
-      if (std::equal(a, a + kScreenWidth, b)) continue;
-      int x = 0;
-      while (a[x] == b[x]) ++x;
-      minX = std::min(minX, x);
-      x = kScreenWidth - 1;
-      while (a[x] == b[x]) --x;
-      maxX = std::max(maxX, x);
+      int first = 0, last = 0;
+      const size_t row = static_cast<size_t>(y * kScreenWidth);
+      if (!DifferingSpan(&before[row], &after[row], kScreenWidth, first, last)) continue;
+      minX = std::min(minX, first);
+      maxX = std::max(maxX, last);
     }
     if (maxX < 0) {
       if (open.rows > 0) rects.push_back(open);
@@ -104,9 +130,17 @@ std::vector<uint8_t> ScaledPixels(const std::vector<uint8_t>& pixels, const Pixe
   std::vector<int> sourceX(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x) sourceX[static_cast<size_t>(x)] = SourceAt(left + x, screenWidth, kScreenWidth);
   std::vector<uint8_t> scaled(static_cast<size_t>(width) * static_cast<size_t>(height));
+  int lastSource = -1;
   for (int y = 0; y < height; ++y) {
-    const uint8_t* line = &pixels[static_cast<size_t>(SourceAt(top + y, screenHeight, kScreenHeight) * kScreenWidth)];
+    const int source = SourceAt(top + y, screenHeight, kScreenHeight);
     uint8_t* dst = &scaled[static_cast<size_t>(y) * static_cast<size_t>(width)];
+    if (source == lastSource) {
+      // A picture larger than the screen shows a source row on several.
+      std::copy_n(dst - width, width, dst);
+      continue;
+    }
+    lastSource = source;
+    const uint8_t* line = &pixels[static_cast<size_t>(source * kScreenWidth)];
     for (int x = 0; x < width; ++x) dst[x] = line[sourceX[static_cast<size_t>(x)]] & 15;
   }
   return scaled;
@@ -132,24 +166,45 @@ bool PixelForm::Draw(const Machine& m, const PictureLayout& at, const PixelPictu
   }
   if (full) rects.assign(1, whole);
   sentLayout_ = at;
-  sentPixels_ = m.pixels;
+  const std::vector<uint8_t> before = std::exchange(sentPixels_, m.pixels);
   sentPalette_ = m.palette;
 
-  out += "\x1b[0m";
   if (full && kitty) kitty_.StartWhole(shown_, out);
   for (const CellRect& r : rects) {
-    MoveTo(out, at.column + r.column, at.row + r.row);
     const std::vector<uint8_t> pixels = ScaledPixels(m.pixels, picture, r);
     const int width = std::min(r.columns * picture.cellWidth, picture.Width() - r.column * picture.cellWidth);
     const int height = std::min(r.rows * picture.cellHeight, picture.Height() - r.row * picture.cellHeight);
     if (width <= 0 || height <= 0) continue;
-    if (!kitty) {
-      // A sixel paints over what was there.
-      AppendSixel(pixels, width, height, m.palette, out);
-    } else if (full) {
+    if (full && kitty) {
+      MoveTo(out, at.column, at.row);
       kitty_.AppendWhole(pixels, width, height, m.palette, out);
+    } else if (full) {
+      MoveTo(out, at.column, at.row);
+      if (keptColours_) out += "\x1b[?1070l";
+      AppendSixel(pixels, nullptr, width, height, m.palette, keptColours_ ? SixelColours::All : SixelColours::Used,
+                  out);
+    } else if (!kitty) {
+      // Only what differs from what the terminal shows: a sixel paints
+      // over it.
+      const std::vector<uint8_t> shown = ScaledPixels(before, picture, r);
+      MoveTo(out, at.column + r.column, at.row + r.row);
+      AppendSixel(pixels, &shown, width, height, m.palette, keptColours_ ? SixelColours::Kept : SixelColours::Used,
+                  out);
     } else {
-      kitty_.AppendPiece(r, pixels, width, height, m.palette, out);
+      // A kitty piece covers the changed pixels' rectangle alone, from the
+      // cell its corner is in.
+      const PixelRect changed = ChangedPixels(ScaledPixels(before, picture, r), pixels, width, height);
+      if (changed.width == 0) continue;
+      std::vector<uint8_t> piece;
+      piece.reserve(static_cast<size_t>(changed.width) * static_cast<size_t>(changed.height));
+      for (int y = changed.y; y < changed.y + changed.height; ++y) {
+        const auto row = pixels.begin() + static_cast<ptrdiff_t>(y * width + changed.x);
+        piece.insert(piece.end(), row, row + changed.width);
+      }
+      const PixelRect rect{r.column * picture.cellWidth + changed.x, r.row * picture.cellHeight + changed.y,
+                           changed.width, changed.height};
+      MoveTo(out, at.column + rect.x / picture.cellWidth, at.row + rect.y / picture.cellHeight);
+      kitty_.AppendPiece(rect, picture.cellWidth, picture.cellHeight, piece, m.palette, out);
     }
   }
   shown_ = true;

@@ -44,6 +44,14 @@ class PixelForm {
   // `form`: Sixel or Kitty.
   explicit PixelForm(GraphicsForm form) : form_(form) {}
 
+  // Sixel: the terminal can keep colour registers between pictures. Each
+  // whole picture then sets it to (mode 1070 reset) and defines all 16
+  // colours, and the changes after it define none.
+  void SetColourRegistersKept(bool kept) {
+    keptColours_ = kept;
+    shown_ = false;  // defined with the next whole picture
+  }
+
   // Whether `m`'s picture or palette differ from what the terminal was last
   // sent.
   bool Changed(const Machine& m) const { return sentPixels_ != m.pixels || sentPalette_ != m.palette; }
@@ -58,11 +66,12 @@ class PixelForm {
 
   // Appends what brings the terminal's picture to `m`'s graphics screen,
   // standing `at` and drawn as `picture`. True when it wrote any: the cursor
-  // then stands elsewhere, and the colours are the terminal's defaults.
+  // then stands elsewhere (the pen is as it was: images do not use it).
   bool Draw(const Machine& m, const PictureLayout& at, const PixelPicture& picture, std::string& out);
 
  private:
   GraphicsForm form_;
+  bool keptColours_ = false;
   bool shown_ = false;
   // The picture as the terminal shows it.
   std::vector<uint8_t> sentPixels_;

@@ -1,7 +1,5 @@
 #include "platform/frontends/terminal/renderer.h"
 
-#include "platform/frontends/terminal/escapes.h"
-
 namespace mvk {
 
 ScreenRenderer::ScreenRenderer(GraphicsForm form, bool truecolour)
@@ -9,7 +7,10 @@ ScreenRenderer::ScreenRenderer(GraphicsForm form, bool truecolour)
 
 ScreenRenderer::~ScreenRenderer() = default;
 
-void ScreenRenderer::Invalidate() { cleared_ = false; }
+void ScreenRenderer::Invalidate() {
+  cleared_ = false;
+  cells_.Forget();
+}
 
 void ScreenRenderer::SetHint(std::string hint) {
   if (hint == hint_) return;
@@ -82,12 +83,10 @@ void ScreenRenderer::Render(const Machine& m, const TerminalSize& size, std::str
 
   if (!cleared_ || !(size == size_)) {
     size_ = size;
-    out += "\x1b[0m\x1b[H\x1b[2J";
+    cells_.Clear(size.columns, size.rows, out);
     pixels_.Erase(out);
-    cells_.Blank(size.columns, size.rows);
     blocks_.Forget();
     cursorShown_ = -1;
-    cursorColumn_ = cursorRow_ = -1;
     cleared_ = true;
   }
 
@@ -129,19 +128,12 @@ void ScreenRenderer::Render(const Machine& m, const TerminalSize& size, std::str
   // under it are left alone.
   if (pixels_.Shown() && !graphics) {
     pixels_.Erase(out);
-    out += "\x1b[0m\x1b[2J";
-    cells_.Blank(size.columns, size.rows);
+    cells_.Clear(size.columns, size.rows, out);
     blocks_.Forget();
   }
-  // Where a writer wrote, the cursor stands elsewhere now.
-  if (cells_.Write(grid, out)) cursorColumn_ = cursorRow_ = -1;
-  if (graphics && !blocks && fits && pixels_.Draw(m, *picture_, pixels, out)) cursorColumn_ = cursorRow_ = -1;
-
-  if (cursor && (cursorColumn != cursorColumn_ || cursorRow != cursorRow_ || out.size() != body)) {
-    MoveTo(out, cursorColumn, cursorRow);
-    cursorColumn_ = cursorColumn;
-    cursorRow_ = cursorRow;
-  }
+  cells_.Write(grid, out);
+  if (graphics && !blocks && fits && pixels_.Draw(m, *picture_, pixels, out)) cells_.CursorMoved();
+  if (cursor) cells_.PlaceCursor(cursorColumn, cursorRow, out);
   if (static_cast<int>(cursor) != cursorShown_) {
     out += cursor ? "\x1b[?25h" : "\x1b[?25l";
     cursorShown_ = cursor;

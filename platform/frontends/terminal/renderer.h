@@ -57,6 +57,10 @@ class ScreenRenderer {
   // question for it; 0 x 0: not known, no limit).
   void SetLargestPicture(int width, int height);
 
+  // Whether the terminal can keep sixel colour registers from one picture
+  // to the next (mode 1070, which each whole picture then resets).
+  void SetColourRegistersKept(bool kept) { pixels_.SetColourRegistersKept(kept); }
+
   // True when a terminal of `size` shows the machine's screen (else it
   // shows the line that asks for a larger one).
   static bool Fits(const Machine& m, const TerminalSize& size);
@@ -69,6 +73,10 @@ class ScreenRenderer {
   // (column, row) shows, as last rendered; nothing elsewhere or on the
   // graphics screen.
   std::optional<std::pair<int, int>> TextCellAt(int column, int row) const;
+
+  // The cells the terminal shows, as the last Render left them (a picture
+  // in pixels stands over them).
+  const CellGrid& Cells() const { return cells_.Shown(); }
 
  private:
   // The smallest terminal that shows the machine's screen.
@@ -88,7 +96,6 @@ class ScreenRenderer {
   BlockForm blocks_;
   PixelForm pixels_;
   int cursorShown_ = -1;  // 0 hidden, 1 shown, -1 not known
-  int cursorColumn_ = -1, cursorRow_ = -1;
 
   std::string hint_;
   int held_ = 0;

@@ -112,11 +112,21 @@ class TerminalFrontend final : public Frontend {
     const char* colourTerm = std::getenv("COLORTERM");
     const bool truecolour =
         colourTerm && (std::string_view(colourTerm) == "truecolor" || std::string_view(colourTerm) == "24bit");
-    // Kitty images are taken away on the way out, where they are used: the
-    // delete is itself a query string other terminals may show.
-    tty_.SetLeave(form == GraphicsForm::Kitty);
+    // A sixel terminal that can keep its colour registers from one picture
+    // to the next is set to (the renderer sets it with each whole picture):
+    // each colour is then defined once, not in every change.
+    const int registers = answers.privateColourRegisters;
+    const bool keptColours = form == GraphicsForm::Sixel && (registers == 1 || registers == 2 || registers == 4);
+    // On the way out: kitty images taken away, where they are used (the
+    // delete is itself a query string other terminals may show), and the
+    // registers' mode as it was.
+    std::string leave;
+    if (form == GraphicsForm::Kitty) leave += "\x1b_Ga=d,d=A\x1b\\";
+    if (keptColours && registers == 1) leave += "\x1b[?1070h";
+    tty_.SetLeave(leave);
     renderer_ = std::make_unique<ScreenRenderer>(form, truecolour);
     renderer_->SetLargestPicture(largestWidth, largestHeight);
+    renderer_->SetColourRegistersKept(keptColours);
     size_ = tty_.Size(cellWidth_, cellHeight_);
     if (sound.play) {
       // The terminal is the game's screen: the line waits for the end of
@@ -187,15 +197,14 @@ class TerminalFrontend final : public Frontend {
 
   int64_t TimeOfDay() override { return LocalTimeOfDayMs(); }
 
-  bool OutputBroken() const override { return tty_.Broken(); }
-  bool InputBroken() const override { return inputBroken_; }
+  Lost WhatIsLost() const override { return {tty_.Broken(), inputBroken_}; }
 
   void Close(const Machine&) override {
     DetachSound();
     if (tty_.Taken()) tty_.GiveBack();
   }
 
-  std::string EndNote() const override {
+  std::optional<std::string> EndNote() const override {
     std::lock_guard lock(soundNoteMutex_);
     return soundNote_;
   }
@@ -218,6 +227,9 @@ class TerminalFrontend final : public Frontend {
     // 1000x1000 by default, and it drops a larger one whole). Outside a
     // multiplexer only, as the kitty question.
     if (askKitty) query += "\x1b[?2;1S";
+    // Whether sixel colour registers can be kept between pictures (DECRQM
+    // of mode 1070), likewise.
+    if (askKitty) query += "\x1b[?1070$p";
     query += "\x1b[c";
     decoder_.ExpectAnswers(true);
     tty_.Write(query);
@@ -236,7 +248,7 @@ class TerminalFrontend final : public Frontend {
       char buf[512];
       const ssize_t n = read(kIn, buf, sizeof buf);
       if (n <= 0) break;  // the end of input shows at the first key read
-      tty_.MendTypedBefore(buf, static_cast<size_t>(n));
+      tty_.RestoreEnterTypedEarly(buf, static_cast<size_t>(n));
       in.append(buf, static_cast<size_t>(n));
       answers = ReadStartupAnswers(in);
       if (answers.da1) break;
@@ -282,7 +294,7 @@ class TerminalFrontend final : public Frontend {
     char buf[4096];
     const ssize_t n = read(kIn, buf, sizeof buf);
     if (n > 0) {
-      tty_.MendTypedBefore(buf, static_cast<size_t>(n));
+      tty_.RestoreEnterTypedEarly(buf, static_cast<size_t>(n));
       lastByteAt_ = MonotonicMs();
       if (decoder_.ExpectingAnswers() && lastByteAt_ - startedAt_ > kAnswersAwaitedMs) decoder_.ExpectAnswers(false);
       decoder_.Feed(std::string_view(buf, static_cast<size_t>(n)), events_);
@@ -325,7 +337,7 @@ class TerminalFrontend final : public Frontend {
   Tty tty_;
   std::unique_ptr<Speaker::Output> sound_;
   mutable std::mutex soundNoteMutex_;
-  std::string soundNote_;  // the sound device asked for did not open
+  std::optional<std::string> soundNote_;  // the sound device asked for did not open
   bool inputBroken_ = false;
   bool inputEnded_ = false;
   TerminalSize size_;  // as last asked
@@ -345,7 +357,7 @@ Result<std::unique_ptr<Frontend>> Make(const FrontendSettings& settings) {
   std::optional<GraphicsForm> forced;
   if (asked && *asked) {
     forced = FormAskedFor(asked);
-    if (!forced) return Failure{"MORVIKANTA_GRAPHICS is blocks, sixel or kitty, not '" + Shown(asked) + "'"};
+    if (!forced) return Failure{"MORVIKANTA_GRAPHICS is blocks, sixel or kitty, not '" + SafeForMessage(asked) + "'"};
   }
   constexpr const char* kElsewhere = "or headless with --frontend=headless --keys SCRIPT (see --help)";
   const bool in = isatty(kIn), out = isatty(STDOUT_FILENO);

@@ -1,29 +1,32 @@
 // The terminal front end: plays in the terminal on standard input and
 // output, also over SSH.
 //
-// Implements: the text screens as terminal text in their colours; the
-// graphics screen as pixels (kitty graphics or sixel, where the terminal
-// answers that it has them; never asked inside tmux or screen) or as Unicode
-// block characters with the screen's texts as characters; keys decoded from
-// the terminal's bytes (Ctrl-C is Ctrl-Break); a click as the point of the
-// machine's screen it falls on (which the host makes the key of the game's
-// place there: a board column, a menu line, the board after a game); the
-// last row a dim line of the keys that matter now (the host's hint); the
-// speaker on the sound card (ALSA); the terminal restored on every way out,
-// Ctrl-Z and kill -TSTP suspending and `fg` resuming (tty.h). The terminal's
-// size is asked at start and after SIGWINCH, and a frame is written only
-// where the screen changed.
+//  [x] the text screens as terminal text in their colours, with the cursor
+//  [x] the graphics screen in kitty graphics or sixel where the terminal
+//      answers that it has them (never asked inside tmux or screen), else
+//      in Unicode block characters with the screen's texts as characters;
+//      sixel's colour registers kept from picture to picture where the
+//      terminal says it can (set back on the way out)
+//  [x] keys decoded from the terminal's bytes; Ctrl-C is Ctrl-Break
+//  [x] a click as the point of the screen it falls on
+//  [x] the keys that matter now, in a dim last row
+//  [x] the speaker on the sound card (ALSA)
+//  [x] the terminal restored on every way out; Ctrl-Z and kill -TSTP
+//      suspend, fg resumes (tty.h)
+//  [x] the size asked at start and after SIGWINCH; a frame written only
+//      where the screen changed, in few bytes (renderer.h)
+//
 // Limits: a terminal smaller than a screen needs (40x12; 80 columns for the
-// 80-column text mode) says so in one line, and the host holds the keys
-// typed until the screen shows again (Ctrl-C acts at once). A sixel picture stays within
-// the largest the terminal says it shows. A dumb terminal (TERM=dumb, or
-// TERM not set) is refused with one line before anything is sent to it. In
-// the background the game never touches the terminal: continued there, it
+// 80-column text mode) says so in one line, and the keys typed are held
+// until the screen shows again (Ctrl-C acts at once). A sixel picture stays
+// within the largest the terminal says it shows. A dumb terminal (TERM=dumb,
+// or TERM not set) is refused in one line before anything is sent to it. In
+// the background the terminal is never touched: continued there, the game
 // stops until fg, or ends at once on an ending signal.
 // Configuration: MORVIKANTA_GRAPHICS=blocks|sixel|kitty forces an output
 // form; COLORTERM=truecolor|24bit gives 24-bit colours (else 256); --sound.
-// Dependencies: libasound headers (the library is loaded when the first tone
-// sounds), zlib (kitty images); the block form's cells are our own.
+// Dependencies: libasound's headers (the library is loaded when the first
+// tone sounds), zlib (kitty images); the block form's cells are our own.
 #pragma once
 
 #include "platform/frontends/frontend.h"

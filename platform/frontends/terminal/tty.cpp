@@ -38,7 +38,6 @@ constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l\x1b[?1000h\x1b[?
 // resized meanwhile (tmux) may carry its lines over to the normal screen.
 constexpr std::string_view kLeaveScreen =
     "\x1b[?2026l\x1b[?1006l\x1b[?1000l\x1b[0m\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l";
-constexpr std::string_view kDeleteKittyImages = "\x1b_Ga=d,d=A\x1b\\";
 
 // What the crash handlers need to give the terminal back: set once before
 // they are installed, read only by them (async-signal-safe: write,
@@ -148,7 +147,7 @@ Result<Done> Tty::Open() {
   const int out = name ? ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
   gHandler.out = out >= 0 ? out : STDOUT_FILENO;
   gHandler.shellFlags = out >= 0 ? -1 : fcntl(STDOUT_FILENO, F_GETFL);
-  SetLeave(false);
+  SetLeave("");
   signal(SIGPIPE, SIG_IGN);  // a closed terminal is a failed write, not a death
   for (int sig : kCrashSignals) Install(sig, OnCrashSignal, SA_RESETHAND | SA_NODEFER);
   for (int sig : kWakeSignals) Install(sig, OnWakeSignal, SA_RESTART);
@@ -160,9 +159,10 @@ bool Tty::Taken() const { return gTerminalTaken; }
 
 bool Tty::InBackground() { return !InForeground(); }
 
-void Tty::SetLeave(bool kitty) {
-  std::string leave(kLeaveScreen);
-  if (kitty) leave.insert(0, kDeleteKittyImages);
+void Tty::SetLeave(std::string_view first) {
+  std::string leave(first);
+  leave += kLeaveScreen;
+  if (leave.size() > sizeof gHandler.leave) leave = kLeaveScreen;
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &old);
@@ -255,7 +255,7 @@ TerminalSize Tty::Size(int cellWidth, int cellHeight) const {
   return size;
 }
 
-void Tty::MendTypedBefore(char* bytes, size_t n) {
+void Tty::RestoreEnterTypedEarly(char* bytes, size_t n) {
   for (size_t i = 0; i < n && typedBefore_ > 0; ++i, --typedBefore_) {
     if (bytes[i] == '\n') bytes[i] = '\r';
   }

@@ -47,8 +47,9 @@ class Tty {
   // Gives it back: the screen left, the modes as the game found them.
   void GiveBack();
   bool Taken() const;
-  // The bytes the way out writes: also the kitty images taken away.
-  void SetLeave(bool kitty);
+  // Bytes the way out writes first: what the game set that the terminal
+  // would keep after it (kitty's images, a mode).
+  void SetLeave(std::string_view first);
 
   // Writes all of `bytes`, so that no escape sequence is cut, waiting for a
   // terminal that is slow to read. Once an ending signal is noted, a
@@ -62,9 +63,9 @@ class Tty {
   TerminalSize Size(int cellWidth, int cellHeight) const;
 
   // The keys typed before the terminal was first taken went through the
-  // shell's line mode, which made Enter a line feed: mends the bytes read
-  // first, as far as they were typed then.
-  void MendTypedBefore(char* bytes, size_t n);
+  // shell's line mode, which made Enter a line feed: turns those line feeds
+  // among the first bytes read back into Enter.
+  void RestoreEnterTypedEarly(char* bytes, size_t n);
 
   // What the wake pipe has said and was not yet handled: a resize, a
   // continue, a stop asked for (Ctrl-Z as a signal). GatherWakes reads the

@@ -1,47 +1,34 @@
 // The web front end: plays on a web page, the game compiled to WebAssembly.
 //
-// Implements: the machine's screen (RenderScreen: graphics 640x480, text
-// 640x400 in the 8x16 ROM font) on a canvas, scaled without distortion to the
-// browser window with sharp pixels; the keys that matter now shown under the
-// canvas, in words and as buttons that press them (a phone has no keys);
-// keys as the desktop window takes them (characters such as å ä ö
-// through the one UTF-8 decoder and code page 437, Enter, Backspace, Tab,
-// Escape, the arrows, Home, End, PgUp, PgDn, Insert, Delete and F1-F10 as
-// two-code keys, Ctrl+Break (Ctrl+Pause) and a Break button as Ctrl-Break;
-// Ctrl+C stays the browser's copy), taken from the browser so that the page
-// neither scrolls nor loses them; a click or a tap of one finger as the point
-// of the screen it falls on, which the host makes the key of the game's
-// place there (a column, a menu line, Enter after a game; a pinch zooms the
-// page);
-// the words of the status row under the board (whose move, the result) read
-// out to screen readers through a live region; the speaker core's square
-// wave through Web Audio, started on the first key or touch as browsers
-// require; at the run's end, the last picture dimmed under a line that says
-// how it ended (quit, interrupted, an error, with the exit status) and a
-// button that starts the game again; a question before the page is left
-// during a game (page.js).
+//  [x] the screen (graphics 640x480, text 640x400 in the 8x16 ROM font) on a
+//      canvas, scaled without distortion to the browser window, sharp pixels
+//  [x] the keys that matter now under the canvas, in words and as buttons
+//      that press them (a phone has no keys)
+//  [x] keys as the window takes them (å ä ö through UTF-8 and code page
+//      437; Enter, Backspace, Tab, Escape, the arrows, Home, End, PgUp, PgDn,
+//      Insert, Delete and F1-F10 as two-code keys), taken from the browser so
+//      that the page neither scrolls nor loses them; Ctrl+Break (Ctrl+Pause)
+//      and a Break button as Ctrl-Break
+//  [x] a click or a tap of one finger as the point of the screen it falls
+//      on; a pinch zooms the page
+//  [x] the status row's words (whose move, the result) read out to screen
+//      readers through a live region
+//  [x] the speaker through Web Audio, started on the first key or touch
+//  [x] at the run's end the last picture dimmed under how it ended, and a
+//      button that plays again; a question before a game is left (page.js)
+//  [ ] the text cursor
+//  [ ] F11, F12 and the browser's own Ctrl and Alt shortcuts: Ctrl+C copies
 //
-// How it waits: the game's loop blocks, and the page must not. Wait sleeps
-// through Emscripten's Asyncify (the program's stack is put aside and the
-// browser runs on) until a key, a click or the deadline; a page that waits
-// for a key uses no processor time. Everything goes from the program to the
-// page: the page's event handlers only queue what happened and wake the
-// sleep, and never call into the program. So nothing runs inside the paused
-// program, where Asyncify could not start a second sleep and the program's
-// state is halfway through a service call.
-//
-// Sound: the samples are rendered here (the speaker's page output,
-// platform/speaker/web.h) while the program runs,
-// up to the moment where nothing can change them (a delay's deadline, or
-// now), and handed to the page, which plays them on the audio clock a short
-// lead after they happened. While a tone sounds in a wait for a key, the wait
-// wakes every few milliseconds to render more. No audio on the page is
-// silence, never an error.
-//
+// How it waits: the game's loop blocks and the page must not, so Wait sleeps
+// through Emscripten's Asyncify until a key, a click or the deadline. The
+// page's handlers only queue what happened and wake the sleep; they never
+// call into the paused program, where Asyncify could not sleep again. The
+// speaker's samples are rendered here up to the moment nothing can change
+// them (platform/speaker/web.h), and played by the page a short lead later;
+// a wait for a key while a tone sounds wakes every few milliseconds to
+// render more. No audio on the page is silence, never an error.
 // Limits: a page hidden in a background tab has its timers slowed by the
-// browser (delays and sound then stretch); F11 and F12, and the browser's
-// own Ctrl and Alt shortcuts (Ctrl+C among them), stay the browser's; the
-// text cursor is not drawn.
+// browser (delays and sound then stretch).
 // Configuration: none; the page starts the program with --record (and, for
 // its tests, --trace; a program given --sound=off stays silent).
 // Dependencies: Emscripten (built only in an Emscripten configure), a browser

@@ -41,7 +41,7 @@ std::string LoadFailure(std::string why) {
   if (!path) return std::string("the window needs SDL2, which is not installed (") + kLibrary + ")";
   // The loader's reason, without the path it starts with.
   if (why.rfind(*path + ": ", 0) == 0) why.erase(0, path->size() + 2);
-  return "the window needs SDL2, whose library '" + Shown(*path) + "' does not load: " + Shown(why);
+  return "the window needs SDL2, whose library '" + SafeForMessage(*path) + "' does not load: " + SafeForMessage(why);
 }
 
 }  // namespace

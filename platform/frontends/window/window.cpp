@@ -82,14 +82,14 @@ std::optional<std::string> NoCompositor() {
   if (!socket) return "no Wayland compositor runs here (XDG_RUNTIME_DIR is not set)";
   struct stat info {};
   if (::stat(socket->c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return std::nullopt;
-  return "no Wayland compositor runs here (no socket '" + Shown(*socket) + "')";
+  return "no Wayland compositor runs here (no socket '" + SafeForMessage(*socket) + "')";
 }
 
 Displays DesktopDisplays() {
   Displays d;
   const auto named = [](const char* variable) -> std::string {
     const char* value = std::getenv(variable);
-    return std::string(variable) + (value ? "='" + Shown(value) + "'" : " (not set)");
+    return std::string(variable) + (value ? "='" + SafeForMessage(value) + "'" : " (not set)");
   };
   for (const auto& [variable, driver] : {std::pair{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}}) {
     const char* value = std::getenv(variable);
@@ -106,7 +106,7 @@ Displays DesktopDisplays() {
     const std::string driver = d.tried.substr(at, end - at);
     const std::string display = driver == "x11"       ? named("DISPLAY")
                                 : driver == "wayland" ? named("WAYLAND_DISPLAY")
-                                                      : "SDL_VIDEODRIVER's '" + Shown(driver) + "'";
+                                                      : "SDL_VIDEODRIVER's '" + SafeForMessage(driver) + "'";
     d.named += (d.named.empty() ? "" : " or ") + display;
     d.x11 = d.x11 || (driver == "x11" && std::getenv("DISPLAY"));
   }
@@ -233,7 +233,7 @@ class WindowFrontend final : public Frontend {
 
   void Close(const Machine&) override { Shut(); }
 
-  std::string EndNote() const override { return endNote_; }
+  std::optional<std::string> EndNote() const override { return endNote_; }
 
  private:
   // The text screen's cursor: where its lines are in the picture, their
@@ -278,13 +278,13 @@ class WindowFrontend final : public Frontend {
     if (started != 0) {
       // With what the libraries said (the X server's reason for refusing
       // the connection), in the same line.
-      return Failure{"cannot open a window on " + displays_.named + ": " + Shown(sdl_.GetError()) +
-                     (said.empty() ? "" : " (" + Shown(said) + ")")};
+      return Failure{"cannot open a window on " + displays_.named + ": " + SafeForMessage(sdl_.GetError()) +
+                     (said.empty() ? "" : " (" + SafeForMessage(said) + ")")};
     }
     // Said as the program's own lines, each made safe to show.
     for (size_t at = 0, end = 0; at < said.size(); at = end + 1) {
       end = std::min(said.find('\n', at), said.size());
-      std::fprintf(stderr, "morvikanta: %s\n", Shown(said.substr(at, end - at)).c_str());
+      std::fprintf(stderr, "morvikanta: %s\n", SafeForMessage(said.substr(at, end - at)).c_str());
     }
     initialised_ = true;
     // On X11 the window's pixels go to the server as they are (shared
@@ -310,7 +310,7 @@ class WindowFrontend final : public Frontend {
                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     });
     if (!reached) return Failure{ServerGone()};
-    if (!window) return Failure{"cannot open a window: " + Shown(sdl_.GetError())};
+    if (!window) return Failure{"cannot open a window: " + SafeForMessage(sdl_.GetError())};
     window_ = window;
     state_ = {first.width, first.height, false};
     connection_->Attach(window_);
@@ -358,7 +358,7 @@ class WindowFrontend final : public Frontend {
   // The line that says the window's X server went away.
   static std::string ServerGone() {
     const char* display = std::getenv("DISPLAY");
-    return "the window's X server went away (DISPLAY='" + Shown(display ? display : "") + "')";
+    return "the window's X server went away (DISPLAY='" + SafeForMessage(display ? display : "") + "')";
   }
 
   // Runs `call` on SDL's video (connection.h): false where the display's
@@ -566,7 +566,7 @@ class WindowFrontend final : public Frontend {
       return "there is too little memory for the window's picture (" + std::to_string(width) + "x" +
              std::to_string(height) + " pixels)";
     }
-    return "the window has no picture to draw into: " + Shown(why);
+    return "the window has no picture to draw into: " + SafeForMessage(why);
   }
 
   // The game's name and the keys that matter, once SDL has the window.
@@ -722,7 +722,7 @@ class WindowFrontend final : public Frontend {
   bool initialised_ = false;
   SDL_Window* window_ = nullptr;
   std::unique_ptr<DisplayConnection> connection_;
-  std::string endNote_;
+  std::optional<std::string> endNote_;
   SoundChoice sound_;  // the sound starts with the first picture
   std::unique_ptr<Speaker::Output> soundOutput_;
   bool visible_ = false;    // the window shows (after its first picture)
