@@ -9,7 +9,8 @@
 //      terminal says it can (set back on the way out)
 //  [x] keys decoded from the terminal's bytes; Ctrl-C is Ctrl-Break
 //  [x] a click as the point of the screen it falls on
-//  [x] the keys that matter now, in a dim last row
+//  [x] the keys that matter now, in a dim last row (while a recording is
+//      watched, where it stands and the viewer's keys)
 //  [x] the speaker on the sound card (ALSA)
 //  [x] the terminal restored on every way out; Ctrl-Z and kill -TSTP
 //      suspend, fg resumes (tty.h)

@@ -8,7 +8,8 @@
 //      the work area, then the size it last closed at
 //  [x] a cursor on the text screens, blinking for ten seconds after the last
 //      key and then steady (a waiting program makes no timed wake-ups)
-//  [x] the keys that matter now, in the window's title
+//  [x] the keys that matter now, in the window's title (while a recording
+//      is watched, where it stands and the viewer's keys)
 //  [x] keys through SDL's text input; a click or touch as the point of the
 //      screen it falls on
 //  [x] the speaker through SDL's audio, its device opened after the first
