@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <limits>
 
@@ -282,6 +283,31 @@ TEST(Viewer, TakingOverRecordsAGameThatReplaysToIt) {
   EXPECT_EQ(replayed.trace, o.trace);
   EXPECT_EQ(replayed.status, o.status);
   std::remove(mine.c_str());
+}
+
+// A session stopped in a delay (a signal as a move's click sounds) is
+// watched to that very delay's end, where its headless replay stops.
+TEST(Viewer, ASessionsStopInADelayEndsItThere) {
+  const Recorded r(kSession);
+  // Its first keys (1, Enter and two moves), and the stop 50 ms into the
+  // click of the second move.
+  std::string text = ReadFile(r.path);
+  size_t cut = 0;
+  for (int line = 0; line < 5; ++line) cut = text.find('\n', cut) + 1;
+  text.resize(cut);
+  const auto first = ParseRecording(text);
+  ASSERT_TRUE(first);
+  int64_t last = 0;
+  for (const KeyItem& item : first->items) last += item.waitMs.value_or(0);
+  std::ofstream(r.path, std::ios::binary | std::ios::trunc) << text << "stop " << last + 50 << "\n";
+  const Outcome headless = RunWith({"--frontend=headless", "--replay", r.path});
+  ASSERT_EQ(headless.status, 255);
+  ASSERT_EQ(headless.trace.back().rfind("DelayMs ", 0), 0u) << headless.trace.back();
+  const Outcome o = Watch(r, {});
+  EXPECT_EQ(o.trace, headless.trace);
+  // Held at the end of the tone the stop falls in.
+  EXPECT_GE(WhenSaid("the end of the recording"), last + 50);
+  EXPECT_LE(WhenSaid("the end of the recording"), last + 50 + 100);
 }
 
 // Stopping earlier stops the session where it stands: no ^C on its screen.

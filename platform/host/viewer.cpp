@@ -115,7 +115,10 @@ void Viewer::Wait(Machine& m, std::optional<int64_t> deadline) {
     if (!fast_) WaitFor(m, target);
     if (again_ || stopPosted_ || m.keyboard.stopped) return;
     if (!takenOver_) {
+      // What falls due in the wait reaches the program at its end, as
+      // headless: a stop in a delay is acted on where the delay ends.
       player_.Wait(deadline);
+      Play(m, KeyRead::Wait);
       return;
     }
   }
@@ -137,10 +140,13 @@ void Viewer::Play(Machine& m, KeyRead read) {
   player_.Take(m.keyboard, read, pressed);
   for (const Input& in : pressed) {
     // The recording's end, where the program meets it: a stop at once, the
-    // end of the input once no key waits (until then the player tells it
-    // again at each look).
+    // end of the input at a key read that finds no key waiting (until then
+    // the player tells it again at each look).
     const KeyEvent& key = in.key;
-    if (key.kind == KeyEvent::Kind::EndOfInput && (!m.keyboard.codes.empty() || m.keyboard.breakNoted)) continue;
+    if (key.kind == KeyEvent::Kind::EndOfInput &&
+        (read == KeyRead::Wait || !m.keyboard.codes.empty() || m.keyboard.breakNoted)) {
+      continue;
+    }
     if (key.kind == KeyEvent::Kind::EndOfInput || key.kind == KeyEvent::Kind::Stop) {
       AtEnd(m, key);
       return;
