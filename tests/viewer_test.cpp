@@ -33,6 +33,7 @@ struct Person {
   // What the screen's speaker sounded: each tone and when.
   std::vector<std::pair<int64_t, int>> tones;
   int64_t now = 0;
+  int stuck = 0;  // times the program waited on the person, who does nothing more
 };
 Person gPerson;
 
@@ -67,8 +68,10 @@ class Screen final : public Frontend {
     int64_t next = kNever;
     for (const auto& [at, key] : gPerson.keys) next = std::min(next, at);
     const int64_t to = std::min(until.value_or(kNever), next);
-    // A person who never does anything more closes the window.
+    // Waiting for a person who does nothing more: a test's fault, or the
+    // viewer's. The window closes.
     if (to == kNever) {
+      ++gPerson.stuck;
       gPerson.keys.emplace_back(gPerson.now, KeyEvent::End());
       return;
     }
@@ -141,12 +144,16 @@ int64_t WhenSaid(const std::string& words) {
 Outcome Watch(const Recorded& r, std::vector<std::pair<int64_t, KeyEvent>> keys, std::vector<std::string> more = {}) {
   gPerson = Person();
   gPerson.keys = std::move(keys);
-  gPerson.answer = [](const std::string& where) -> std::optional<KeyEvent> {
-    if (where == "the end of the recording") return KeyEvent::Char('q');
-    return std::nullopt;
+  // Q once, as the line first says the recording's end.
+  gPerson.answer = [asked = false](const std::string& where) mutable -> std::optional<KeyEvent> {
+    if (where != "the end of the recording" || asked) return std::nullopt;
+    asked = true;
+    return KeyEvent::Char('q');
   };
   more.insert(more.begin(), {"--frontend=screen", "--replay", r.path});
-  return RunWith(more);
+  const Outcome o = RunWith(more);
+  EXPECT_EQ(gPerson.stuck, 0) << "the run waited on the person, who had nothing more to do";
+  return o;
 }
 
 KeyEvent Key(char c) { return KeyEvent::Char(static_cast<uint8_t>(c)); }
@@ -308,6 +315,20 @@ TEST(Viewer, ASessionsStopInADelayEndsItThere) {
   // Held at the end of the tone the stop falls in.
   EXPECT_GE(WhenSaid("the end of the recording"), last + 50);
   EXPECT_LE(WhenSaid("the end of the recording"), last + 50 + 100);
+}
+
+// At the recording's end, Q lets its end through once, also where a
+// recorder over the viewer holds it to the next moment (the input ending
+// on the menu straight after a key): the run ends as the headless replay,
+// and the recording made meanwhile replays so too.
+TEST(Viewer, TheEndLetThroughEndsTheRunAsHeadless) {
+  const Recorded r("{wait 500}1{wait 300}2");
+  const std::string mine = TempPath("viewer-end.txt");
+  const Outcome o = Watch(r, {}, {"--record", mine});
+  EXPECT_EQ(o.status, r.replay.status);
+  EXPECT_EQ(o.trace, r.replay.trace);
+  EXPECT_EQ(RunWith({"--frontend=headless", "--replay", mine}).trace, r.replay.trace);
+  std::remove(mine.c_str());
 }
 
 // Stopping earlier stops the session where it stands: no ^C on its screen.

@@ -86,7 +86,7 @@ void Viewer::StartAgain() {
   moveNow_ = 0;
   atMoveStart_ = false;
   waiting_ = ::Wait::Nothing;
-  holding_ = again_ = stopPosted_ = takenOver_ = false;
+  holding_ = endLetThrough_ = again_ = stopPosted_ = takenOver_ = false;
   waitTarget_ = 0;
   fast_ = Counting() || state_.target != 0;
   pacer_.Hold(fast_ || state_.paused);
@@ -143,11 +143,12 @@ void Viewer::Play(Machine& m, KeyRead read) {
     // end of the input at a key read that finds no key waiting (until then
     // the player tells it again at each look).
     const KeyEvent& key = in.key;
-    if (key.kind == KeyEvent::Kind::EndOfInput &&
-        (read == KeyRead::Wait || !m.keyboard.codes.empty() || m.keyboard.breakNoted)) {
-      continue;
-    }
-    if (key.kind == KeyEvent::Kind::EndOfInput || key.kind == KeyEvent::Kind::Stop) {
+    const bool end = key.kind == KeyEvent::Kind::EndOfInput || key.kind == KeyEvent::Kind::Stop;
+    if (end && !endLetThrough_) {
+      if (key.kind == KeyEvent::Kind::EndOfInput &&
+          (read == KeyRead::Wait || !m.keyboard.codes.empty() || m.keyboard.breakNoted)) {
+        continue;
+      }
       AtEnd(m, key);
       return;
     }
@@ -174,8 +175,10 @@ void Viewer::AtEnd(Machine& m, const KeyEvent& end) {
       const Ask ask = asked_.front();
       asked_.pop_front();
       if (ask == Ask::Stop) {
-        // The recorded end, as the headless replay meets it.
+        // The recorded end, as the headless replay meets it (and from now
+        // on at each look, as there).
         m.keyboard.Post(end);
+        endLetThrough_ = true;
         holding_ = false;
       } else if (ask == Ask::Previous) {
         state_.target = atMoveStart_ ? std::max(0, moveNow_ - 1) : moveNow_;

@@ -159,6 +159,7 @@ class Viewer final : public KeySource {
   ::Wait waiting_ = ::Wait::Nothing;
   bool fast_ = false;         // playing on to state_.target, or counting
   bool holding_ = false;      // at the recording's end
+  bool endLetThrough_ = false;  // and then its end let through
   bool again_ = false;
   bool stopPosted_ = false;
   bool takenOver_ = false;

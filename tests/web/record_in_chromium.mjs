@@ -2,8 +2,9 @@
 // downloaded with the page's "Spara inspelning" button, and played again
 // headless by the desktop build: the same call trace (the page's, from
 // ?trace) and the same last screen. The session: attack chosen, a game with
-// a click and keys in quick runs, a key during the tune, the menu again,
-// the download, Ctrl-Break.
+// a click and keys in quick runs, two saves during the tune (each replays to
+// the game's result, as the session went), a key during the tune, the menu
+// again, the download, Ctrl-Break.
 //   node record_in_chromium.mjs PAGE_FOLDER MORVIKANTA
 // MORVIKANTA is a desktop build of the program, beside its EGAVGA.BGI; none
 // there: the test is skipped (status 77).
@@ -76,6 +77,16 @@ try {
     for (const k of [i, i + 1, i + 3]) await page.keyboard.press(letters[k % 7]);
   }
   check((await state()).wait === 'AfterGame', 'the game came to its result');
+  // Saved during the tune, at once and a random moment later: each save
+  // holds every key read by then, the move that won or lost the game too.
+  const tuneSaves = [];
+  for (const later of [0, Math.floor(Math.random() * 1500)]) {
+    await page.waitForTimeout(later);
+    const [saved] = await Promise.all([page.waitForEvent('download', { timeout: kTimeoutMs }), page.click('#save')]);
+    tuneSaves.push(path.join(work, `tune-${tuneSaves.length}.txt`));
+    await saved.saveAs(tuneSaves.at(-1));
+    check((await state()).wait === 'AfterGame', `saved during the tune, ${later} ms into it`);
+  }
   // A key during the tune ends it and stays for the line read after it.
   w = (await state()).keyWaits;
   await page.keyboard.press('x');
@@ -116,6 +127,20 @@ try {
   }
   check(shot.width === screen.width && shot.height === screen.height && differ === 0,
         `the replay's last screen is the page's (${differ} pixels differ)`);
+  // The saves during the tune replay as the session went up to them: to its
+  // result and into the tune.
+  const result = /^OutTextXY \d+ \d+ "(Jag vann Hurra!|Du vann, ren tur!!|HA! Ingen vann!)"$/m;
+  for (const save of tuneSaves) {
+    const trace = path.join(work, 'tune.trace');
+    try {
+      execFileSync(program, ['--frontend=headless', '--replay', save, '--trace', trace], { cwd: path.dirname(program), stdio: 'ignore' });
+    } catch (error) {
+      // The end of its input, in the tune.
+    }
+    const replayed = fs.readFileSync(trace, 'utf8');
+    check(result.test(replayed) && live.startsWith(replayed),
+          `a save during the tune replays to the result, as the session went (${replayed.split('\n').length - 1} lines)`);
+  }
   check(problems.length === 0, `no errors on the page${problems.length ? ': ' + problems.join('; ') : ''}`);
   status = failed ? 1 : 0;
 } catch (error) {
