@@ -156,16 +156,21 @@ class WaitRecorder final : public Frontend {
   ::Wait told_ = ::Wait::Nothing;
 };
 
-TEST(Waits, TheHumansMoveIsReadWhileTheGameSaysSo) {
-  auto recorder = std::make_unique<WaitRecorder>(MakeHeadlessFrontend(*ParseKeyScript("X D"), 0));
-  WaitRecorder& r = *recorder;
-  StartRunWith(std::move(recorder));
+// A game's board drawn over `frontend`, and the human's first move read.
+void ReadAFirstMove(std::unique_ptr<Frontend> frontend) {
+  StartRunWith(std::move(frontend));
   InitConsoleService();
   DescribeWaits(GameWaits());
   InitGraphicsService();
   StartNewGame();
   DrawBoard();
   ReadPlayerMove();
+}
+
+TEST(Waits, TheHumansMoveIsReadWhileTheGameSaysSo) {
+  auto recorder = std::make_unique<WaitRecorder>(MakeHeadlessFrontend(*ParseKeyScript("X D"), 0));
+  WaitRecorder& r = *recorder;
+  ReadAFirstMove(std::move(recorder));
   EXPECT_EQ(r.reads, std::set<std::string>{"Move"});  // X, refused, and D
   TheRun().host.Present(TheMachine());                 // the next look at the screen
   EXPECT_EQ(r.Told(), Wait::Think);                    // the game goes on
@@ -195,13 +200,7 @@ TEST(Waits, AClickWhileTheGameGoesOnIsItsColumnsLetter) {
     int64_t now_ = 0;
     int clicks_ = 0;
   };
-  StartRunWith(std::make_unique<Clicks>());
-  InitConsoleService();
-  DescribeWaits(GameWaits());
-  InitGraphicsService();
-  StartNewGame();
-  DrawBoard();
-  ReadPlayerMove();
+  ReadAFirstMove(std::make_unique<Clicks>());
   EXPECT_EQ(Board[1][1], PlayerDisc);
   PlayClick();
   EXPECT_EQ(TheMachine().keyboard.codes, std::deque<uint8_t>{'B'});

@@ -12,27 +12,14 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launchChromium, readPng, servePage } from './browser.mjs';
+import { checks, launchChromium, pageAndDesktop, readPng, servePage } from './browser.mjs';
 
-const [pageFolder, program] = process.argv.slice(2);
-if (!pageFolder || !program) {
-  console.error('usage: node record_in_chromium.mjs PAGE_FOLDER MORVIKANTA');
-  process.exit(2);
-}
-if (!fs.existsSync(program)) {
-  console.log(`skipped: no desktop build at ${program} to replay with`);
-  process.exit(77);
-}
+const [pageFolder, program] = pageAndDesktop('record_in_chromium.mjs');
 // How long a wait for the page may take: enough for a machine ten times
 // slower than a loaded one. Each wait ends as soon as its state is there.
 const kTimeoutMs = 120000;
 
-let failed = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok' : 'FAIL'} - ${what}`);
-  if (!ok) ++failed;
-  return ok;
-}
+const { check, failed } = checks();
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mvk-record-'));
 const server = await servePage(pageFolder);
@@ -142,7 +129,7 @@ try {
           `a save during the tune replays to the result, as the session went (${replayed.split('\n').length - 1} lines)`);
   }
   check(problems.length === 0, `no errors on the page${problems.length ? ': ' + problems.join('; ') : ''}`);
-  status = failed ? 1 : 0;
+  status = failed() ? 1 : 0;
 } catch (error) {
   console.log(`FAIL - ${error.message}`);
 } finally {

@@ -13,27 +13,14 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { launchChromium, servePage } from './browser.mjs';
+import { checks, launchChromium, pageAndDesktop, servePage } from './browser.mjs';
 
-const [pageFolder, program] = process.argv.slice(2);
-if (!pageFolder || !program) {
-  console.error('usage: node watch_in_chromium.mjs PAGE_FOLDER MORVIKANTA');
-  process.exit(2);
-}
-if (!fs.existsSync(program)) {
-  console.log(`skipped: no desktop build at ${program} to record with`);
-  process.exit(77);
-}
+const [pageFolder, program] = pageAndDesktop('watch_in_chromium.mjs');
 // How long a wait for the page may take: enough for a machine ten times
 // slower than a loaded one. Each wait ends as soon as its state is there.
 const kTimeoutMs = 120000;
 
-let failed = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok' : 'FAIL'} - ${what}`);
-  if (!ok) ++failed;
-  return ok;
-}
+const { check, failed } = checks();
 
 // The desktop build, headless, in its folder: status and trace.
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mvk-watch-'));
@@ -144,7 +131,7 @@ try {
   check(said.startsWith('This recording cannot be played.') && said.includes("'notes.txt' is malformed: its first line"),
         `a file with none: "${said}"`);
   check(problems.length === 0, `no errors on the page${problems.length ? ': ' + problems.join('; ') : ''}`);
-  status = failed ? 1 : 0;
+  status = failed() ? 1 : 0;
 } catch (error) {
   console.log(`FAIL - ${error.message}`);
 } finally {

@@ -359,13 +359,16 @@ Result<std::unique_ptr<Frontend>> Make(const FrontendSettings& settings) {
     forced = FormAskedFor(asked);
     if (!forced) return Failure{"MORVIKANTA_GRAPHICS is blocks, sixel or kitty, not '" + SafeForMessage(asked) + "'"};
   }
-  constexpr const char* kElsewhere = "or headless with --frontend=headless --keys SCRIPT (see --help)";
+  // A recording is played headless by itself; a game, by a key script.
+  const std::string elsewhere = settings.script.recording
+                                     ? "or play the recording headless with --frontend=headless (see --help)"
+                                     : "or headless with --frontend=headless --keys SCRIPT (see --help)";
   const bool in = isatty(kIn), out = isatty(STDOUT_FILENO);
   if (!in || !out) {
     return Failure{std::string(!in && !out ? "standard input and output are not a terminal"
                                : !in       ? "standard input is not a terminal"
                                            : "standard output is not a terminal") +
-                   ": run it in a terminal, " + kElsewhere};
+                   ": run it in a terminal, " + elsewhere};
   }
   // A terminal that says it can do nothing (an editor's shell buffer, a
   // serial line) or says nothing would show the game's screens, queries and
@@ -376,7 +379,7 @@ Result<std::unique_ptr<Frontend>> Make(const FrontendSettings& settings) {
                                                "run it in a full terminal, "
                                              : "TERM is not set, so the terminal's kind is unknown: "
                                                "run it where TERM names the terminal (terminals and ssh set it), ") +
-                   kElsewhere};
+                   elsewhere};
   }
   auto frontend = std::make_unique<TerminalFrontend>(settings.speaker);
   if (auto started = frontend->Start(forced, settings.sound); !started) return started.Why();
