@@ -2,7 +2,12 @@
 // headless with every picture drawn and no trace.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "board/state.h"
@@ -115,5 +120,26 @@ void BM_WholeGames(benchmark::State& state) {
   state.counters["games/s"] = benchmark::Counter(static_cast<double>(state.iterations() * 5), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_WholeGames)->Unit(benchmark::kMillisecond);
+
+// What going back in a watched recording costs (platform/host/viewer.h):
+// the game run again from the start of a recording of one whole game, to
+// its end, with no frames, no sound and no waiting, as a headless replay
+// plays it.
+void BM_RecordedGameAgain(benchmark::State& state) {
+  const std::string path = "/tmp/morvikanta-bench-" + std::to_string(::getpid()) + ".rec";
+  const mvk::FrontendPart parts[] = {mvk::HeadlessPart()};
+  const auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), "morvikanta");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    return mvk::RunProgram(static_cast<int>(argv.size()), argv.data(), parts, RunMenu);
+  };
+  std::string game = "\\r";
+  for (int i = 0; i < 6; ++i) game += "{wait 200}a{wait 300}b{wait 250}c{wait 400}d{wait 150}e{wait 350}f{wait 100}g";
+  run({"--frontend=headless", "--keys", game + "{wait 2000}x\\r2\\r", "--record", path});
+  for (auto _ : state) benchmark::DoNotOptimize(run({"--frontend=headless", "--replay", path}));
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_RecordedGameAgain)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

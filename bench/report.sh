@@ -130,6 +130,8 @@ say "the game's code"
   row "StartNewGame + DrawBoard" "$(spread '%.1f' $(reps BM_StartNewGameAndDrawBoard 0.3 | scaled '$2 / 1000')) µs"
   row "FloodFill of the whole screen (640x480)" \
     "$(spread '%.0f' $(reps BM_FloodFillWholeScreen 0.3 | scaled '$2 / 1000')) µs"
+  row "A recorded whole game played again from its start, as a watched recording goes back" \
+    "$(spread '%.0f' $(reps BM_RecordedGameAgain 0.5 | scaled '$1')) µs"
   # Five games an iteration; the times are in milliseconds.
   whole=$(reps BM_WholeGames 1)
   row "Headless whole games per second, one process, every picture drawn, five games a round (Google Benchmark; after only; per second of processor time; of wall time)" \

@@ -25,7 +25,7 @@ void ReadPlayerMove() {
     filled = CountFilled(column);
     if (filled < BoardRows) break;
   }
-  SayWaiting(Wait::Nothing);
+  SayWaiting(Wait::Think);
   Board[column][filled + 1] = PlayerDisc;
   SetFillStyle(SolidFill, Blue);
   Circle(DiscX(column), DiscY(static_cast<int16_t>(filled + 1)), DiscRadius);

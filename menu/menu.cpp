@@ -91,7 +91,7 @@ void ShowResult() {
 }
 
 void PlayOneGame() {
-  SayWaiting(Wait::Nothing);
+  SayWaiting(Wait::Think);
   StartNewGame();
   DrawBoard();
   PlayGame();
@@ -108,6 +108,9 @@ void RunMenu() {
   InitGraphicsService();
   InitConsoleService();
   DescribeWaits(GameWaits());
+  // The graphics mode handed to InitGraph (and traced) starts as a fresh
+  // process has it, also when a watched recording runs the game again.
+  GraphMode = 0;
   ProgramScore = 0;
   PlayerScore = 0;
   StrategyMode = Defence;

@@ -26,6 +26,12 @@ WaitTable MakeGameWaits() {
                                      static_cast<uint8_t>('A' + column - 1)});
   }
   t.move.zoneIs = mvk::TrLater("a column");
+  // While the game goes on between the human's moves a click on a column is
+  // its letter too, as a key typed then: the think drops it, and one that
+  // comes during the click after the computer's move is the next move.
+  // Nothing is asked for, so nothing is hinted.
+  t.think.zones = t.move.zones;
+  t.think.zoneIs = t.move.zoneIs;
   // On the menu the lines of the options are their keys, and the arrow's
   // line is Enter, each across the whole screen.
   t.menu.zones = {

@@ -67,6 +67,12 @@ std::unique_ptr<Run> gTestRun;  // the run StartRunWith made
 #ifdef __EMSCRIPTEN__
 void EndRun(const ProcessExit& end) {
   Run& run = TheRun();
+  // A run that starts again is a new instance of the program, which the
+  // page makes; this one hands on what lasts and ends unseen.
+  if (run.host.StartsAgainAfter(end)) {
+    run.host.KeepForNextRun();
+    emscripten_force_exit(0);
+  }
   emscripten_force_exit(run.host.Finish(run.machine, end.status));
 }
 
@@ -120,7 +126,16 @@ int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void 
   run->parts = parts;
   Run* const before = detail::gBoundRun;
   BindRun(run.get());
-  const ProcessExit end = RunMain(mainRoutine);
+  ProcessExit end = RunMain(mainRoutine);
+  // A watched recording going back: the main routine again, in a fresh
+  // machine, under the same host and front end.
+  while (run->host.StartsAgainAfter(end)) {
+    run->machine = Machine();
+    run->graphics = GraphicsMemory();
+    run->timing = ToneTiming();
+    run->host.StartAgain();
+    end = RunMain(mainRoutine);
+  }
   const int status = run->host.Finish(run->machine, end.status);
   if (machineAfter) *machineAfter = run->machine;
   BindRun(before);
@@ -154,13 +169,16 @@ void EndWithConsoleLine(Run& run, std::string_view line, int status) {
 }
 
 void ActOnEndingSignal() {
-  if (const int sig = EndingSignal()) EndRun(ProcessExit{128 + sig, sig});
+  Run& run = TheRun();
+  if (const auto end = run.host.EndNow(run.machine)) EndRun(*end);
 }
 
 }  // namespace mvk
 
 void InitRuntimeServices() {
   mvk::Run& run = mvk::TheRun();
+  // A run that starts again keeps what its start made.
+  if (run.host.Started()) return;
   const auto started = run.host.Start(run.options, run.parts);
   if (!started) {
     // An ending signal that cut the start short (a key script file read

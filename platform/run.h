@@ -25,13 +25,6 @@
 
 namespace mvk {
 
-// How the run ends: its exit status, and the ending signal that ended it
-// (0: none).
-struct ProcessExit {
-  int status;
-  int signal = 0;
-};
-
 // Ends the run; every way out of it passes here. Where the build has C++
 // exceptions, `end` is thrown to RunProgram, which ends the run in the
 // host's order and returns the status (or, after an ending signal, ends by
@@ -72,7 +65,9 @@ void StartRunWith(std::unique_ptr<Frontend> frontend);
 // Reads the command line and runs `mainRoutine` (which never returns) as one
 // run of the program, with the options and the build's front end parts for
 // InitRuntimeServices; returns the process's exit status. --help, --version
-// and a malformed command line end here, with nothing run. `machineAfter`:
+// and a malformed command line end here, with nothing run. A watched
+// recording that goes back runs it again from its start, in a fresh machine:
+// `mainRoutine` sets all of the game's state as it starts. `machineAfter`:
 // the machine as the run left it is copied there (tests).
 int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void (*mainRoutine)(),
                Machine* machineAfter = nullptr);
@@ -84,8 +79,9 @@ int RunProgram(int argc, char** argv, std::span<const FrontendPart> parts, void 
 // and ends the run with `status`.
 [[noreturn]] void EndWithConsoleLine(Run& run, std::string_view line, int status);
 
-// An ending signal noted (SIGTERM, SIGHUP, ...) ends the run here, the way a
-// Ctrl-Break does but without its "^C".
+// An ending signal noted (SIGTERM, SIGHUP, ...), or the session's stop (a
+// recorded session's, played again), ends the run here, the way a Ctrl-Break
+// does but without its "^C".
 void ActOnEndingSignal();
 
 // Writes a character on the text screen without tracing or checks.

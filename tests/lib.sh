@@ -182,7 +182,7 @@ on_screen() { grep -Eq -- "$1" <<<"$(screen)"; }
 # that took one, its last screen (LIVE.png).
 replays_the_same() {
   local again=$work/replayed
-  "$1" --replay "$2" --trace "$again.trace" --screenshot "$again.png" >/dev/null 2>&1 || true
+  "$1" --frontend=headless --replay "$2" --trace "$again.trace" --screenshot "$again.png" >/dev/null 2>&1 || true
   cmp -s "$3.trace" "$again.trace" || fail "the replay's trace differs: $(diff "$3.trace" "$again.trace" | head -5)"
   [ ! -e "$3.png" ] || cmp -s "$3.png" "$again.png" || fail "the replay's last screen differs"
 }

@@ -20,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files/outputfile.h"
 #include "platform/os/message.h"
+#include "platform/os/signals.h"
 #include "tests/harness.h"
 
 namespace mvk::test {
@@ -365,6 +367,71 @@ TEST_F(Outputs, ALongWaitIntoTheSoundFileEndsOnASignal) {
   const auto header = ReadWavHeader(wav);
   ASSERT_TRUE(header);
   EXPECT_EQ(header->dataBytes, wav.size() - header->dataAt);
+}
+
+// A FIFO with a reader that reads nothing, full: every write into it blocks.
+struct StalledPipe {
+  int reader = -1, writer = -1;
+  explicit StalledPipe(const std::string& path) {
+    if (mkfifo(path.c_str(), 0600) != 0) return;
+    reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    const std::string block(4096, 'x');
+    while (write(writer, block.data(), block.size()) > 0) {
+    }
+  }
+  ~StalledPipe() { close(reader), close(writer); }
+};
+
+// The recording or the trace into a pipe whose reader stopped: an ending
+// signal still ends the run (SIGTERM to one blocked in its write, which the
+// signal cuts short; nothing more is written into a stream that failed), and
+// the output is said to be cut short. (Before, the recording's last line
+// blocked for good.)
+TEST_F(Outputs, AStalledPipeHoldsNoSignalsEndBack) {
+  const StalledPipe pipe(At("fifo"));
+  ASSERT_GE(pipe.writer, 0);
+  for (const char* option : {"--record", "--trace"}) {
+    SCOPED_TRACE(option);
+    const ChildId child;
+    std::thread ender([&] {
+      const pid_t pid = child.Wait();
+      // Once it is held in its write into the pipe.
+      const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+      while (ReadFile(wchan).find("pipe_write") == std::string::npos) std::this_thread::yield();
+      kill(pid, SIGTERM);
+    });
+    const ProcessRun run = Run({"--frontend=headless", "--keys", "\\r", option, "fifo"}, child.Tell());
+    ender.join();
+    EXPECT_EQ(run.status, 128 + SIGTERM) << run.err;
+    EXPECT_NE(run.err.find("could not write the whole of the "), std::string::npos) << run.err;
+  }
+}
+
+// Once an ending signal has come, a stream that takes nothing more is given
+// up within its time as the output closes, and said to be cut short: a last
+// line still to write does not hold the run's end.
+TEST(OutputEnd, AStreamThatTakesNothingMoreAfterASignalIsGivenUp) {
+  const std::string path = TempPath("stalled-fifo");
+  std::remove(path.c_str());
+  const StalledPipe pipe(path);
+  ASSERT_GE(pipe.writer, 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(60);  // held for good: the test fails, it does not hang
+    CatchEndingSignals();
+    auto out = OutputFile::Open("recording", path, OutputFile::Mode::Stream);
+    if (!out) _exit(2);
+    (*out)->Start();
+    (*out)->Write("end 5\n", 6);
+    raise(SIGTERM);
+    const auto whole = (*out)->Finish();
+    _exit(!whole && whole.Why().message.find("recording") != std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::remove(path.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 // An old screenshot keeps what it was besides its picture: its other names

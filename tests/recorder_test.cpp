@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+
+#include "platform/frontends/scriptplayer.h"
 
 namespace mvk {
 namespace {
@@ -25,7 +28,12 @@ class Device final : public KeySource {
   }
   int64_t Now() override { return now; }
   int64_t TimeOfDay() override { return timeOfDay; }
-  void Recorded(const std::string&) override {}
+  // The recording as a page keeps it from what it is told.
+  void Recorded(std::string_view added, std::string_view last) override {
+    lines += added;
+    kept = lines + std::string(last);
+  }
+  std::string lines, kept;
 
  private:
   void Deliver(Machine& m) {
@@ -62,11 +70,16 @@ struct Session {
     recorder.Delayed(machine, ms);
     recorder.Wait(machine, device->now + ms);
   }
-  // The script the recording holds so far.
+  // The script the recording holds so far: its lines between the clock's
+  // and the end's, one key each.
   std::string Script() const {
     const std::string text = recorder.Text();
     const size_t first = text.find('\n') + 1;
-    return text.substr(first, text.find('\n', first) - first);
+    std::string script;
+    for (size_t at = first, end; (end = text.find('\n', at)) != text.rfind('\n'); at = end + 1) {
+      script += text.substr(at, end - at);
+    }
+    return script;
   }
 };
 
@@ -147,8 +160,7 @@ TEST(Recorder, CtrlBreakIsRecordedAndTheEndOfInputEndsTheScript) {
     EXPECT_EQ(s.machine.keyboard.breakNoted, c.breakNoted);
     EXPECT_EQ(s.machine.keyboard.inputEnded, c.inputEnded);
     EXPECT_EQ(s.Script(), c.script);
-    const std::string text = s.recorder.Text();
-    EXPECT_EQ(text.substr(text.rfind("end ")), "end 10\n");
+    EXPECT_EQ(s.recorder.LastLines(), "end 10\n");
   }
 }
 
@@ -176,26 +188,181 @@ TEST(Recorder, WhatWasHeldReachesTheProgramWithADelayThatNeverWaits) {
   EXPECT_EQ(s.Script(), "{wait 25}{break}");
 }
 
+// Gaps longer than a {wait} says (days of the tune between two keys; past
+// 2^31 ms) are written so that the replay reads them, each key pressed again
+// at the very moment it was recorded, the end too.
+TEST(Recorder, LongGapsReplayToTheirMoments) {
+  Session s;
+  s.recorder.Collect(s.machine, KeyRead::Poll);
+  s.recorder.Delayed(s.machine, 3'000'000'000);  // the tune, for 35 days
+  s.device->arriving = {KeyEvent::Char('x')};
+  s.recorder.Wait(s.machine, s.device->now + 1);
+  s.device->waitTakes = 1'200'000'000;  // then a wait for a key, 14 days
+  s.recorder.Collect(s.machine, KeyRead::Line);
+  s.device->arriving = {KeyEvent::Char('\r')};
+  s.recorder.Wait(s.machine, std::nullopt);
+  s.recorder.Delayed(s.machine, 2'500'000'000);
+  const int64_t end = s.recorder.Clock();
+
+  const auto r = ParseRecording(s.recorder.Text());
+  ASSERT_TRUE(r) << r.Why().message << "\n" << s.recorder.Text();
+  ScriptPlayer player(r->items, r->pauses, r->end);
+  Keyboard k;
+  std::vector<Input> pressed;
+  for (const int64_t at : {int64_t{3'000'000'000}, int64_t{4'200'000'000}}) {
+    player.Wait(std::nullopt);
+    EXPECT_EQ(player.Now(), at);
+    player.Take(k, KeyRead::Key, pressed);
+  }
+  ASSERT_EQ(pressed.size(), 2u);
+  EXPECT_EQ(pressed[1].key, KeyEvent::Char('\r'));
+  player.Wait(std::nullopt);
+  EXPECT_EQ(player.Now(), end);
+  EXPECT_TRUE(player.Ended());
+}
+
+// One key a line: a file cut anywhere (a full disk, a limit on file sizes,
+// trimmed to its last whole line) keeps every key whose line was whole.
+TEST(Recorder, ACutFileKeepsEveryWholeKey) {
+  Session s;
+  std::vector<size_t> ends;  // where each key's text ends in the file
+  for (const KeyEvent key : {KeyEvent::Char('1'), KeyEvent::Scan(scan::kUp), KeyEvent::Char('\r'), KeyEvent::CtrlBreak()}) {
+    s.device->arriving = {key};
+    s.Delay(37);
+    ends.push_back(s.recorder.Text().size() - s.recorder.LastLines().size());
+  }
+  const std::string text = s.recorder.Text();
+  const auto full = ParseRecording(text);
+  ASSERT_TRUE(full);
+  const std::vector<KeyItem>& all = full->items;
+  ASSERT_EQ(all.size(), ends.size());
+  for (size_t cut = text.find('\n') + 1; cut < text.size(); ++cut) {
+    const std::string kept = text.substr(0, text.rfind('\n', cut - 1) + 1);
+    const auto r = ParseRecording(kept);
+    ASSERT_TRUE(r) << "cut at " << cut;
+    const size_t whole = static_cast<size_t>(std::count_if(ends.begin(), ends.end(), [&](size_t e) { return e <= cut; }));
+    EXPECT_EQ(r->items, std::vector<KeyItem>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(whole))) << "cut at " << cut;
+  }
+}
+
+// An ending signal is the session's stop: held while the clock stands still
+// (the think), as a key is, and stamped where the program meets it, which
+// the last line says.
+TEST(Recorder, TheStopIsHeldAndStampedAsAKeyIs) {
+  struct Case {
+    const char* name;
+    bool inTheThink;
+    const char* last;
+  } cases[] = {{"in the think", true, "stop 60\n"}, {"in a wait for a key", false, "stop 250\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    s.device->arriving = {KeyEvent::Char('1')};
+    EXPECT_EQ(s.GetKey(), '1');  // moment 0
+    if (c.inTheThink) {
+      s.device->arriving = {KeyEvent::Stopped()};
+      s.recorder.Collect(s.machine, KeyRead::Poll);
+      EXPECT_FALSE(s.machine.keyboard.stopped);
+      s.Delay(60);
+    } else {
+      s.device->waitTakes = 250;
+      s.recorder.Collect(s.machine, KeyRead::Key);
+      s.device->arriving = {KeyEvent::Stopped()};
+      s.recorder.Wait(s.machine, std::nullopt);
+    }
+    EXPECT_TRUE(s.machine.keyboard.stopped);
+    EXPECT_EQ(s.recorder.LastLines(), c.last);
+    const auto r = ParseRecording(s.recorder.Text());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->end.kind, ScriptEnd::Kind::Stop);
+  }
+}
+
+// The front end has the recording as it stands after every key and every
+// delay: a page's save during the tune holds the move that won the game.
+TEST(Recorder, TheFrontEndHasTheRecordingAsItStandsAtEveryChange) {
+  Session s;
+  s.device->waitTakes = 400;
+  s.recorder.Collect(s.machine, KeyRead::Key);
+  s.device->arriving = {KeyEvent::Char('d')};  // the winning move
+  s.recorder.Wait(s.machine, std::nullopt);
+  ASSERT_EQ(s.machine.keyboard.codes, std::deque<uint8_t>{'d'});
+  for (int note = 0; note < 3; ++note) {
+    s.Delay(90);  // the tune
+    EXPECT_EQ(s.device->kept, s.recorder.Text());
+  }
+  EXPECT_NE(s.device->kept.find("}d\n"), std::string::npos) << s.device->kept;
+  EXPECT_EQ(s.recorder.LastLines(), "end 670\n");
+}
+
+// Once every item is pressed, the input ends (or the session stops) at the
+// moment the recording gives, not before.
+TEST(ScriptPlayer, TheEndComesAtItsMoment) {
+  using Kind = ScriptEnd::Kind;
+  struct Case {
+    ScriptEnd end;
+    std::optional<KeyEvent> atOnce, later;
+    int64_t endsAt;
+  } cases[] = {
+      {{Kind::KeysRunOut, 0}, KeyEvent::End(), KeyEvent::End(), 5},
+      {{Kind::Input, 30}, std::nullopt, KeyEvent::End(), 30},
+      {{Kind::Stop, 30}, std::nullopt, KeyEvent::Stopped(), 30},
+  };
+  for (const Case& c : cases) {
+    ScriptPlayer player(*ParseKeyScript("{wait 5}a"), {}, c.end);
+    Keyboard k;
+    player.Wait(std::nullopt);
+    std::vector<Input> in;
+    player.Take(k, KeyRead::Key, in);
+    ASSERT_FALSE(in.empty());
+    EXPECT_EQ(in.front().key, KeyEvent::Char('a'));
+    EXPECT_EQ(in.size() > 1 ? std::optional(in.back().key) : std::nullopt, c.atOnce);
+    player.Wait(std::nullopt);
+    EXPECT_EQ(player.Now(), c.endsAt);
+    in.clear();
+    player.Take(k, KeyRead::Key, in);
+    ASSERT_EQ(in.size(), 1u);
+    EXPECT_EQ(in[0].key, c.later);
+  }
+}
+
 TEST(Recording, FilesReadBackOrAreRefusedWithAReason) {
+  using Kind = ScriptEnd::Kind;
   struct Case {
     const char* text;
     bool ok;
     int64_t clock;
     const char* script;
-    std::optional<int64_t> end;
-  } cases[] = {
-      {"clock 01:02:03.04\n{wait 5}a\nend 17\n", true, 3723040, "{wait 5}a", 17},
-      {"clock 01:02:03.04\r\n{wait 5}a\r\nend 17\r\n", true, 3723040, "{wait 5}a", 17},
-      {"clock 23:59:59.99\n\nend 0\n", true, 86399990, "", 0},
-      {"clock 00:00:00.00\n{wait 5}a", true, 0, "{wait 5}a", std::nullopt},
-      {"clock 00:00:00.00\n", true, 0, "", std::nullopt},
-      {"", false, 0, "", std::nullopt},
-      {"{wait 5}a\n", false, 0, "", std::nullopt},
-      {"clock 24:00:00.00\na\n", false, 0, "", std::nullopt},
-      {"clock 00:00:00.00\na\nend\n", false, 0, "", std::nullopt},
-      {"clock 00:00:00.00\na\nend -1\n", false, 0, "", std::nullopt},
-      {"clock 00:00:00.00\na\nend 99999999999999999999\n", false, 0, "", std::nullopt},
-      {"clock 00:00:00.00\na\nend 5\nb\n", false, 0, "", std::nullopt},
+    ScriptEnd end;
+    std::vector<ScriptPause> pauses;
+  };
+  const Case cases[] = {
+      {"clock 01:02:03.04\n{wait 5}a\nend 17\n", true, 3723040, "{wait 5}a", {Kind::Input, 17}, {}},
+      {"clock 01:02:03.04\r\n{wait 5}a\r\nend 17\r\n", true, 3723040, "{wait 5}a", {Kind::Input, 17}, {}},
+      {"clock 23:59:59.99\n\nend 0\n", true, 86399990, "", {Kind::Input, 0}, {}},
+      {"clock 00:00:00.00\n{wait 5}a", true, 0, "{wait 5}a", {}, {}},
+      {"clock 00:00:00.00\n", true, 0, "", {}, {}},
+      // One key a line; a stop; a gap longer than a {wait} says.
+      {"clock 00:00:00.00\n{wait 5}a\n{wait 7}\\x00\\x48\nstop 20\n", true, 0, "{wait 5}a{wait 7}\\x00\\x48",
+       {Kind::Stop, 20}, {}},
+      {"clock 00:00:00.00\n{wait 1}a\nwait 1000000000\nwait 1000000000\n{wait 5}b\nwait 1000000000\nend 4000000006\n",
+       true, 0, "{wait 1}a{wait 5}b", {Kind::Input, 4000000006}, {{1, 2000000000}, {2, 1000000000}}},
+      {"clock 00:00:00.00\n{wait 1}a\nend 1000000001\n", true, 0, "{wait 1}a", {Kind::Input, 1000000001}, {}},
+      {"", false, 0, "", {}, {}},
+      {"{wait 5}a\n", false, 0, "", {}, {}},
+      {"clock 24:00:00.00\na\n", false, 0, "", {}, {}},
+      {"clock 00:00:00.00\na\nend\n", false, 0, "", {}, {}},
+      {"clock 00:00:00.00\na\nend -1\n", false, 0, "", {}, {}},
+      {"clock 00:00:00.00\na\nend 99999999999999999999\n", false, 0, "", {}, {}},
+      {"clock 00:00:00.00\na\nend 5\nb\n", false, 0, "", {}, {}},
+      // The end no further from the last key than a wait goes: 49 bytes
+      // asked for 31,700 years.
+      {"clock 00:00:00.00\n{wait 1}a\nend 1000000002\n", false, 0, "", {}, {}},
+      {"clock 00:00:00.00\n2\\r\nend 999999999999999\n", false, 0, "", {}, {}},
+      {"clock 00:00:00.00\nwait 1000000001\n{wait 1}a\n", false, 0, "", {}, {}},
+      {"clock 00:00:00.00\nstop five\n", false, 0, "", {}, {}},
+      {"clock 00:00:00.00\n{wait 1}a\n{wait}b\n", false, 0, "", {}, {}},
+      {"clock 00:00:00.00\n{wait 1}\\x00\n\\x48\n", false, 0, "", {}, {}},  // an item's halves on two lines
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -207,8 +374,9 @@ TEST(Recording, FilesReadBackOrAreRefusedWithAReason) {
       continue;
     }
     EXPECT_EQ(r->clockMs, c.clock);
-    EXPECT_EQ(r->script, c.script);
-    EXPECT_EQ(r->endMs, c.end);
+    EXPECT_EQ(r->items, *ParseKeyScript(c.script));
+    EXPECT_EQ(r->end, c.end);
+    EXPECT_EQ(r->pauses, c.pauses);
   }
 }
 

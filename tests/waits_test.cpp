@@ -13,6 +13,7 @@
 #include "platform/run.h"
 #include "platform/system.h"
 #include "pictures-and-sounds/picture.h"
+#include "pictures-and-sounds/sound.h"
 #include "tests/harness.h"
 
 namespace mvk::test {
@@ -155,20 +156,54 @@ class WaitRecorder final : public Frontend {
   ::Wait told_ = ::Wait::Nothing;
 };
 
-TEST(Waits, TheHumansMoveIsReadWhileTheGameSaysSo) {
-  auto recorder = std::make_unique<WaitRecorder>(MakeHeadlessFrontend(*ParseKeyScript("X D"), 0));
-  WaitRecorder& r = *recorder;
-  StartRunWith(std::move(recorder));
+// A game's board drawn over `frontend`, and the human's first move read.
+void ReadAFirstMove(std::unique_ptr<Frontend> frontend) {
+  StartRunWith(std::move(frontend));
   InitConsoleService();
   DescribeWaits(GameWaits());
   InitGraphicsService();
   StartNewGame();
   DrawBoard();
   ReadPlayerMove();
+}
+
+TEST(Waits, TheHumansMoveIsReadWhileTheGameSaysSo) {
+  auto recorder = std::make_unique<WaitRecorder>(MakeHeadlessFrontend(*ParseKeyScript("X D"), 0));
+  WaitRecorder& r = *recorder;
+  ReadAFirstMove(std::move(recorder));
   EXPECT_EQ(r.reads, std::set<std::string>{"Move"});  // X, refused, and D
   TheRun().host.Present(TheMachine());                 // the next look at the screen
-  EXPECT_EQ(r.Told(), Wait::Nothing);                  // the game works again
+  EXPECT_EQ(r.Told(), Wait::Think);                    // the game goes on
   EXPECT_EQ(Board[4][1], PlayerDisc);
+}
+
+// Two quick clicks, on A and then on B: the second comes while the click of
+// the first move sounds, and reaches the game as B, as the key B typed then
+// would (the think drops it by the game's own rules).
+TEST(Waits, AClickWhileTheGameGoesOnIsItsColumnsLetter) {
+  class Clicks final : public Frontend {
+   public:
+    void Show(const Machine&) override {}
+    void Take(const Machine&, KeyRead read, std::vector<Input>& into) override {
+      const int x = clicks_ == 0 ? 62 : 146;  // the middles of A and B
+      if (clicks_ < 2 && (clicks_ == 0 ? read == KeyRead::Key : now_ > 0)) {
+        into.push_back(Input::At({ZoneScreen::Graphics, x, 200}));
+        ++clicks_;
+      }
+    }
+    void Wait(std::optional<int64_t> until) override { now_ = until.value_or(now_ + 1); }
+    int64_t Now() override { return now_; }
+    int64_t TimeOfDay() override { return 0; }
+    void Close(const Machine&) override {}
+
+   private:
+    int64_t now_ = 0;
+    int clicks_ = 0;
+  };
+  ReadAFirstMove(std::make_unique<Clicks>());
+  EXPECT_EQ(Board[1][1], PlayerDisc);
+  PlayClick();
+  EXPECT_EQ(TheMachine().keyboard.codes, std::deque<uint8_t>{'B'});
 }
 
 // A key the wait names, pressed while the program delays (Enter during the

@@ -156,7 +156,8 @@ std::string FormatKeyScript(const std::vector<KeyItem>& items) {
           AppendUtf8(out, Cp437ToUnicode(code));
         }
         break;
-      case KeyEvent::Kind::EndOfInput: break;  // not a script item
+      case KeyEvent::Kind::EndOfInput:
+      case KeyEvent::Kind::Stop: break;  // not script items
     }
   }
   return out;

@@ -2,6 +2,7 @@
 // timed (see --help for the syntax), and the keys a recorded session wrote.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,11 @@ namespace mvk {
 // The longest wait a script may ask for: far beyond any real run, far below
 // any overflow of the virtual clock (or of an item's wait).
 inline constexpr int32_t kMaxWaitMs = 1'000'000'000;
+
+// The longest key script file or recording: millions of keys, far beyond
+// any run that plays games, whose items take a bounded memory (12 bytes a
+// key at most).
+inline constexpr size_t kMaxScriptBytes = 16 << 20;
 
 struct KeyItem {
   KeyEvent key;                   // a character, a two-code key or Ctrl-Break

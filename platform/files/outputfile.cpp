@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <stdio_ext.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/files/wholefile.h"
+#include "platform/os/clock.h"
 #include "platform/os/message.h"
 #include "platform/os/signals.h"
 #include "platform/os/words.h"
@@ -258,6 +260,14 @@ void OutputFile::Start() {
   }
 }
 
+void OutputFile::StartAgain() {
+  if (!file_ || !rewritable_ || error_ != 0) return;
+  if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), static_cast<off_t>(origin_)) != 0 ||
+      std::fseek(file_, static_cast<long>(origin_), SEEK_SET) != 0) {
+    error_ = errno ? errno : EIO;
+  }
+}
+
 int64_t OutputFile::Reached() {
   std::fflush(file_);
   // What a failed write left unwritten is dropped, not written later.
@@ -390,12 +400,34 @@ void OutputFile::CutToLastLine(int64_t end) {
   }
 }
 
+// After an ending signal: whether the stream takes no more within its time
+// (a regular file always does).
+bool OutputFile::Stalled() {
+  if (regular_ || !EndingSignal()) return false;
+  const int64_t giveUpAt = MonotonicMs() + kStalledDisplayMs;
+  pollfd out{::fileno(file_), POLLOUT, 0};
+  for (;;) {
+    const int64_t left = giveUpAt - MonotonicMs();
+    if (left <= 0) return true;
+    const int r = ::poll(&out, 1, static_cast<int>(left));
+    if (r > 0) return !(out.revents & POLLOUT);
+    if (r < 0 && errno != EINTR) return false;  // not one to poll: as without the signal
+  }
+}
+
 Result<Done> OutputFile::Finish(bool wholeLines) {
   if (!file_) return kDone;
+  if (error_ == 0 && Stalled()) {
+    // Dropped unwritten, so that closing does not wait for it either.
+    __fpurge(file_);
+    error_ = EINTR;
+  }
   errno = 0;
-  if (std::fflush(file_) != 0 && error_ == 0) error_ = errno ? errno : EIO;
+  if (error_ == 0 && std::fflush(file_) != 0) error_ = errno ? errno : EIO;
   if (std::ferror(file_) && error_ == 0) error_ = EIO;
   if (error_ != 0 && wholeLines && regular_) CutToLastLine(origin_ + Reached());
+  // What a failed output still holds would follow a gap: it stays unwritten.
+  if (error_ != 0) __fpurge(file_);
   if (std::fclose(file_) != 0 && error_ == 0) error_ = errno;
   file_ = nullptr;
   if (error_ != 0) return FailureOf(Tr("could not write the whole of %s '%s': %s"), error_);

@@ -88,17 +88,23 @@ class OutputFile {
   void Start();
 
   // Stream mode, from Start on: writes to the stream. The first write that
-  // fails is noted, with why, for Finish to give as the output's failure.
+  // fails is noted, with why, for Finish to give as the output's failure;
+  // nothing is written after it (a write into a pipe whose reader stopped,
+  // cut short by an ending signal, would otherwise block again).
   void Write(const void* data, size_t size) {
-    if (std::fwrite(data, 1, size, file_) != size && error_ == 0) error_ = errno ? errno : EIO;
+    if (error_ == 0 && std::fwrite(data, 1, size, file_) != size) error_ = errno ? errno : EIO;
   }
   // Hands what is written so far to the file; a failure is noted as a
   // write's.
   void Flush() {
-    if (std::fflush(file_) != 0 && error_ == 0) error_ = errno ? errno : EIO;
+    if (error_ == 0 && std::fflush(file_) != 0) error_ = errno ? errno : EIO;
   }
   // A write has failed: what follows would be lost too.
   bool Failed() const { return error_ != 0; }
+  // The run starts again (a watched recording going back): what the output
+  // holds since it began is taken away where it is rewritable; a stream goes
+  // on after what it has.
+  void StartAgain();
 
   // Whether bytes written earlier can be written again (a WAV file's header,
   // once the length is known): in a file, unless it is one a descriptor
@@ -125,7 +131,10 @@ class OutputFile {
   // Flushes and closes; a failure (one line, status 74) when not all that
   // was written reached the file. Called once, after the last write. With
   // `wholeLines`, a file of the program's own that was cut short (a full
-  // disk, a limit on file sizes) is cut back to its last whole line.
+  // disk, a limit on file sizes) is cut back to its last whole line. Once an
+  // ending signal has come, a stream that takes nothing more (a pipe whose
+  // reader stopped) holds the end back no longer than kStalledDisplayMs:
+  // what it did not take is lost, and said so.
   Result<Done> Finish(bool wholeLines = false);
 
  private:
@@ -135,6 +144,7 @@ class OutputFile {
   Result<Done, SystemError> ReplaceWhole(const std::string& bytes);
   Result<Done, SystemError> WriteInPlace(const std::string& bytes);
   void CutToLastLine(int64_t end);
+  bool Stalled();
 
   std::string option_;
   std::string path_;      // as given

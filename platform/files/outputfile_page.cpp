@@ -58,6 +58,8 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Start() { WebPageOutput(path_.c_str(), nullptr, 0, 1); }
 
+void OutputFile::StartAgain() { Start(); }
+
 int64_t OutputFile::Reached() { return 0; }
 
 void OutputFile::Rewrite(int64_t, const std::string&) {}

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/files/wholefile.h"
 #include "platform/os/digits.h"
 #include "platform/os/words.h"
+#include "platform/os/message.h"
 
 namespace mvk {
 
@@ -31,6 +33,44 @@ std::optional<std::string_view> NextLine(std::string_view text, size_t& at) {
   return line;
 }
 
+// The lines that are no keys, each a word and a number.
+struct Marked {
+  std::string_view word;
+  const char* is;  // what the line is, for a message
+};
+constexpr Marked kWait{"wait", TrLater("a wait (wait N)")};
+constexpr Marked kEnd{"end", TrLater("the end of its input (end N)")};
+constexpr Marked kStop{"stop", TrLater("a stop (stop N)")};
+
+// Whether `line` is one of those: the word alone or followed by a space.
+bool Is(std::string_view line, const Marked& m) {
+  return line.starts_with(m.word) && (line.size() == m.word.size() || line[m.word.size()] == ' ');
+}
+
+// The number after the word and its space: digits only, leading zeros
+// saying nothing; nothing when there is none, or it is larger than `max`.
+std::optional<int64_t> NumberOf(std::string_view line, const Marked& m, int64_t max) {
+  std::string_view digits = line.substr(std::min(line.size(), m.word.size() + 1));
+  if (line.size() <= m.word.size() + 1 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  if (digits.size() > 18) return std::nullopt;  // past every bound, and past int64_t soon after
+  int64_t n = 0;
+  for (char d : digits) n = n * 10 + (d - '0');
+  if (n > max) return std::nullopt;
+  return n;
+}
+
+std::string WaitLines(int64_t& gapMs) {
+  std::string lines;
+  while (gapMs > kMaxWaitMs) {
+    lines += "wait " + std::to_string(kMaxWaitMs) + "\n";
+    gapMs -= kMaxWaitMs;
+  }
+  return lines;
+}
+
 }  // namespace
 
 std::optional<int64_t> ParseClock(const std::string& text) {
@@ -50,16 +90,50 @@ Result<Recording> ParseRecording(std::string_view text) {
   const auto clock = first && first->starts_with("clock ") ? ParseClock(std::string(first->substr(6))) : std::nullopt;
   if (!clock) return Failure{Tr("its first line is not the clock of its start (clock HH:MM:SS.hh)")};
   r.clockMs = *clock;
-  const auto script = NextLine(text, at);
-  if (script) r.script = *script;
-  if (const auto last = NextLine(text, at)) {
-    const bool number = last->size() > 4 && last->size() <= 4 + 15 && last->starts_with("end ") &&
-                        std::all_of(last->begin() + 4, last->end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!number) return Failure{Tr("its third line is not the end of its input (end N)")};
-    r.endMs = std::stoll(std::string(last->substr(4)));
+  // Where the waits so far have brought the clock at least: the end may
+  // come no later than a wait's longest after it.
+  int64_t reached = 0;
+  bool ended = false;
+  for (size_t number = 2; const auto line = NextLine(text, at); ++number) {
+    const std::string where = FillIn(Tr("its line %s"), {std::to_string(number)});
+    if (ended) return Failure{Tr("it goes on after the end of its input")};
+    if (Is(*line, kWait)) {
+      const auto ms = NumberOf(*line, kWait, kMaxWaitMs);
+      if (!ms) return Failure{FillIn(Tr("%s is not %s, N up to %s"), {where, Tr(kWait.is), std::to_string(kMaxWaitMs)})};
+      if (r.pauses.empty() || r.pauses.back().before != r.items.size()) r.pauses.push_back({r.items.size(), 0});
+      r.pauses.back().ms += *ms;
+      reached += *ms;
+    } else if (Is(*line, kEnd) || Is(*line, kStop)) {
+      const Marked& m = Is(*line, kEnd) ? kEnd : kStop;
+      if (!NumberOf(*line, m, INT64_MAX / 2)) return Failure{FillIn(Tr("%s is not %s"), {where, Tr(m.is)})};
+      const auto ms = NumberOf(*line, m, reached + kMaxWaitMs);
+      if (!ms) {
+        return Failure{FillIn(Tr("its end comes more than %s ms after its last key"), {std::to_string(kMaxWaitMs)})};
+      }
+      r.end = {&m == &kEnd ? ScriptEnd::Kind::Input : ScriptEnd::Kind::Stop, *ms};
+      ended = true;
+    } else {
+      auto items = ParseKeyScript(*line);
+      if (!items) return Failure{where + ": " + items.Why().message};
+      for (const KeyItem& item : *items) reached += item.waitMs.value_or(0);
+      if (r.items.empty()) {
+        r.items = std::move(*items);
+      } else {
+        r.items.insert(r.items.end(), items->begin(), items->end());
+      }
+    }
   }
-  if (at < text.size()) return Failure{Tr("it goes on after the end of its input")};
   return r;
+}
+
+Result<Recording> ReadRecording(const std::string& path) {
+  const auto text = ReadWholeFile(path, Tr("the recording"), kMaxScriptBytes);
+  if (!text) return text.Why();
+  auto recording = ParseRecording(*text);
+  if (!recording) {
+    return Failure{FillIn(Tr("the recording '%s' is malformed: %s"), {SafeForMessage(path), recording.Why().message})};
+  }
+  return recording;
 }
 
 std::string RecordingClockLine(int64_t ms) {
@@ -67,6 +141,14 @@ std::string RecordingClockLine(int64_t ms) {
   return "clock " + two(ms / 3600000) + ":" + two(ms / 60000 % 60) + ":" + two(ms / 1000 % 60) + "." + two(ms % 1000 / 10) + "\n";
 }
 
-std::string RecordingEndLine(int64_t clockMs) { return "end " + std::to_string(clockMs) + "\n"; }
+std::string RecordingKeyLines(const KeyEvent& key, int64_t gapMs) {
+  std::string lines = WaitLines(gapMs);
+  return lines + FormatKeyScript({{key, static_cast<int32_t>(gapMs)}}) + "\n";
+}
+
+std::string RecordingEndLines(bool stopped, int64_t clockMs, int64_t gapMs) {
+  std::string lines = WaitLines(gapMs);
+  return lines + (stopped ? "stop " : "end ") + std::to_string(clockMs) + "\n";
+}
 
 }  // namespace mvk

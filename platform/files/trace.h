@@ -30,6 +30,10 @@ class Trace {
   // it ends on its last whole line, where it is a file of the program's
   // own). Done when there was none.
   Result<Done> Finish();
+  // The run starts again: so does its trace, as its file can (OutputFile).
+  void StartAgain() {
+    if (out_) out_->StartAgain();
+  }
 
   // A code page 437 text as the trace shows it: in double quotes, as UTF-8,
   // '"' and '\' escaped with '\', codes below 32 and 127 as \xHH.

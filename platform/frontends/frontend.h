@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/frontends/hints.h"
@@ -30,6 +31,7 @@
 namespace mvk {
 
 class Speaker;
+struct Recording;
 
 // How the program looks at the keyboard when it does (the headless front end
 // presses a script's untimed keys only when the program waits).
@@ -82,6 +84,10 @@ struct Hint {
   // What the host said on one of its own keys (where the screen was saved,
   // that the sound is off), in the player's language, until the next key.
   std::string said;
+  // While a recording plays (platform/host/viewer.h): where it stands
+  // ("move 7 of 21, 2x, paused"), and `keys` names the viewer's keys, ours
+  // alone, which none of the game's words accompany. Empty otherwise.
+  std::string watching;
   friend bool operator==(const Hint&, const Hint&) = default;
 };
 
@@ -140,9 +146,19 @@ class Frontend {
   // either.
   virtual Lost WhatIsLost() const { return {}; }
 
-  // The session's recording as it stands (--record), handed over each time
-  // the program is about to wait for a person: a page offers it as a download.
-  virtual void Recorded(const std::string& /*text*/) {}
+  // The session's recording (--record) grew by `added` (whole lines, the
+  // first of them its clock line) and would end with `last` if the run ended
+  // now; told at each change, so that a page can offer it as a download at
+  // any moment.
+  virtual void Recorded(std::string_view /*added*/, std::string_view /*last*/) {}
+
+  // Where each run is an instance of the program of its own (the page): a
+  // watched recording's state for the next run (platform/host/viewer.h),
+  // kept as this run ends to start again, with its sound let go and its
+  // picture left; and the state the last run left, once, as the next one
+  // starts. Elsewhere the host itself outlives the run and keeps it.
+  virtual void KeepForNextRun(const std::string& /*state*/) {}
+  virtual std::optional<std::string> KeptFromLastRun() { return std::nullopt; }
 
   // Why the front end ended the input itself, or what a person should be
   // told once it has given the terminal back: one line for standard error
@@ -166,11 +182,12 @@ struct SoundChoice {
 };
 
 // A key script and its clock, for the front end that plays one (--keys,
-// --keys-file, --replay, --clock).
+// --keys-file, --clock), or the recording it plays again (--replay, read by
+// the host; nullptr: none).
 struct ScriptSettings {
   std::optional<std::string> keys;
   std::optional<std::string> keysFile;
-  std::optional<std::string> replay;
+  const Recording* recording = nullptr;
   int64_t clockMs = 0;  // the time of day at the start
 };
 
@@ -194,6 +211,9 @@ struct FrontendPart {
   // Makes the front end. Called after every check of the command line and
   // before the run starts; nullptr: not in this build.
   Result<std::unique_ptr<Frontend>> (*make)(const FrontendSettings& settings);
+  // It plays a key script or a recording itself (headless); in any other, a
+  // recording is watched (the host plays it, platform/host/viewer.h).
+  bool playsScripts = false;
 };
 
 }  // namespace mvk

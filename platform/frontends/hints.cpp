@@ -12,6 +12,7 @@ std::string_view WaitName(Wait wait) {
     case Wait::Menu: return "Menu";
     case Wait::Move: return "Move";
     case Wait::AfterGame: return "AfterGame";
+    case Wait::Think: return "Think";
     case Wait::Nothing: break;
   }
   return "Nothing";
@@ -23,6 +24,7 @@ const WaitDescription& Describe(const WaitTable& table, Wait wait) {
     case Wait::Menu: return table.menu;
     case Wait::Move: return table.move;
     case Wait::AfterGame: return table.afterGame;
+    case Wait::Think: return table.think;
     case Wait::Nothing: break;
   }
   return kNone;

@@ -19,10 +19,12 @@
 
 // The game's waits.
 enum class Wait : uint8_t {
-  Nothing,    // the game works (its think, its drawing), or waits for nothing a person should press
+  Nothing,    // the game works (its drawing), or waits for nothing a person should press
   Menu,       // the menu's key
   Move,       // the human's move
   AfterGame,  // the tune and the line read after a game
+  Think,      // a game goes on between the human's moves (the computer's turn, the moves' clicks):
+              // no key is asked for, but a key typed now counts by the game's own rules
 };
 
 // A key named in words, and the code it gives (0: the words name several
@@ -69,14 +71,14 @@ struct WaitDescription {
 };
 
 struct WaitTable {
-  WaitDescription menu, move, afterGame;
+  WaitDescription menu, move, afterGame, think;
 };
 
 namespace mvk {
 
 struct Machine;
 
-// The name of a wait ("Nothing", "Menu", "Move", "AfterGame").
+// The name of a wait ("Nothing", "Menu", "Move", "AfterGame", "Think").
 std::string_view WaitName(Wait wait);
 
 // The description of `wait` in `table`: Nothing has an empty one.

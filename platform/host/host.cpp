@@ -23,7 +23,7 @@ class Host::OwnLoop final : public KeySource {
   void Wait(Machine& m, std::optional<int64_t> deadline) override { host_.WaitNow(m, deadline); }
   int64_t Now() override { return host_.frontend_->Now(); }
   int64_t TimeOfDay() override { return host_.frontend_->TimeOfDay(); }
-  void Recorded(const std::string& text) override { host_.frontend_->Recorded(text); }
+  void Recorded(std::string_view added, std::string_view last) override { host_.frontend_->Recorded(added, last); }
 
  private:
   Host& host_;
@@ -151,45 +151,109 @@ Result<Done> Host::Start(const Options& o, std::span<const FrontendPart> parts) 
   if (!record) return record.Why();
   if (auto going = NotCutShort(); !going) return going;  // before a window or a terminal is opened for nothing
 
+  if (o.replayPath) {
+    auto recording = ReadRecording(*o.replayPath);
+    if (!recording) return recording.Why();
+    recording_ = std::move(*recording);
+  }
   // The first part that starts; when none does, each one's reason (a
-  // display that cannot be reached, and then no terminal either).
-  const FrontendSettings settings{speaker_,
-                                  {PlaysSoundHere(o.sound), o.sound == SoundMode::On},
-                                  {o.keys, o.keysFile, o.replayPath, o.clockMs}};
+  // display that cannot be reached, and then no terminal either). A
+  // recording is played by a part that plays scripts, and watched in any
+  // other, whose sound is then the watched run's, paced.
   std::string reasons;
+  const FrontendPart* made = nullptr;
   for (const FrontendPart* part : *tried) {
-    auto made = part->make(settings);
-    if (made) {
-      frontend_ = std::move(*made);
+    const bool watching = recording_ && !part->playsScripts;
+    const FrontendSettings settings{watching ? sounding_ : speaker_,
+                                    {PlaysSoundHere(o.sound), o.sound == SoundMode::On},
+                                    {o.keys, o.keysFile, recording_ ? &*recording_ : nullptr, o.clockMs}};
+    auto frontend = part->make(settings);
+    if (frontend) {
+      frontend_ = std::move(*frontend);
+      made = part;
       break;
     }
-    reasons += (reasons.empty() ? "" : "; ") + made.Why().message;
+    reasons += (reasons.empty() ? "" : "; ") + frontend.Why().message;
   }
   if (!frontend_) return Failure{reasons};
-  ownKeys_.Start(speaker_, frontend_->Sounds(), o.sound == SoundMode::On);
 
+  if (recording_ && !made->playsScripts) {
+    const auto kept = frontend_->KeptFromLastRun();
+    viewer_ = std::make_unique<Viewer>(*this, *loop_, sounding_, *recording_, ViewerState::FromText(kept.value_or("")));
+    speaker_.Attach(&viewer_->Pacer());
+  }
+  ownKeys_.Start(Heard(), frontend_->Sounds(), o.sound == SoundMode::On);
   closingToStandardError_ = *shared;
-  for (auto* file : {trace->get(), screenshot->get(), sound->get(), record->get()}) {
-    if (file) file->Start();
-  }
-  if (*record) recorder_ = std::make_unique<Recorder>(*loop_, std::move(*record));
-  trace_.Attach(std::move(*trace));
+  if (*screenshot) (*screenshot)->Start();
   screenshot_ = std::move(*screenshot);
-  if (*sound) {
-    soundFile_ = std::make_unique<WavOutput>(std::move(*sound), frontend_->Now());
-    speaker_.Attach(soundFile_.get());
-  }
+  waitingOutputs_ = {std::move(*trace), std::move(*sound), std::move(*record)};
+  // A watched recording's first run only counts its moves: its outputs
+  // start with the run after it.
+  if (!viewer_ || !viewer_->Counting()) StartOutputs();
   return kDone;
 }
+
+void Host::StartOutputs() {
+  WaitingOutputs& o = waitingOutputs_;
+  for (auto* file : {o.trace.get(), o.sound.get(), o.record.get()}) {
+    if (file) file->Start();
+  }
+  if (o.record) recorder_ = std::make_unique<Recorder>(viewer_ ? static_cast<KeySource&>(*viewer_) : *loop_, std::move(o.record));
+  trace_.Attach(std::move(o.trace));
+  if (o.sound) {
+    soundFile_ = std::make_unique<WavOutput>(std::move(o.sound), Keys().Now());
+    speaker_.Attach(soundFile_.get());
+  }
+  outputsStarted_ = true;
+}
+
+bool Host::StartsAgainAfter(const ProcessExit& end) {
+  if (!viewer_ || end.signal || EndingSignal()) return false;
+  if (end.again) return true;
+  if (!viewer_->Counting()) return false;
+  // The program ended the first run itself (it quit): the moves are counted.
+  viewer_->Counted();
+  return true;
+}
+
+void Host::StartAgain() {
+  inputs_.clear();
+  held_.clear();
+  endDelivered_ = stopDelivered_ = false;
+  waits_ = {};
+  waiting_ = ::Wait::Nothing;
+  hint_.reset();
+  hintStale_ = true;
+  closingLines_.clear();
+  driverFaults_.clear();
+  // The run's clock starts at 0 again; the outputs with it, as they can.
+  viewer_->StartAgain();
+  speaker_.StartAgain();
+  if (!outputsStarted_) {
+    StartOutputs();
+    return;
+  }
+  trace_.StartAgain();
+  if (recorder_) recorder_->StartAgain();
+  if (soundFile_) soundFile_->StartAgain(Keys().Now());
+}
+
+void Host::KeepForNextRun() { frontend_->KeepForNextRun(viewer_->Lasting().ToText()); }
 
 void Host::Adopt(std::unique_ptr<Frontend> frontend) {
   frontend_ = std::move(frontend);
   ownKeys_.Start(speaker_, frontend_->Sounds(), false);
 }
 
-KeySource& Host::Keys() { return recorder_ ? static_cast<KeySource&>(*recorder_) : *loop_; }
+KeySource& Host::Keys() {
+  if (recorder_) return *recorder_;
+  if (viewer_) return *viewer_;
+  return *loop_;
+}
 
 void Host::Present(const Machine& m) {
+  // Nothing is shown while a watched recording plays on fast.
+  if (viewer_ && !viewer_->Shows()) return;
   UpdateHint(m, false);
   frontend_->Show(m);
 }
@@ -220,10 +284,12 @@ void Host::SayWaiting(::Wait wait) {
   if (wait == waiting_) return;
   waiting_ = wait;
   hintStale_ = true;
+  if (viewer_) viewer_->Waiting(wait);
 }
 
 void Host::CollectNow(Machine& m, KeyRead read) {
   frontend_->Take(m, read, inputs_);
+  NoteEndingSignal();
   Deliver(m);
   UpdateHint(m, read != KeyRead::Poll);
 }
@@ -231,6 +297,7 @@ void Host::CollectNow(Machine& m, KeyRead read) {
 void Host::WaitNow(Machine& m, std::optional<int64_t> deadline) {
   for (;;) {
     frontend_->Take(m, KeyRead::Wait, inputs_);
+    NoteEndingSignal();
     const bool delivered = Deliver(m);
     UpdateHint(m, true);
     if (delivered || EndingSignal()) return;
@@ -266,7 +333,15 @@ bool Host::Deliver(Machine& m) {
   }
   for (const Input& in : inputs_) {
     if (in.kind == Input::Kind::Screenshot || in.kind == Input::Kind::SoundSwitch) {
-      said_ = ownKeys_.Act(in.kind, m, speaker_);
+      said_ = ownKeys_.Act(in.kind, m, Heard());
+      continue;
+    }
+    // A person watching a recording types the viewer's keys; the stop of an
+    // ending signal reaches the machine all the same.
+    if (viewer_ && viewer_->Watching() && !(in.kind == Input::Kind::Key && in.key.kind == KeyEvent::Kind::Stop)) {
+      viewer_->Typed(in);
+      said_.clear();
+      any = true;
       continue;
     }
     if (in.kind == Input::Kind::Point) {
@@ -277,9 +352,10 @@ bool Host::Deliver(Machine& m) {
       continue;
     }
     const KeyEvent& key = in.key;
-    if (key.kind == KeyEvent::Kind::EndOfInput) {
-      any = any || !endDelivered_;
-      endDelivered_ = true;
+    if (key.kind == KeyEvent::Kind::EndOfInput || key.kind == KeyEvent::Kind::Stop) {
+      bool& delivered = key.kind == KeyEvent::Kind::Stop ? stopDelivered_ : endDelivered_;
+      any = any || !delivered;
+      delivered = true;
     } else if (!shows && (key.kind == KeyEvent::Kind::Character || key.kind == KeyEvent::Kind::TwoCode)) {
       held_.push_back(key);
       continue;
@@ -294,20 +370,42 @@ bool Host::Deliver(Machine& m) {
   return any;
 }
 
+// An ending signal reaches the machine as the session's stop, once: a
+// recorder holds it as it holds a key.
+void Host::NoteEndingSignal() {
+  if (EndingSignal() && !signalNoted_) {
+    signalNoted_ = true;
+    inputs_.push_back(Input::Of(KeyEvent::Stopped()));
+  }
+}
+
+std::optional<ProcessExit> Host::EndNow(const Machine& m) const {
+  if (viewer_ && viewer_->StartsAgain()) return ProcessExit{0, 0, true};
+  // A recorded session acts on an ending signal where its recorder lets the
+  // stop through; any other at once.
+  const bool stopped = m.keyboard.stopped || (!recorder_ && EndingSignal());
+  if (!stopped) return std::nullopt;
+  const int sig = EndingSignal();
+  return sig ? ProcessExit{128 + sig, sig} : ProcessExit{kExitBreak};
+}
+
 // A change shows at once while the program waits (the front end shows the
 // screen again with it), and where the screen cannot be shown (how many keys
 // are held); otherwise with the next Present.
 void Host::UpdateHint(const Machine& m, bool waiting) {
-  if (!hintStale_ || !frontend_) return;
+  if (!hintStale_ || !frontend_ || (viewer_ && !viewer_->Shows())) return;
   hintStale_ = false;
-  const WaitDescription& keys = Describe(waits_, waiting_);
+  // While a recording plays, the viewer's keys and where it stands.
+  const bool watching = viewer_ && viewer_->Watching();
+  const WaitDescription& keys = watching ? viewer_->Keys() : Describe(waits_, waiting_);
   const Hint now{waiting_,
                  &keys,
                  &waits_,
-                 HintedKeyWaiting(keys, m.keyboard.codes),
+                 !watching && HintedKeyWaiting(keys, m.keyboard.codes),
                  static_cast<int>(held_.size()),
                  ownKeys_.SoundOn(),
-                 said_};
+                 said_,
+                 watching ? viewer_->Where() : std::string()};
   if (hint_ == now) return;
   hint_ = now;
   frontend_->ShowHint(now);
@@ -325,7 +423,7 @@ int Host::Finish(const Machine& m, int status) {
     note(png ? screenshot_->WriteWhole(*png) : Failure{Tr("the screenshot could not be made"), kExitOutputFailed});
     screenshot_.reset();
   }
-  const int64_t now = frontend_ ? frontend_->Now() : 0;
+  const int64_t now = frontend_ ? Keys().Now() : 0;
   speaker_.Tone(now, 0);
   speaker_.End(now);
   if (soundFile_) {
@@ -335,7 +433,7 @@ int Host::Finish(const Machine& m, int status) {
   }
   std::optional<std::string> endNote;
   if (frontend_) {
-    if (recorder_) frontend_->Recorded(recorder_->Text());
+    if (recorder_) frontend_->Recorded({}, recorder_->LastLines());
     frontend_->Close(m);
     endNote = frontend_->EndNote();
   }

@@ -33,7 +33,9 @@
 #include "platform/frontends/frontend.h"
 #include "platform/host/ownkeys.h"
 #include "platform/host/recorder.h"
+#include "platform/host/viewer.h"
 #include "platform/machine/machine.h"
+#include "platform/os/exitstatus.h"
 #include "platform/os/result.h"
 #include "platform/speaker/speaker.h"
 #include "platform/speaker/wav.h"
@@ -58,6 +60,18 @@ class Host {
   Result<Done> Start(const Options& options, std::span<const FrontendPart> parts);
   // A front end made elsewhere, with no outputs (tests, benchmarks).
   void Adopt(std::unique_ptr<Frontend> frontend);
+  // The run has started (it starts once, also when it starts again).
+  bool Started() const { return frontend_ != nullptr; }
+
+  // A watched recording's run that ended as `end` starts again: going back,
+  // or after the first run, which counts the moves. StartAgain readies the
+  // next run (the machine is the caller's), or, where each run is an
+  // instance of its own (the page), KeepForNextRun hands its state on.
+  bool StartsAgainAfter(const ProcessExit& end);
+  void StartAgain();
+  void KeepForNextRun();
+  // What a watched recording shows beside the screen changed.
+  void ViewerChanged() { hintStale_ = true; }
 
   // What the services ask of it. Present shows the screen (and the keys that
   // matter with it); Collect brings in what has arrived without waiting;
@@ -74,6 +88,10 @@ class Host {
   int64_t Now();
   int64_t TimeOfDay();
   Lost WhatIsLost() const;
+  // How the run ends here, if it does: an ending signal noted, the
+  // session's stop (where a recorder holds the signal, once it lets it
+  // through), or a watched recording to start again.
+  std::optional<ProcessExit> EndNow(const Machine& m) const;
 
   // The game's table of waits, and the wait it says comes next.
   void DescribeWaits(const WaitTable& table);
@@ -103,14 +121,28 @@ class Host {
   void WaitNow(Machine& m, std::optional<int64_t> deadline);
   // Posts `inputs_` to the keyboard; true when anything new reached it.
   bool Deliver(Machine& m);
+  void NoteEndingSignal();
+  void StartOutputs();
+  // The speaker a person hears: the watched run's, paced, while a recording
+  // is watched; the run's own otherwise.
+  Speaker& Heard() { return viewer_ ? sounding_ : speaker_; }
   // Tells the front end the keys that matter, where they changed; `waiting`:
   // the program waits, so a change shows at once.
   void UpdateHint(const Machine& m, bool waiting);
 
-  Speaker speaker_;  // before the front end, which may attach to it
+  Speaker speaker_;   // before the front end, which may attach to it
+  Speaker sounding_;  // the front end's, where a watched recording sounds in real time
   std::unique_ptr<Frontend> frontend_;
   std::unique_ptr<OwnLoop> loop_;
   std::unique_ptr<Recorder> recorder_;
+  std::optional<Recording> recording_;  // --replay's
+  std::unique_ptr<Viewer> viewer_;      // it is watched
+  // Opened and checked, started once the run is one to keep: at once, or
+  // once a watched recording's first run has counted its moves.
+  struct WaitingOutputs {
+    std::unique_ptr<OutputFile> trace, sound, record;
+  } waitingOutputs_;
+  bool outputsStarted_ = false;
   Trace trace_;
   std::unique_ptr<OutputFile> screenshot_;
   std::unique_ptr<WavOutput> soundFile_;
@@ -121,6 +153,8 @@ class Host {
   std::vector<Input> inputs_;  // taken from the front end, not yet delivered
   std::deque<KeyEvent> held_;  // keys typed while the screen cannot be shown
   bool endDelivered_ = false;
+  bool stopDelivered_ = false;
+  bool signalNoted_ = false;  // the ending signal reached the keyboard as the stop
 
   WaitTable waits_;
   ::Wait waiting_ = ::Wait::Nothing;

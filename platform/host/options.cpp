@@ -46,8 +46,10 @@ std::string UsageText(const std::string& frontends) {
               "                       program's own clock, to be played again with --replay.\n"
               "                       A recorded session takes its time of day (the game's\n"
               "                       random seed) from its start and its own clock\n"),
-           Tr("  --replay FILE        play a recorded session again, headless: the very same\n"
-              "                       run\n"),
+           Tr("  --replay FILE        watch a recorded session at its own pace, where a game\n"
+              "                       would play (a window on a desktop, else the terminal;\n"
+              "                       --frontend chooses as for a game); with\n"
+              "                       --frontend=headless, play it again: the very same run\n"),
            Tr("  --sound=auto|on|off  play the speaker on this machine's sound device (auto:\n"
               "                       unless the session is remote, as over SSH; on: also\n"
               "                       there, and say so when no sound device opens, and with\n"
@@ -72,6 +74,14 @@ std::string UsageText(const std::string& frontends) {
               "the pictures folder, named by the date and time, and Shift+F12 turns the\n"
               "sound off and on again, as the next start remembers (on the web page, its\n"
               "buttons do both; F11 is the window's full screen).\n"),
+           Tr("Watching a recording: Space pauses and goes on, - and + play it slower and\n"
+              "faster (1/4x to 16x), P and N go to the previous and the next move (or the\n"
+              "arrows), E to its end, T takes over (you play on from the moment shown, and\n"
+              "--record then holds the recording's keys and yours), Q stops (Escape, Ctrl-C\n"
+              "and closing the window too); none of them reaches the game. At its end it\n"
+              "holds the last screen until Q. Going back plays the run again from its\n"
+              "start: --trace, --sound-file and --record start again with it (a file is\n"
+              "emptied; a pipe or a device gets the new start after the old).\n"),
            Tr("Swedish words: \"Programmet spelar på försvar/anfall\" = the computer plays\n"
               "defence/attack; \"Jag vill spela/sluta MORVIKANTA\" = I want to play/quit\n"
               "MORVIKANTA; \"PROGRAM <=> SPELARE\" = computer against player; \"Programmets\n"
@@ -82,7 +92,8 @@ std::string UsageText(const std::string& frontends) {
               "key of two codes; {break} for Ctrl-Break; {wait N} to press the next item N ms\n"
               "after the one before.\n"),
            Tr("Exit status: 1 after quitting from the menu (the game's only normal end) or\n"
-              "when graphics cannot be opened, 255 after Ctrl-Break or the end of input, 2\n"
+              "when graphics cannot be opened, 255 after Ctrl-Break, the end of input or a\n"
+              "recording stopped (or one played again to where its session stopped), 2\n"
               "for a command line error or a malformed recording, 74 when the trace,\n"
               "screenshot, sound file or recording could not be written whole; after a\n"
               "signal, the signal's own.\n"),
@@ -198,16 +209,10 @@ Result<Options> ParseOptions(const std::vector<std::string>& args) {
     }
   }
   if (o.help || o.version) return o;
-  if (o.replayPath) {
-    // A recording carries its keys and its clock, and plays headless.
-    if (o.keys || o.keysFile || o.clockGiven) {
-      return Failure{FillIn(Tr("--replay and %s cannot be given together (the recording holds its keys and clock)"),
+  // A recording carries its keys and its clock.
+  if (o.replayPath && (o.keys || o.keysFile || o.clockGiven)) {
+    return Failure{FillIn(Tr("--replay and %s cannot be given together (the recording holds its keys and clock)"),
                           {o.keys ? "--keys" : o.keysFile ? "--keys-file" : "--clock"})};
-    }
-    if (!o.frontend.empty() && o.frontend != "headless") {
-      return Failure{FillIn(Tr("--replay plays headless, not in the %s front end"), {SafeForMessage(o.frontend)})};
-    }
-    o.frontend = "headless";
   }
   if (o.keys && o.keysFile) {
     return Failure{Tr("--keys and --keys-file cannot be given together")};

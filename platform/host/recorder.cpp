@@ -1,8 +1,6 @@
 #include "platform/host/recorder.h"
 
 #include <algorithm>
-#include <cstdio>
-
 
 namespace mvk {
 
@@ -13,6 +11,21 @@ constexpr int64_t kDayMs = 24LL * 60 * 60 * 1000;
 }  // namespace
 
 Recorder::Recorder(KeySource& inner, std::unique_ptr<OutputFile> file) : inner_(inner), file_(std::move(file)) {
+  Begin();
+}
+
+void Recorder::StartAgain() {
+  if (file_) file_->StartAgain();
+  clock_ = 0;
+  lastRead_ = -1;
+  lastStamp_ = 0;
+  heldCodes_.clear();
+  heldBreak_ = heldEnd_ = heldStop_ = stopped_ = false;
+  text_.clear();
+  Begin();
+}
+
+void Recorder::Begin() {
   // The --clock of the replay: whole hundredths.
   start_ = std::clamp<int64_t>(inner_.TimeOfDay(), 0, kDayMs - 1) / 10 * 10;
   Append(RecordingClockLine(start_));
@@ -33,6 +46,9 @@ void Recorder::Delayed(Machine& m, int64_t ms) {
   // Released here rather than in the delay's wait, which a machine that
   // fell behind its tones may not make at all.
   if (clock_ > lastRead_) Release(m);
+  // Its end moves with the clock: kept now (as a page saves it during the
+  // tune), the recording plays to this moment.
+  inner_.Recorded({}, LastLines());
 }
 
 void Recorder::Wait(Machine& m, std::optional<int64_t> deadline) {
@@ -49,14 +65,11 @@ void Recorder::Wait(Machine& m, std::optional<int64_t> deadline) {
   // and what comes is seen at least 1 ms after the read that found nothing.
   if (!Holding()) {
     Flush();
-    inner_.Recorded(Text());
     const Mark mark = MarkOf(m.keyboard);
     const int64_t before = inner_.Now();
     inner_.Wait(m, std::nullopt);
     Hold(m, mark);
-    const int64_t waited = std::max<int64_t>(0, inner_.Now() - before);
-    // No wait between two keys longer than a script can say.
-    clock_ += std::min(waited, std::max<int64_t>(0, lastStamp_ + kMaxWaitMs - clock_));
+    clock_ += std::max<int64_t>(0, inner_.Now() - before);
   }
   if (Holding()) {
     clock_ = std::max(clock_, lastRead_ + 1);
@@ -70,63 +83,71 @@ void Recorder::Hold(Machine& m, const Mark& mark) {
   Keyboard& k = m.keyboard;
   heldCodes_.insert(heldCodes_.end(), k.codes.begin() + static_cast<std::ptrdiff_t>(mark.codes), k.codes.end());
   k.codes.resize(mark.codes);
-  if (k.breakNoted && !mark.breakNoted) {
-    heldBreak_ = true;
-    k.breakNoted = false;
-  }
-  if (k.inputEnded && !mark.inputEnded) {
-    heldEnd_ = true;
-    k.inputEnded = false;
-  }
+  const auto take = [](bool& noted, bool before, bool& held) {
+    if (noted && !before) {
+      held = true;
+      noted = false;
+    }
+  };
+  take(k.breakNoted, mark.breakNoted, heldBreak_);
+  take(k.inputEnded, mark.inputEnded, heldEnd_);
+  take(k.stopped, mark.stopped, heldStop_);
 }
 
 bool Recorder::Holding() const {
   // A 0 alone is half a key: its scan code is still to come.
   const bool key = !heldCodes_.empty() && !(heldCodes_.size() == 1 && heldCodes_[0] == 0);
-  return key || heldBreak_ || heldEnd_;
+  return key || heldBreak_ || heldEnd_ || heldStop_;
 }
 
 void Recorder::Release(Machine& m) {
-  std::vector<KeyItem> items;
+  std::vector<KeyEvent> keys;
   size_t i = 0;
   while (i < heldCodes_.size()) {
     if (heldCodes_[i] != 0) {
-      items.push_back({KeyEvent::Char(heldCodes_[i]), {}});
+      keys.push_back(KeyEvent::Char(heldCodes_[i]));
       ++i;
     } else if (i + 1 < heldCodes_.size()) {
-      items.push_back({KeyEvent::Scan(heldCodes_[i + 1]), {}});
+      keys.push_back(KeyEvent::Scan(heldCodes_[i + 1]));
       i += 2;
     } else {
       break;
     }
   }
   heldCodes_.erase(heldCodes_.begin(), heldCodes_.begin() + static_cast<std::ptrdiff_t>(i));
-  if (heldBreak_) items.push_back({KeyEvent::CtrlBreak(), {}});
+  if (heldBreak_) keys.push_back(KeyEvent::CtrlBreak());
   heldBreak_ = false;
-  for (KeyItem& item : items) {
-    m.keyboard.Post(item.key);
-    item.waitMs = static_cast<int32_t>(clock_ - lastStamp_);
+  std::string lines;
+  for (const KeyEvent& key : keys) {
+    m.keyboard.Post(key);
+    lines += RecordingKeyLines(key, clock_ - lastStamp_);
     lastStamp_ = clock_;
   }
-  if (!items.empty()) Append(FormatKeyScript(items));
   if (heldEnd_) m.keyboard.Post(KeyEvent::End());
   heldEnd_ = false;
+  // The stop reaches the program with the clock as it stands: the program
+  // acts on it at once, and the last line says where.
+  if (heldStop_) {
+    m.keyboard.Post(KeyEvent::Stopped());
+    stopped_ = true;
+    heldStop_ = false;
+  }
+  if (!lines.empty() || stopped_) Append(lines);
 }
 
-void Recorder::Append(const std::string& text) {
-  text_ += text;
-  if (file_) file_->Write(text.data(), text.size());
+void Recorder::Append(const std::string& lines) {
+  text_ += lines;
+  if (file_) file_->Write(lines.data(), lines.size());
+  inner_.Recorded(lines, LastLines());
 }
 
 void Recorder::Flush() {
   if (file_) file_->Flush();
 }
 
-std::string Recorder::Text() const { return text_ + "\n" + RecordingEndLine(clock_); }
-
 Result<Done> Recorder::Finish() {
   if (!file_) return kDone;
-  const std::string last = "\n" + RecordingEndLine(clock_);
+  const std::string last = LastLines();
   file_->Write(last.data(), last.size());
   auto whole = file_->Finish(/*wholeLines=*/true);
   file_.reset();

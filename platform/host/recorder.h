@@ -14,9 +14,15 @@
 //   after the last read's moment;
 // - the time of day the program reads is the session's start plus its clock.
 // A Ctrl-Break is recorded as {break}; the end of the input is the end of the
-// script, with the moment it was acted on in the file's last line.
+// script, with the moment it was acted on in the file's last line. An ending
+// signal (SIGTERM, SIGHUP as a terminal closes) is the session's stop, held
+// and stamped as a key is, so that the program acts on it where the replay
+// will: the file's last line then says where it stopped.
 //
-// The file is a recording (platform/files/recording.h).
+// The file is a recording (platform/files/recording.h), one key a line, so
+// that a file cut short keeps every whole key before the cut; the program's
+// front end is handed it as it grows (a page offers it as a download at any
+// moment).
 #pragma once
 
 #include <cstdint>
@@ -35,7 +41,8 @@
 namespace mvk {
 
 // The keyboard and the clock as the program meets them: the host's own
-// loop over its front end, or a recorder around that loop.
+// loop over its front end, or what plays or records over that loop (a
+// watched replay, a recorder).
 class KeySource {
  public:
   virtual ~KeySource() = default;
@@ -43,8 +50,9 @@ class KeySource {
   virtual void Wait(Machine& m, std::optional<int64_t> deadline) = 0;
   virtual int64_t Now() = 0;
   virtual int64_t TimeOfDay() = 0;
-  // The session's recording as it stands, for a front end that offers it.
-  virtual void Recorded(const std::string& text) = 0;
+  // The session's recording grew by `added` (whole lines), and would end
+  // with `last` if the run ended now: for a front end that offers it.
+  virtual void Recorded(std::string_view added, std::string_view last) = 0;
 };
 
 // Plays the keys of `inner` (the host's loop) as the program's own clock
@@ -58,7 +66,7 @@ class Recorder final : public KeySource {
   void Wait(Machine& m, std::optional<int64_t> deadline) override;
   int64_t Now() override { return inner_.Now(); }
   int64_t TimeOfDay() override;
-  void Recorded(const std::string& text) override { inner_.Recorded(text); }
+  void Recorded(std::string_view added, std::string_view last) override { inner_.Recorded(added, last); }
 
   // The program delays for `ms`: its clock moves on by exactly that, and
   // what was held back reaches the program, seen at the delay's end.
@@ -68,41 +76,53 @@ class Recorder final : public KeySource {
   // to the file.
   void Flush();
 
-  // The recording so far, as its file would hold it if the run ended now.
-  std::string Text() const;
+  // The recording so far, as its file would hold it if the run ended now,
+  // and its last lines alone.
+  std::string Text() const { return text_ + LastLines(); }
+  std::string LastLines() const { return RecordingEndLines(stopped_, clock_, clock_ - lastStamp_); }
 
-  // Writes the last line and closes the file; a failure when the recording
-  // did not reach it whole. Done when there was no file.
+  // Writes the last lines and closes the file; a failure when the
+  // recording did not reach it whole. Done when there was no file.
   Result<Done> Finish();
 
   int64_t Clock() const { return clock_; }
 
+  // The run starts again (a watched recording going back): so does the
+  // recording, from its clock line, and its file as it can
+  // (OutputFile::StartAgain).
+  void StartAgain();
+
  private:
+  // The recording's start: its clock line, on the inner loop's time of day.
+  void Begin();
   // Moves what the inner loop posted since `mark` out of the keyboard
   // into held_.
   struct Mark {
     size_t codes;
     bool breakNoted;
     bool inputEnded;
+    bool stopped;
   };
-  static Mark MarkOf(const Keyboard& k) { return {k.codes.size(), k.breakNoted, k.inputEnded}; }
+  static Mark MarkOf(const Keyboard& k) { return {k.codes.size(), k.breakNoted, k.inputEnded, k.stopped}; }
   void Hold(Machine& m, const Mark& mark);
   // Whether anything held can reach the program.
   bool Holding() const;
   // Posts what is held, each key stamped with the clock as it stands.
   void Release(Machine& m);
-  void Append(const std::string& text);
+  void Append(const std::string& lines);
 
   KeySource& inner_;
   std::unique_ptr<OutputFile> file_;
-  int64_t start_;             // the time of day at the start, in whole hundredths
+  int64_t start_ = 0;         // the time of day at the start, in whole hundredths
   int64_t clock_ = 0;         // the program's clock, ms since the start
   int64_t lastRead_ = -1;     // the moment of the last key read
   int64_t lastStamp_ = 0;     // the moment of the last key recorded
   std::vector<uint8_t> heldCodes_;
   bool heldBreak_ = false;
   bool heldEnd_ = false;
-  std::string text_;          // the clock line and the script so far
+  bool heldStop_ = false;
+  bool stopped_ = false;      // the stop reached the program
+  std::string text_;          // the lines so far, the last ones to come
 };
 
 }  // namespace mvk

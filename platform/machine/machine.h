@@ -86,10 +86,11 @@ enum class VideoMode { Text, Graphics };
 // One thing a person or a script does at the keyboard, as every front end
 // posts it: a key with a character (its code page 437 code), a key without
 // one (its scan code: it reaches the program as 0 and then the scan code),
-// Ctrl-Break, or the end of the input (a closed window, a terminal gone, a
-// script run out).
+// Ctrl-Break, the end of the input (a closed window, a terminal gone, a
+// script run out), or the session's stop (an ending signal; a recorded
+// session's stop played again; a person stopping a recording they watch).
 struct KeyEvent {
-  enum class Kind : uint8_t { Character, TwoCode, Break, EndOfInput };
+  enum class Kind : uint8_t { Character, TwoCode, Break, EndOfInput, Stop };
   Kind kind = Kind::Character;
   uint8_t code = 0;
 
@@ -97,16 +98,20 @@ struct KeyEvent {
   static constexpr KeyEvent Scan(uint8_t scanCode) { return {Kind::TwoCode, scanCode}; }
   static constexpr KeyEvent CtrlBreak() { return {Kind::Break, 0}; }
   static constexpr KeyEvent End() { return {Kind::EndOfInput, 0}; }
+  static constexpr KeyEvent Stopped() { return {Kind::Stop, 0}; }
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
 // Keys as the BIOS keyboard buffer holds them: one code per key, or 0 and the
-// scan code for a key without a character. Ctrl-Break and the end of input are
-// noted beside the buffer and acted on by the console service.
+// scan code for a key without a character. Ctrl-Break, the end of input and
+// the session's stop are noted beside the buffer and acted on by the
+// services: the stop, as an ending signal is, at the next key read, console
+// write or delay.
 struct Keyboard {
   std::deque<uint8_t> codes;
   bool breakNoted = false;
   bool inputEnded = false;
+  bool stopped = false;
 
   // The one way keys reach the program, from every front end.
   void Post(const KeyEvent& e) {
@@ -118,6 +123,7 @@ struct Keyboard {
         break;
       case KeyEvent::Kind::Break: breakNoted = true; break;
       case KeyEvent::Kind::EndOfInput: inputEnded = true; break;
+      case KeyEvent::Kind::Stop: stopped = true; break;
     }
   }
 };

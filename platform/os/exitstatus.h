@@ -19,4 +19,13 @@ inline constexpr int kExitInternal = 70;
 // sysexits.h's EX_IOERR).
 inline constexpr int kExitOutputFailed = 74;
 
+// How a run ends: its exit status, and the ending signal that ended it
+// (0: none); or, `again`, that it ends only to start again (a watched
+// recording going back).
+struct ProcessExit {
+  int status;
+  int signal = 0;
+  bool again = false;
+};
+
 }  // namespace mvk

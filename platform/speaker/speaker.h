@@ -86,6 +86,9 @@ class Speaker {
   void End(int64_t momentMs);
   // Mutes every output a person hears, or sounds them again.
   void Mute(bool muted);
+  // The run starts again (a watched recording going back): its moments
+  // start again from 0.
+  void StartAgain() { last_ = 0; }
 
  private:
   std::vector<Output*> outputs_;

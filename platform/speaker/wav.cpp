@@ -62,6 +62,18 @@ std::string Header(uint64_t dataBytes, uint64_t riffLimit, bool known = true) {
 
 WavOutput::WavOutput(std::unique_ptr<OutputFile> file, int64_t originMs, uint64_t riffLimit)
     : file_(std::move(file)), originMs_(originMs), riffLimit_(riffLimit) {
+  Begin();
+}
+
+void WavOutput::StartAgain(int64_t originMs) {
+  file_->StartAgain();
+  originMs_ = originMs;
+  wave_ = SquareWave();
+  written_ = 0;
+  Begin();
+}
+
+void WavOutput::Begin() {
   // A stream that cannot be rewritten keeps the largest lengths, as streamed
   // WAV does.
   const std::string header = Header(0, riffLimit_, file_->Rewritable());

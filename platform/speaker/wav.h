@@ -28,6 +28,9 @@ class WavOutput final : public Speaker::Output {
   // `riffLimit`: where the file becomes RF64 (smaller in tests).
   WavOutput(std::unique_ptr<OutputFile> file, int64_t originMs, uint64_t riffLimit = kRiffLimit);
   void Tone(int64_t momentMs, int hz) override;
+  // The run starts again at `originMs`: so does the file, as it can
+  // (OutputFile::StartAgain), from its header.
+  void StartAgain(int64_t originMs);
   // Writes the samples up to `momentMs` and the header's lengths: those of
   // what reached the file.
   void End(int64_t momentMs) override;
@@ -36,6 +39,7 @@ class WavOutput final : public Speaker::Output {
 
  private:
   void WriteUntil(int64_t momentMs);
+  void Begin();
   std::unique_ptr<OutputFile> file_;
   int64_t originMs_;
   uint64_t riffLimit_;

@@ -66,7 +66,7 @@ T send-keys -l 1
 wait_until "attack chosen" on_screen 'anfall\.'
 kill -TERM "$(cat "$work/pid")"
 wait_until "the end by SIGTERM" on_screen '^EXIT=143'
-[[ $(head -c 6 "$work/rec2") == "clock " && $(tail -n1 "$work/rec2") =~ ^end\ [0-9]+$ ]] ||
+[[ $(head -c 6 "$work/rec2") == "clock " && $(tail -n1 "$work/rec2") =~ ^stop\ [0-9]+$ ]] ||
   fail "the recording of a session ended by SIGTERM is not whole: $(cat "$work/rec2")"
 replays_the_same "$bin" "$work/rec2" "$work/live2"
 echo "ok: $(grep -c '^GetKey' "$work/live.trace") keys read, traces the same; SIGTERM left a whole recording"

@@ -113,3 +113,34 @@ export function readPng(bytes) {
     },
   };
 }
+
+// The arguments of a test that plays the page beside the desktop build:
+// [PAGE_FOLDER, MORVIKANTA], the program as an absolute path; a usage line
+// (status 2) where they are missing, and a skip (status 77) where there is
+// no desktop build.
+export function pageAndDesktop(script) {
+  const [pageFolder, program] = process.argv.slice(2);
+  if (!pageFolder || !program) {
+    console.error(`usage: node ${script} PAGE_FOLDER MORVIKANTA`);
+    process.exit(2);
+  }
+  if (!fs.existsSync(program)) {
+    console.log(`skipped: no desktop build at ${program}`);
+    process.exit(77);
+  }
+  return [pageFolder, path.resolve(program)];
+}
+
+// A test's checks, each one line ("ok - ..." or "FAIL - ..."): check(ok,
+// what) returns ok; failed() counts those that failed.
+export function checks() {
+  let failed = 0;
+  return {
+    check(ok, what) {
+      console.log(`${ok ? 'ok' : 'FAIL'} - ${what}`);
+      if (!ok) ++failed;
+      return ok;
+    },
+    failed: () => failed,
+  };
+}

@@ -112,6 +112,13 @@ try {
   await page.keyboard.press('d');
   await waitFor(page, 'Move', w);
   check(await page.evaluate(() => window.morvikanta.ended() === null), 'offline, a game starts and the computer answers a move');
+  // A link that holds a recording plays offline too (what follows '#' never
+  // reaches a server).
+  const recording = Buffer.from('clock 00:00:00.00\n{wait 50}\\x0D\n{wait 400}d\nend 5000\n');
+  page.once('dialog', dialog => dialog.accept());  // the game in play ends
+  await page.goto(page.url().replace(/#.*$/, '') + '#t=' + recording.toString('base64url'));
+  await page.waitForFunction(() => window.morvikanta.watching() !== null, null, { timeout: kTimeoutMs });
+  check(true, 'offline, a link\'s recording plays');
 
   // A new build: index.html changed, the worker written again as the build does.
   fs.appendFileSync(path.join(folder, 'index.html'), '<!-- the next build -->\n');

@@ -2,8 +2,9 @@
 // downloaded with the page's "Spara inspelning" button, and played again
 // headless by the desktop build: the same call trace (the page's, from
 // ?trace) and the same last screen. The session: attack chosen, a game with
-// a click and keys in quick runs, a key during the tune, the menu again,
-// the download, Ctrl-Break.
+// a click and keys in quick runs, two saves during the tune (each replays to
+// the game's result, as the session went), a key during the tune, the menu
+// again, the download, Ctrl-Break.
 //   node record_in_chromium.mjs PAGE_FOLDER MORVIKANTA
 // MORVIKANTA is a desktop build of the program, beside its EGAVGA.BGI; none
 // there: the test is skipped (status 77).
@@ -11,27 +12,14 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { launchChromium, readPng, servePage } from './browser.mjs';
+import { checks, launchChromium, pageAndDesktop, readPng, servePage } from './browser.mjs';
 
-const [pageFolder, program] = process.argv.slice(2);
-if (!pageFolder || !program) {
-  console.error('usage: node record_in_chromium.mjs PAGE_FOLDER MORVIKANTA');
-  process.exit(2);
-}
-if (!fs.existsSync(program)) {
-  console.log(`skipped: no desktop build at ${program} to replay with`);
-  process.exit(77);
-}
+const [pageFolder, program] = pageAndDesktop('record_in_chromium.mjs');
 // How long a wait for the page may take: enough for a machine ten times
 // slower than a loaded one. Each wait ends as soon as its state is there.
 const kTimeoutMs = 120000;
 
-let failed = 0;
-function check(ok, what) {
-  console.log(`${ok ? 'ok' : 'FAIL'} - ${what}`);
-  if (!ok) ++failed;
-  return ok;
-}
+const { check, failed } = checks();
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mvk-record-'));
 const server = await servePage(pageFolder);
@@ -76,6 +64,16 @@ try {
     for (const k of [i, i + 1, i + 3]) await page.keyboard.press(letters[k % 7]);
   }
   check((await state()).wait === 'AfterGame', 'the game came to its result');
+  // Saved during the tune, at once and a random moment later: each save
+  // holds every key read by then, the move that won or lost the game too.
+  const tuneSaves = [];
+  for (const later of [0, Math.floor(Math.random() * 1500)]) {
+    await page.waitForTimeout(later);
+    const [saved] = await Promise.all([page.waitForEvent('download', { timeout: kTimeoutMs }), page.click('#save')]);
+    tuneSaves.push(path.join(work, `tune-${tuneSaves.length}.txt`));
+    await saved.saveAs(tuneSaves.at(-1));
+    check((await state()).wait === 'AfterGame', `saved during the tune, ${later} ms into it`);
+  }
   // A key during the tune ends it and stays for the line read after it.
   w = (await state()).keyWaits;
   await page.keyboard.press('x');
@@ -96,7 +94,7 @@ try {
 
   const replayTrace = path.join(work, 'again.trace'), replayShot = path.join(work, 'again.png');
   try {
-    execFileSync(program, ['--replay', file, '--trace', replayTrace, '--screenshot', replayShot],
+    execFileSync(program, ['--frontend=headless', '--replay', file, '--trace', replayTrace, '--screenshot', replayShot],
                  { cwd: path.dirname(program), stdio: 'ignore' });
   } catch (error) {
     check(error.status === 255, `the replay ended by the end of its input (status ${error.status})`);
@@ -116,8 +114,22 @@ try {
   }
   check(shot.width === screen.width && shot.height === screen.height && differ === 0,
         `the replay's last screen is the page's (${differ} pixels differ)`);
+  // The saves during the tune replay as the session went up to them: to its
+  // result and into the tune.
+  const result = /^OutTextXY \d+ \d+ "(Jag vann Hurra!|Du vann, ren tur!!|HA! Ingen vann!)"$/m;
+  for (const save of tuneSaves) {
+    const trace = path.join(work, 'tune.trace');
+    try {
+      execFileSync(program, ['--frontend=headless', '--replay', save, '--trace', trace], { cwd: path.dirname(program), stdio: 'ignore' });
+    } catch (error) {
+      // The end of its input, in the tune.
+    }
+    const replayed = fs.readFileSync(trace, 'utf8');
+    check(result.test(replayed) && live.startsWith(replayed),
+          `a save during the tune replays to the result, as the session went (${replayed.split('\n').length - 1} lines)`);
+  }
   check(problems.length === 0, `no errors on the page${problems.length ? ': ' + problems.join('; ') : ''}`);
-  status = failed ? 1 : 0;
+  status = failed() ? 1 : 0;
 } catch (error) {
   console.log(`FAIL - ${error.message}`);
 } finally {

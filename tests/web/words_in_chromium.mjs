@@ -124,7 +124,7 @@ try {
       check(png.width === screen.width && png.height === screen.height && differ === 0 &&
             /^morvikanta-\d{8}-\d{6}\.png$/.test(download.suggestedFilename()),
             `${language}: the saved screen ${download.suggestedFilename()} is the machine's ${screen.width}x${screen.height} (${differ} pixels differ)`);
-      await until(pattern => new RegExp(pattern).test(document.getElementById('notice').textContent), want.saved.source,
+      await until(pattern => new RegExp(pattern).test(document.getElementById('told').textContent), want.saved.source,
                   'the bar to say where the screen went');
       check((await page.evaluate(() => window.morvikanta.keys())).length === keysBefore, `${language}: the game never saw that key`);
 
@@ -133,7 +133,7 @@ try {
       check(await focused() === 'sound', `${language}: Tab goes on to the sound's button`);
       await page.keyboard.press('Enter');
       await until(off => document.getElementById('sound').textContent === off, want.soundOff, 'the sound off');
-      check(await page.textContent('#notice') === want.mutedSaid &&
+      check(await page.textContent('#told') === want.mutedSaid &&
             await page.evaluate(() => localStorage.getItem('morvikanta-sound')) === 'off\n',
             `${language}: the sound is off, said so, and kept by the page`);
       await page.keyboard.press('Tab');

@@ -144,7 +144,10 @@ outputs_whole() {
   if [ "$riff" -ne $((size - 8)) ] || [ "$data" -ne $((size - 44)) ]; then
     fail "the sound file's header says $riff and $data bytes, the file has $size"
   fi
-  if [ -e "$p.rec" ] && { [[ $(head -n1 "$p.rec") != "clock "* ]] || [[ $(tail -n1 "$p.rec") != "end "* ]]; }; then
+  # (It ends where its input ended, or where a signal stopped the session.)
+  local last
+  last=$([ -e "$p.rec" ] && tail -n1 "$p.rec")
+  if [ -e "$p.rec" ] && { [[ $(head -n1 "$p.rec") != "clock "* ]] || [[ $last != "end "* && $last != "stop "* ]]; }; then
     fail "the recording is cut: $(head -c 200 "$p.rec")"
   fi
 }

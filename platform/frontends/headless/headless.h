@@ -2,7 +2,8 @@
 // automation. A run is fully deterministic and never sleeps.
 //
 //  [x] keys from a key script (--keys, --keys-file) or a recording
-//      (--replay), each pressed when the program waits or at its {wait N}
+//      (--replay), each pressed when the program waits or at its {wait N},
+//      by the player a watched recording shares (scriptplayer.h)
 //  [x] a virtual clock that moves only when the program delays or waits
 //  [ ] a screen (--screenshot and --trace keep what a run did, here too)
 //  [ ] a sound device (--sound-file records the speaker, on the virtual clock)

@@ -53,6 +53,14 @@ bool InsideMultiplexer() {
 std::string HintFor(const Hint& hint) {
   const WaitDescription& keys = *hint.keys;
   std::string line = hint.said.empty() ? "" : hint.said + "   ";
+  // A recording watched: where it stands, then the viewer's keys, each a
+  // part of its own (the last ones go first where the line is short), then
+  // the host's own keys.
+  if (!hint.watching.empty()) {
+    line += hint.watching;
+    for (const KeyHint& h : keys.hints) line += "   " + HintLine(WaitDescription{{h}, {}, nullptr, nullptr}, nullptr);
+    return line + "   " + OwnKeysLine(hint);
+  }
   const std::string words =
       hint.keyWaiting && keys.keyWaiting ? Tr(keys.keyWaiting) : HintLine(keys, Tr("%s or click"));
   if (!words.empty()) line += words + "   ";
@@ -363,7 +371,10 @@ Result<std::unique_ptr<Frontend>> Make(const FrontendSettings& settings) {
       return Failure{FillIn(Tr("MORVIKANTA_GRAPHICS is blocks, sixel or kitty, not '%s'"), {SafeForMessage(asked)})};
     }
   }
-  const char* elsewhere = Tr("or headless with --frontend=headless --keys SCRIPT (see --help)");
+  // A recording is played headless by itself; a game, by a key script.
+  const char* elsewhere = settings.script.recording
+                              ? Tr("or play the recording headless with --frontend=headless (see --help)")
+                              : Tr("or headless with --frontend=headless --keys SCRIPT (see --help)");
   const bool in = isatty(kIn), out = isatty(STDOUT_FILENO);
   if (!in || !out) {
     const char* why = !in && !out ? Tr("standard input and output are not a terminal")

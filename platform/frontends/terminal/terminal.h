@@ -12,7 +12,8 @@
 //      and on), in every form
 //  [x] a click as the point of the screen it falls on
 //  [x] the keys that matter now, in a dim last row, in the player's
-//      language, after what the host said of its own keys
+//      language, after what the host said of its own keys (while a
+//      recording is watched, where it stands and the viewer's keys)
 //  [x] the speaker on the sound card (ALSA)
 //  [x] the terminal restored on every way out; Ctrl-Z and kill -TSTP
 //      suspend, fg resumes (tty.h)

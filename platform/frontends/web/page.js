@@ -42,6 +42,23 @@
     let next = 0;
     return pattern.replace(/%(?:([1-9])\$)?s|%%/g, (all, n) => (all === '%%' ? '%' : String(values[n ? n - 1 : next++] ?? '')));
   };
+  // The page's words about recordings: opening, sending and watching them.
+  const words = {
+    open: tr('Open a recording'),
+    openTitle: tr('Open a recording, to watch it (a file, or drop one on the page)'),
+    link: tr('Copy a link'),
+    linkTitle: tr('Copy a link that holds this session: opened, it plays the recording'),
+    linkCopied: tr('The link is copied: opened, it plays this session.'),
+    linkShown: tr('The link to this session:'),
+    badLink: tr('This link holds no recording that can be read.'),
+    tooLarge: tr('That file is too large for a recording (16 MB at most).'),
+    unreadable: tr('That file cannot be read.'),
+    cannotPlay: tr('This recording cannot be played.'),
+    played: tr('The recording has been played.'),
+    watchAgain: tr('Watch again'),
+    leaveGame: tr('Opening a recording ends the game in play. Open it?'),
+    linkName: tr('the link'),
+  };
   document.documentElement.lang = language;
   // The manifest in the page's language, for a browser that installs it.
   const manifestLink = document.querySelector('link[rel="manifest"]');
@@ -60,7 +77,12 @@
   const saveButton = document.getElementById('save');
   const shotButton = document.getElementById('shot');
   const soundButton = document.getElementById('sound');
+  const toldLine = document.getElementById('told');
+  const openButton = document.getElementById('open');
+  const fileInput = document.getElementById('file');
+  const linkButton = document.getElementById('link');
   const noticeLine = document.getElementById('notice');
+  const watchButton = document.getElementById('watch');
   // The page's own words, in its language.
   loadingLine.textContent = tr('Loading the game…');
   canvas.textContent = tr('MORVIKANTA needs a browser that shows a canvas.');
@@ -73,6 +95,11 @@
   saveButton.title = tr("Save this session's keys, to be played again with --replay");
   shotButton.textContent = tr('Save screen');
   shotButton.title = tr('Save the screen as a PNG picture (F12 in the window and the terminal)');
+  openButton.textContent = words.open;
+  openButton.title = words.openTitle;
+  linkButton.textContent = words.link;
+  linkButton.title = words.linkTitle;
+  watchButton.textContent = words.watchAgain;
   // The page's tests ask for the call trace with ?trace in the address, and
   // for a session unrecorded (its time of day the browser's own) with
   // ?unrecorded.
@@ -93,7 +120,7 @@
   let blank = false;     // the canvas shows a screen of one colour
   let lastPicture = null;  // the last screen that was not, kept while it is
   let program = null;    // the run's instance of the program
-  let recording = null;  // the run's recording as the program last handed it (UTF-8)
+  let recording = null;  // the run's recording: its lines so far (UTF-8 parts) and its last lines if it ended now
   let recordedAt = null; // when its run started, for the file's name
   let outputs = new Map();  // the run's output files by name (--trace): their parts as written
   let muted = false;     // the sound is off (the sound key, the host's choice)
@@ -102,10 +129,14 @@
   // Click or tap: how the person points, as they last did (a coarse pointer
   // until then is a finger's).
   let pointerKind = window.matchMedia && window.matchMedia('(pointer: coarse)').matches ? 'touch' : 'mouse';
+  let replay = null;     // the recording the run plays, { name, bytes }, or null for a game
+  let kept = null;       // what a run that starts again hands the next one (web.cpp)
+  let runId = 0;         // the run under way: an instance of an earlier one never wakes again
+  let watching = null;   // while a recording plays: where it stands and the viewer's keys
 
   // What the test hook tells.
   const seen = { screen: null, frames: 0, lastShowMs: 0, wait: 'Nothing', keyWaits: 0, keys: [], ended: null, firstMenuMs: null,
-                 sound: { samples: 0, sounding: 0, heard: 0 }, said: [] };
+                 sound: { samples: 0, sounding: 0, heard: 0 }, said: [], runs: 0 };
 
   // The program's side calls these (web.cpp).
   const page = {
@@ -122,7 +153,9 @@
       if (uniform && image && !blank) lastPicture = new ImageData(new Uint8ClampedArray(image.data), image.width, image.height);
       blank = uniform;
       loadingLine.hidden = true;
-      breakButton.hidden = shotButton.hidden = !running;
+      // While a recording plays, its Q stops it.
+      breakButton.hidden = !running || watching !== null;
+      shotButton.hidden = !running;
       const frameHeight = Math.max(height, Math.floor(width * 3 / 4));
       if (!image || canvas.width !== width || canvas.height !== frameHeight) {
         canvas.width = width;
@@ -194,10 +227,13 @@
     sleep(ms, forKey) {
       if (forKey) ++seen.keyWaits;
       if (queue.length) return Promise.resolve();
+      const run = runId;
       return new Promise(resolve => {
         const timer = ms >= 0 ? setTimeout(done, ms) : 0;
         function done() {
           clearTimeout(timer);
+          // The page has started another run over this one: it stays asleep.
+          if (run !== runId) return;
           wake = null;
           resolve();
         }
@@ -238,10 +274,12 @@
       }
     },
 
-    // The program's recording of the session (--record), at each wait for a
-    // key and at the end of the run.
-    recording(bytes) {
-      recording = bytes;
+    // The program's recording of the session (--record), as it grows and
+    // its end moves on: a save at any moment holds every key read so far.
+    recording(added, last) {
+      if (!recording) recording = { parts: [], last: null };
+      if (added.length) recording.parts.push(added);
+      recording.last = last;
       showSave();
     },
 
@@ -254,6 +292,36 @@
     noteKey(kind, code) {
       seen.keys.push([kind, code]);
       if (seen.keys.length > 64) seen.keys.shift();
+    },
+
+    // While a recording plays: where it stands and the viewer's keys, as
+    // buttons (null once it no longer plays: the game's own again).
+    watching(told) {
+      watching = told;
+      if (told) {
+        const where = document.createElement('span');
+        where.className = 'where';
+        where.textContent = told.where;
+        hintLine.replaceChildren(where, ' ', ...hintParts(told.keys));
+      } else {
+        hintLine.replaceChildren(...hintParts(waits[seen.wait]));
+      }
+      breakButton.hidden = !running || watching !== null;
+      noteWait(seen.wait);
+      fit();
+    },
+
+    // The file the command line names, for the program to read: the
+    // recording the run plays.
+    input(name) { return replay && name === replay.name ? replay.bytes : null; },
+
+    // A run that starts again (a recording watched, going back) hands its
+    // state on; the next run takes it.
+    keep(state) { kept = state; },
+    kept() {
+      const state = kept;
+      kept = null;
+      return state;
     },
   };
 
@@ -294,8 +362,9 @@
   // The bar as the program last said it: what it said of its own keys, the
   // keys that matter, and the sound's button.
   function showHint() {
-    noticeLine.textContent = hinted.said;
-    hintLine.replaceChildren(...hintParts(waits[hinted.wait]));
+    toldLine.textContent = hinted.said;
+    // While a recording plays, the bar has the viewer's keys (watching).
+    if (!watching) hintLine.replaceChildren(...hintParts(waits[hinted.wait]));
     soundButton.hidden = !running || hinted.sound < 0;
     soundButton.textContent = hinted.sound > 0 ? tr('Sound: on') : tr('Sound: off');
     fit();  // a narrow window may wrap the bar's line
@@ -318,8 +387,10 @@
   // the run has ended.
   function showSave() {
     const hidden = !(recording && (!running || seen.wait === 'Menu' || seen.wait === 'AfterGame'));
-    if (saveButton.hidden !== hidden) {
-      saveButton.hidden = hidden;
+    const closed = running && seen.wait !== 'Menu';
+    if (saveButton.hidden !== hidden || openButton.hidden !== closed) {
+      saveButton.hidden = linkButton.hidden = hidden;
+      openButton.hidden = closed;
       fit();
     }
   }
@@ -335,12 +406,17 @@
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
   }
 
+  // The session's recording so far, whole.
+  function recordingBytes() {
+    return new Blob([...recording.parts, recording.last]);
+  }
+
   // The recording as a file, named by when its session started.
   function saveRecording() {
     if (!recording) return;
     const two = n => String(n).padStart(2, '0');
     const d = recordedAt;
-    offer(new Blob([recording], { type: 'text/plain' }), 'morvikanta-' + d.getFullYear() + two(d.getMonth() + 1) +
+    offer(new Blob([recordingBytes()], { type: 'text/plain' }), 'morvikanta-' + d.getFullYear() + two(d.getMonth() + 1) +
           two(d.getDate()) + '-' + two(d.getHours()) + two(d.getMinutes()) + two(d.getSeconds()) + '.txt');
   }
   saveButton.addEventListener('click', saveRecording);
@@ -362,7 +438,7 @@
     // A key the wait names, where the game reads it only later (Enter
     // during the tune after a game): the bar says at once what follows.
     const wait = waits[seen.wait];
-    if (item[0] === kChar && wait && wait.keyWaiting &&
+    if (!watching && item[0] === kChar && wait && wait.keyWaiting &&
         wait.hints.some(hint => hint.keys.some(([, code]) => code === item[1]))) {
       hintLine.replaceChildren(tr(wait.keyWaiting));
     }
@@ -378,7 +454,9 @@
   // page then loses it, and the browser asks first. Not on the menu, and
   // not once the run has ended.
   function noteWait(wait) {
-    if (wait === 'Move' || wait === 'AfterGame') inGame = true;
+    // A recording that plays is no game of the person's: it loses nothing.
+    if (watching) inGame = false;
+    else if (wait === 'Move' || wait === 'AfterGame' || wait === 'Think') inGame = true;
     else if (wait === 'Menu') inGame = false;
   }
   window.addEventListener('beforeunload', e => {
@@ -546,6 +624,7 @@
     inGame = false;
     queue = [];
     wake = null;
+    watching = null;
     seen.ended = status === null ? 'failed' : status;
     seen.wait = 'Nothing';
     if (blank && lastPicture) {
@@ -555,8 +634,12 @@
       image = null;
     }
     // Plain words first; the program's own (its exit status, its last lines)
-    // in the detail line under them.
+    // in the detail line under them. A recording the program refuses says
+    // why in its one line; one played to its end, or stopped, is one that
+    // has been played.
     const headline = status === null                  ? tr('The game could not run.')
+                     : replay && status === 2         ? words.cannotPlay
+                     : replay && status === 255       ? words.played
                      : status === 1 && !lines.length  ? tr('You quit from the menu.')
                      : status === 255                 ? tr('The game was interrupted.')
                                                       : tr('The game has stopped.');
@@ -564,28 +647,48 @@
     detail.textContent = [status === null ? '' : fill(tr('exit status %s'), status), ...lines].filter(Boolean).join(' · ');
     endedLine.replaceChildren(headline, detail);
     hintLine.hidden = breakButton.hidden = loadingLine.hidden = shotButton.hidden = soundButton.hidden = true;
-    noticeLine.textContent = '';
+    toldLine.textContent = '';
+    watchButton.hidden = !replay || status === 2;
     endBox.hidden = false;
     showSave();
     fit();
-    againButton.focus();
+    (watchButton.hidden ? againButton : watchButton).focus();
+  }
+
+  // A line of the page's own in the bar (the link copied, a link or a file
+  // that holds no recording), until the next run starts.
+  function notice(...parts) {
+    noticeLine.replaceChildren(...parts);
+    noticeLine.hidden = false;
+    fit();
   }
 
   // A run: a fresh instance of the program (its driver file built in), main
-  // run to its end.
-  function start() {
-    endBox.hidden = saveButton.hidden = soundButton.hidden = true;
+  // run to its end. It plays a game, or the recording `replay` holds;
+  // `again`: it is a recording's run that starts again (going back), over
+  // the last one's picture.
+  function start(again = false) {
+    const run = ++runId;
+    ++seen.runs;
+    endBox.hidden = saveButton.hidden = linkButton.hidden = soundButton.hidden = true;
     hintLine.hidden = false;
     hinted = { wait: 'Nothing', sound: -1, said: '' };
-    noticeLine.textContent = '';
+    toldLine.textContent = '';
     recording = null;
-    recordedAt = new Date();
-    hintLine.replaceChildren();
-    saidLine.textContent = '';
-    lastPicture = null;
+    watching = null;
+    if (!again) {
+      kept = null;
+      recordedAt = new Date();
+      hintLine.replaceChildren();
+      saidLine.textContent = '';
+      lastPicture = null;
+      noticeLine.hidden = true;
+    }
     inGame = false;
     againButton.blur();
-    queue = [];
+    // Keys typed as a run starts again are the next run's.
+    if (!again) queue = [];
+    wake = null;
     seen.ended = null;
     seen.keys = [];
     running = true;
@@ -611,6 +714,7 @@
         program = instance;
         // A session is recorded, for the page to offer as a file.
         const args = ['morvikanta'].concat(recorded ? ['--record', '/dev/null'] : [],
+                                           replay ? ['--replay=' + replay.name] : [],
                                            tracing ? ['--trace', '/trace.txt'] : []);
         const sizes = args.map(a => program.lengthBytesUTF8(a) + 1);
         const argv = program._malloc(4 * (args.length + 1) + sizes.reduce((a, b) => a + b, 0));
@@ -623,18 +727,153 @@
         program.HEAPU32[(argv >> 2) + args.length] = 0;
         return program.ccall('main', 'number', ['number', 'number'], [args.length, argv], { async: true });
       })
-      .then(status => ended(status, lines), error => {
+      .then(status => {
+        if (run === runId) ended(status, lines);
+      }, error => {
+        if (run !== runId) return;
         // The program ends its instance as the run ends, with its exit
-        // status (EndRun in platform/run.h).
+        // status (EndRun in platform/run.h), or to start again, its state
+        // kept for the next one.
         if (error && error.name === 'ExitStatus') {
-          ended(error.status, lines);
+          if (kept !== null) {
+            start(true);
+          } else {
+            ended(error.status, lines);
+          }
           return;
         }
         compiled = null;
         ended(null, [String(error)]);
       });
   }
-  againButton.addEventListener('click', start);
+  againButton.addEventListener('click', () => {
+    replay = null;
+    start();
+  });
+  watchButton.addEventListener('click', () => start());
+
+  // The recording in `bytes` (from a file, or a link) played: over a game in
+  // play only if the person says so.
+  function watch(name, bytes) {
+    if (running && inGame && !window.confirm(words.leaveGame)) return;
+    replay = { name, bytes };
+    start();
+  }
+
+  // The longest recording the program reads (as a file: platform/files).
+  const kMaxRecordingBytes = 16 << 20;
+
+  function openFile(file) {
+    if (!file) return;
+    if (file.size > kMaxRecordingBytes) {
+      notice(words.tooLarge);
+      return;
+    }
+    // Its name as the program names it in a message (made safe there).
+    file.arrayBuffer().then(buffer => watch(file.name.slice(0, 200) || 'recording.txt', new Uint8Array(buffer)),
+                            () => notice(words.unreadable));
+  }
+  openButton.addEventListener('pointerdown', e => e.preventDefault());
+  openButton.addEventListener('click', () => fileInput.click());
+  fileInput.addEventListener('change', () => {
+    openFile(fileInput.files[0]);
+    fileInput.value = '';
+  });
+  window.addEventListener('dragover', e => {
+    if (e.dataTransfer && [...e.dataTransfer.types].includes('Files')) e.preventDefault();
+  });
+  window.addEventListener('drop', e => {
+    if (!e.dataTransfer || !e.dataTransfer.files.length) return;
+    e.preventDefault();
+    openFile(e.dataTransfer.files[0]);
+  });
+
+  // A link holds a recording after '#': compressed (deflate, where the
+  // browser has CompressionStream) as "#r=...", or as it is as "#t=...", in
+  // base64url. It is outside input: read to 16 MB at most however little the
+  // link is, and only ever handed to the program, which refuses what is no
+  // recording.
+  const base64url = {
+    encode(bytes) {
+      let text = '';
+      for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+      return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    },
+    decode(text) {
+      if (!/^[A-Za-z0-9_-]*$/.test(text)) throw new Error('not base64url');
+      const binary = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+      return Uint8Array.from(binary, c => c.charCodeAt(0));
+    },
+  };
+  async function streamBytes(stream) {
+    const reader = stream.getReader();
+    const parts = [];
+    for (let size = 0; ;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      size += value.length;
+      if (size > kMaxRecordingBytes) {
+        reader.cancel().catch(() => {});
+        throw new Error('too large');
+      }
+      parts.push(value);
+    }
+    return new Uint8Array(await new Blob(parts).arrayBuffer());
+  }
+  async function linkOf(bytes) {
+    const at = location.href.replace(/#.*$/, '');
+    if (!window.CompressionStream) return at + '#t=' + base64url.encode(bytes);
+    const packed = await streamBytes(new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw')));
+    return at + '#r=' + base64url.encode(packed);
+  }
+  async function recordingOfLink(hash) {
+    const [, form, data] = /^#([rt])=(.*)$/.exec(hash) || [];
+    if (!form) return null;
+    const bytes = base64url.decode(data);
+    if (form === 't') {
+      if (bytes.length > kMaxRecordingBytes) throw new Error('too large');
+      return bytes;
+    }
+    return streamBytes(new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')));
+  }
+  // The page opened with a link, or a link pasted into its address: its
+  // recording played, or one line that says it holds none.
+  function followLink() {
+    if (!/^#[rt]=/.test(location.hash)) return false;
+    recordingOfLink(location.hash).then(bytes => watch(words.linkName, bytes), () => {
+      if (!running) {
+        endedLine.replaceChildren(words.badLink);
+        watchButton.hidden = true;
+        hintLine.hidden = breakButton.hidden = loadingLine.hidden = true;
+        endBox.hidden = false;
+        fit();
+      } else {
+        notice(words.badLink);
+      }
+    });
+    return true;
+  }
+  window.addEventListener('hashchange', followLink);
+
+  linkButton.addEventListener('pointerdown', e => e.preventDefault());
+  linkButton.addEventListener('click', () => {
+    if (!recording) return;
+    recordingBytes().arrayBuffer().then(buffer => linkOf(new Uint8Array(buffer))).then(link => {
+      seen.link = link;
+      const shown = () => {
+        const field = document.createElement('input');
+        field.readOnly = true;
+        field.value = link;
+        notice(words.linkShown, ' ', field);
+        field.select();
+      };
+      if (!navigator.clipboard) {
+        shown();
+        return;
+      }
+      navigator.clipboard.writeText(link).then(() => notice(words.linkCopied), shown);
+    });
+  });
 
   function base64(bytes) {
     let text = '';
@@ -659,6 +898,12 @@
     firstMenuMs: () => (seen.firstMenuMs > 0 ? seen.firstMenuMs : null),  // the first menu painted, after navigation
     said: () => seen.said.slice(),          // the status row's words, as they were handed to the live region
     lastShowMs: () => seen.lastShowMs,      // when the last screen was put on the canvas (performance.now())
+    // While a recording plays: where it stands and the viewer's keys (as
+    // web.cpp tells them), or null.
+    watching: () => watching,
+    notice: () => (noticeLine.hidden ? null : noticeLine.textContent),
+    runs: () => seen.runs,                  // the runs (instances of the program) started so far
+    link: () => seen.link || null,          // the last link the page made
     // With ?trace: the run's call trace so far (whole up to its last wait).
     trace() {
       if (!tracing) return null;
@@ -668,5 +913,5 @@
   };
 
   fit();
-  start();
+  if (!followLink()) start();
 })();

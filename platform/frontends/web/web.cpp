@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,14 +57,35 @@ EM_JS(double, WebPageTimeOfDay, (), {
   return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 1000 + d.getMilliseconds();
 });
 
-// The session's recording as it stands: `size` bytes of UTF-8 text.
-EM_JS(void, WebPageRecording, (const char* text, int size), {
-  Module.page.recording(HEAPU8.slice(text, text + size));
+// The session's recording grew by `addedSize` bytes of UTF-8 lines, and
+// would end with the `lastSize` bytes of `last` if the run ended now.
+EM_JS(void, WebPageRecording, (const char* added, int addedSize, const char* last, int lastSize), {
+  Module.page.recording(HEAPU8.slice(added, added + addedSize), HEAPU8.slice(last, last + lastSize));
 });
 
 // The words of the status row as they now stand (UTF-8; empty when none
 // stand there): the page reads them out to a screen reader.
 EM_JS(void, WebPageStatus, (const char* words), { Module.page.status(UTF8ToString(words)); });
+
+// While a recording plays, the viewer's keys and where it stands (a JSON
+// text, see DescribeWatchingForPage; empty: it no longer plays).
+EM_JS(void, WebPageWatching, (const char* json), {
+  var text = UTF8ToString(json);
+  Module.page.watching(text ? JSON.parse(text) : null);
+});
+
+// A watched recording's state for the next run, which is a new instance of
+// the program (see Frontend::KeepForNextRun); and the one the last run left
+// (malloc'd UTF-8, or null).
+EM_JS(void, WebPageKeep, (const char* state), { Module.page.keep(UTF8ToString(state)); });
+EM_JS(char*, WebPageKept, (), {
+  var state = Module.page.kept();
+  if (state === null) return 0;
+  var size = lengthBytesUTF8(state) + 1;
+  var at = _malloc(size);
+  stringToUTF8(state, at, size);
+  return at;
+});
 
 // Tells the page's test hook which key reached the machine.
 EM_JS(void, WebPageNoteKey, (int kind, int code), { Module.page.noteKey(kind, code); });
@@ -145,44 +167,60 @@ std::string DescribeKeysForPage() {
   return j + "}}";
 }
 
-// What the page is told when the game gives its table: {"waits": {wait:
-// {"hints": [{"keys": [[word, code], ...], "does": words}, ...], "zoneIs":
-// word, "keyWaiting": words}, ...}}, a code 0 pressing nothing, "zoneIs"
-// there only for a wait with places to tap, and "keyWaiting" (what follows
-// once a key it names is pressed but read only later) only where the wait
-// says it.
-std::string DescribeWaitsForPage(const WaitTable& waits) {
-  std::string j = "{\"waits\":{";
-  for (const Wait wait : {Wait::Menu, Wait::Move, Wait::AfterGame}) {
-    const WaitDescription& d = Describe(waits, wait);
-    if (wait != Wait::Menu) j += ',';
-    AppendJson(j, WaitName(wait));
-    j += ":{\"hints\":[";
-    for (const KeyHint& h : d.hints) {
-      if (&h != &d.hints.front()) j += ',';
-      j += "{\"keys\":[";
-      for (const KeyWord& k : h.keys) {
-        if (&k != &h.keys.front()) j += ',';
-        j += '[';
-        AppendJson(j, k.word);
-        j += "," + std::to_string(k.code) + "]";
-      }
-      j += "],\"does\":";
-      AppendJson(j, h.does);
-      j += '}';
+// A description's keys as the page shows them: {"hints": [{"keys": [[word,
+// code], ...], "does": words}, ...], "zoneIs": word, "keyWaiting": words},
+// a code 0 pressing nothing, "zoneIs" there only for a wait with places to
+// tap, and "keyWaiting" (what follows once a key it names is pressed but
+// read only later) only where the wait says it.
+void AppendDescription(std::string& j, const WaitDescription& d) {
+  j += "{\"hints\":[";
+  for (const KeyHint& h : d.hints) {
+    if (&h != &d.hints.front()) j += ',';
+    j += "{\"keys\":[";
+    for (const KeyWord& k : h.keys) {
+      if (&k != &h.keys.front()) j += ',';
+      j += '[';
+      AppendJson(j, k.word);
+      j += "," + std::to_string(k.code) + "]";
     }
-    j += ']';
-    if (!d.zones.empty()) {
-      j += ",\"zoneIs\":";
-      AppendJson(j, d.zoneIs);
-    }
-    if (d.keyWaiting) {
-      j += ",\"keyWaiting\":";
-      AppendJson(j, d.keyWaiting);
-    }
+    j += "],\"does\":";
+    AppendJson(j, h.does);
     j += '}';
   }
+  j += ']';
+  if (!d.zones.empty()) {
+    j += ",\"zoneIs\":";
+    AppendJson(j, d.zoneIs);
+  }
+  if (d.keyWaiting) {
+    j += ",\"keyWaiting\":";
+    AppendJson(j, d.keyWaiting);
+  }
+  j += '}';
+}
+
+// What the page is told when the game gives its table: {"waits": {wait:
+// description, ...}}.
+std::string DescribeWaitsForPage(const WaitTable& waits) {
+  std::string j = "{\"waits\":{";
+  for (const Wait wait : {Wait::Menu, Wait::Move, Wait::AfterGame, Wait::Think}) {
+    if (wait != Wait::Menu) j += ',';
+    AppendJson(j, WaitName(wait));
+    j += ':';
+    AppendDescription(j, Describe(waits, wait));
+  }
   return j + "}}";
+}
+
+// While a recording plays: {"where": words, "keys": description}, the
+// viewer's keys and where it stands; "" once it no longer plays.
+std::string DescribeWatchingForPage(const Hint& hint) {
+  if (hint.watching.empty()) return {};
+  std::string j = "{\"where\":";
+  AppendJson(j, hint.watching);
+  j += ",\"keys\":";
+  AppendDescription(j, *hint.keys);
+  return j + "}";
 }
 
 // How far ahead of now a delay's samples are rendered at once; longer
@@ -217,10 +255,29 @@ class WebFrontend final : public Frontend {
       WebPageDescribe(DescribeWaitsForPage(*hint.table).c_str());
       described_ = true;
     }
-    const Hinted now{hint.wait, hint.soundOn ? (*hint.soundOn ? 1 : 0) : -1, hint.said};
-    if (now == hinted_) return;
-    hinted_ = now;
-    WebPageHint(WaitName(hinted_.wait).data(), hinted_.sound, hinted_.said.c_str());
+    if (const Hinted now{hint.wait, hint.soundOn ? (*hint.soundOn ? 1 : 0) : -1, hint.said}; now != hinted_) {
+      hinted_ = now;
+      WebPageHint(WaitName(hinted_.wait).data(), hinted_.sound, hinted_.said.c_str());
+    }
+    if (std::string watching = DescribeWatchingForPage(hint); watching != watching_) {
+      watching_ = std::move(watching);
+      WebPageWatching(watching_.c_str());
+    }
+  }
+
+  void KeepForNextRun(const std::string& state) override {
+    const int64_t now = Now();
+    sound_.Pump(now, now);
+    speaker_.Detach(&sound_);
+    WebPageKeep(state.c_str());
+  }
+
+  std::optional<std::string> KeptFromLastRun() override {
+    char* state = WebPageKept();
+    if (!state) return std::nullopt;
+    std::string kept = state;
+    std::free(state);
+    return kept;
   }
 
   bool Sounds() const override { return sounds_; }
@@ -260,8 +317,8 @@ class WebFrontend final : public Frontend {
     return std::clamp(static_cast<int64_t>(WebPageTimeOfDay()), int64_t{0}, kDayMs - 1);
   }
 
-  void Recorded(const std::string& text) override {
-    WebPageRecording(text.data(), static_cast<int>(text.size()));
+  void Recorded(std::string_view added, std::string_view last) override {
+    WebPageRecording(added.data(), static_cast<int>(added.size()), last.data(), static_cast<int>(last.size()));
   }
 
   void Close(const Machine& m) override {
@@ -270,6 +327,7 @@ class WebFrontend final : public Frontend {
     sound_.Pump(now, now);
     speaker_.Detach(&sound_);
     WebPageHint(WaitName(::Wait::Nothing).data(), -1, "");
+    WebPageWatching("");
   }
 
  private:
@@ -317,7 +375,8 @@ class WebFrontend final : public Frontend {
   RgbImage shown_;
   std::string said_;  // the status row's words as the page last had them
   bool described_ = false;
-  Hinted hinted_;  // as the page shows it
+  Hinted hinted_;        // as the page shows it
+  std::string watching_;  // what the page shows of a recording that plays
   Utf8Decoder utf8_;
 };
 

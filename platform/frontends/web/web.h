@@ -26,6 +26,11 @@
 //      words (the exit status and the program's last lines in small under
 //      them), and a button that plays again; a question before a game is
 //      left (page.js)
+//  [x] a recording watched (platform/host/viewer.h): opened from a file,
+//      dropped on the page, or from a link that holds it after '#' (page.js
+//      makes one of the session); the viewer's keys and where it stands in
+//      the bar, as buttons too; going back is a new instance of the program,
+//      to which the page hands the viewer's state
 //  [ ] the text cursor
 //  [ ] F11, F12 and the browser's own Ctrl and Alt shortcuts: Ctrl+C copies
 //      (the buttons save the screen)
@@ -40,8 +45,10 @@
 // render more. No audio on the page is silence, never an error.
 // Limits: a page hidden in a background tab has its timers slowed by the
 // browser (delays and sound then stretch).
-// Configuration: none; the page starts the program with --record (and, for
-// its tests, --trace; a program given --sound=off stays silent).
+// Configuration: none; the page starts the program with --record, with
+// --replay for a recording it opened (its files are the page's:
+// platform/files), and, for its tests, --trace (a program given
+// --sound=off stays silent).
 // Dependencies: Emscripten (built only in an Emscripten configure), a browser
 // with WebAssembly, a canvas and, for sound, Web Audio; the page's files
 // index.html and page.js in this folder (page.js goes into the page's one

@@ -49,7 +49,10 @@ constexpr int64_t kLookWithoutConnectionMs = 100;
 std::string TitleFor(const Hint& hint) {
   const WaitDescription& keys = *hint.keys;
   std::string title = "MORVIKANTA";
-  const std::string words = hint.keyWaiting && keys.keyWaiting ? Tr(keys.keyWaiting) : HintLine(keys, nullptr);
+  // A recording watched: where it stands, and the viewer's keys.
+  const std::string words = !hint.watching.empty()            ? hint.watching + " - " + HintLine(keys, nullptr)
+                            : hint.keyWaiting && keys.keyWaiting ? std::string(Tr(keys.keyWaiting))
+                                                                 : HintLine(keys, nullptr);
   if (!words.empty()) title += " - " + words;
   if (!hint.said.empty()) {
     title += " - " + hint.said;

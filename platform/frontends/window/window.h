@@ -9,7 +9,8 @@
 //  [x] a cursor on the text screens, blinking for ten seconds after the last
 //      key and then steady (a waiting program makes no timed wake-ups)
 //  [x] the keys that matter now, in the window's title in the player's
-//      language, then what the host said of its own keys (F12 or
+//      language (while a recording is watched, where it stands and the
+//      viewer's keys), then what the host said of its own keys (F12 or
 //      PrintScreen saves the screen, Shift+F12 turns the sound off and on),
 //      or that the sound is off
 //  [x] keys through SDL's text input; a click or touch as the point of the
