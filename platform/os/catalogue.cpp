@@ -75,10 +75,12 @@ void StartWords() {
       ::setenv("LANGUAGE", named.c_str(), 1);
     }
   }
-  if (!std::setlocale(LC_CTYPE, "")) std::setlocale(LC_CTYPE, "C.UTF-8");
   if (const auto folder = CatalogueFolder()) bindtextdomain(kDomain, folder->c_str());
   // Every text of ours is UTF-8, as the terminal, the window's title and
-  // the page take it, whatever the locale's own characters.
+  // the page take it, whatever the locale's own characters; those stay the
+  // C locale's (with the environment's UTF-8 one, SDL 2.26's X11 key events
+  // read past the end of a string of its own, as AddressSanitizer shows in
+  // the window's play test).
   bind_textdomain_codeset(kDomain, "UTF-8");
 }
 

@@ -36,8 +36,8 @@ constexpr const char* TrLater(const char* english) { return english; }
 std::string FillIn(std::string_view pattern, std::initializer_list<std::string_view> values);
 
 // Chooses the language as the program starts, before any word is said: the
-// locale's messages and characters from the environment (numbers, sorting
-// and everything else stay the C locale's, so that no run changes with the
+// locale's messages from the environment (characters, numbers, sorting and
+// everything else stay the C locale's, so that no run changes with the
 // locale), and the catalogues beside the program or where it is installed.
 void StartWords();
 

@@ -25,13 +25,15 @@ const kCharacter = 0;
 const words = {
   sv: { loading: 'Spelet laddas…', menu: '1/2 eller klicka på en rad: ändra, Enter: välj',
         tapMenu: '1/2 eller tryck på en rad: ändra, Enter: välj',
-        buttons: ['1', '2', 'Enter', 'Avbryt', 'Spara skärmbild', 'Ljud: på', 'Spara inspelning'], soundOff: 'Ljud: av',
+        buttons: ['1', '2', 'Enter', 'Avbryt', 'Spara skärmbild', 'Ljud: på', 'Spara inspelning', 'Kopiera en länk',
+                  'Öppna en inspelning'], soundOff: 'Ljud: av',
         saved: /^Skärmen är sparad i morvikanta-\d{8}-\d{6}\.png\.$/, mutedSaid: 'Ljudet är av.',
         quit: 'Du avslutade från menyn.|slutstatus 1', interrupted: /^Spelet avbröts\.\|slutstatus 255 · \^C$/,
         description: 'Fyra i rad mot datorn, på svenska' },
   en: { loading: 'Loading the game…', menu: '1/2 or click a line: change, Enter: choose',
         tapMenu: '1/2 or tap a line: change, Enter: choose',
-        buttons: ['1', '2', 'Enter', 'Break', 'Save screen', 'Sound: on', 'Save recording'], soundOff: 'Sound: off',
+        buttons: ['1', '2', 'Enter', 'Break', 'Save screen', 'Sound: on', 'Save recording', 'Copy a link',
+                  'Open a recording'], soundOff: 'Sound: off',
         saved: /^The screen is saved in morvikanta-\d{8}-\d{6}\.png\.$/, mutedSaid: 'Sound off.',
         quit: 'You quit from the menu.|exit status 1', interrupted: /^The game was interrupted\.\|exit status 255 · \^C$/,
         description: 'Four in a row against the computer, in Swedish' },
@@ -90,9 +92,8 @@ try {
       await menuAfter(w);
       check(await lastKey() === `${kCharacter},9` && await focused() === 'screen', `${language}: Tab on the game is the game's`);
       await page.keyboard.press('Shift+Tab');
-      check(await focused() === 'save', `${language}: Shift+Tab reaches the last of the page's buttons`);
-      await page.keyboard.press('Shift+Tab');
-      await page.keyboard.press('Shift+Tab');
+      check(await focused() === 'open', `${language}: Shift+Tab reaches the last of the page's buttons`);
+      for (const _ of ['link', 'save', 'sound', 'shot']) await page.keyboard.press('Shift+Tab');
       const shot = await focused();
       w = await waits();
       await page.keyboard.press('1');
@@ -136,8 +137,7 @@ try {
       check(await page.textContent('#told') === want.mutedSaid &&
             await page.evaluate(() => localStorage.getItem('morvikanta-sound')) === 'off\n',
             `${language}: the sound is off, said so, and kept by the page`);
-      await page.keyboard.press('Tab');
-      await page.keyboard.press('Tab');
+      for (const _ of ['save', 'link', 'open', 'screen']) await page.keyboard.press('Tab');
       check(await focused() === 'screen', `${language}: Tab past the last button comes back to the game`);
       const before = await page.evaluate(() => window.morvikanta.sound());
       w = await waits();

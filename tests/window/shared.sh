@@ -146,7 +146,7 @@ outputs_whole() {
   fi
   # (It ends where its input ended, or where a signal stopped the session.)
   local last
-  last=$([ -e "$p.rec" ] && tail -n1 "$p.rec")
+  last=$(tail -n1 "$p.rec" 2>/dev/null || true)
   if [ -e "$p.rec" ] && { [[ $(head -n1 "$p.rec") != "clock "* ]] || [[ $last != "end "* && $last != "stop "* ]]; }; then
     fail "the recording is cut: $(head -c 200 "$p.rec")"
   fi
