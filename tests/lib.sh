@@ -27,6 +27,7 @@
 #   x_server, x_server_end, window_of       an X server of the script's own
 #   tmux_server, T, screen, on_screen       a tmux server of the script's own
 #   replays_the_same PROGRAM RECORDING LIVE a recorded session played again
+#   random_session_start, random_session_play   a random session of a seed's
 # The scripts run under `set -euo pipefail` (a benchmark may leave out -e);
 # nothing here needs more.
 
@@ -185,4 +186,84 @@ replays_the_same() {
   "$1" --frontend=headless --replay "$2" --trace "$again.trace" --screenshot "$again.png" >/dev/null 2>&1 || true
   cmp -s "$3.trace" "$again.trace" || fail "the replay's trace differs: $(diff "$3.trace" "$again.trace" | head -5)"
   [ ! -e "$3.png" ] || cmp -s "$3.png" "$again.png" || fail "the replay's last screen differs"
+}
+
+# --- a random session ---------------------------------------------------------
+# The same random sessions in every front end: keys at random moments, in
+# quick runs (the later ones while the program thinks or sounds a move's
+# click), clicks on columns, keys of no use, keys during the tune at once or
+# later, and one of the ends the script lists in `ends`, often during a
+# delay (a move's click, the tune). The script defines its front end's
+# verbs:
+#   press KEY          a key: a letter a-g, 1, 2, x, y, Up or Enter
+#   click_column L     a click on column L (a-g)
+#   menu_shown, board_shown, result_shown
+#                      whether the menu, a prompt for the human's move, or
+#                      a game's result shows
+#   reads              how many times the program has read the keyboard
+#   finish END         the session's end, at once
+# random_session_start N: session N of $seed's: its end in $end, where it
+# ends in $where (on the menu 0, a move's click or think 1, the tune 2).
+random_session_start() {
+  RANDOM=$((seed * 1000 + $1))
+  end=${ends[RANDOM % ${#ends[@]}]}
+  where=$((RANDOM % 3))
+  [ "$end" != quit ] || where=0
+  case_name="session $1, $end"
+}
+
+prompt_or_result() { board_shown || result_shown; }
+read_since() { (($(reads) > $1)); }
+
+# random_pause N: a pause of up to N hundredths of a second, when a key comes.
+random_pause() { sleep "0.$(printf '%02d' $((RANDOM % ($1 + 1))))"; }
+
+# random_session_play: the session's keys, from the menu shown, to its end.
+random_session_play() {
+  local letters=abcdefg i g m more games stop_after before
+  wait_until "the menu" menu_shown
+  for ((i = RANDOM % 3; i > 0; i--)); do press 1; random_pause 20; done
+  games=$((1 + RANDOM % 2))
+  for ((g = 0; g < games; g++)); do
+    ((where != 0 || g < games - 1)) || break
+    press Enter
+    wait_until "the board" board_shown
+    stop_after=$((where == 1 ? RANDOM % 8 : 1000))
+    for ((m = 0; m < 60; m++)); do
+      wait_until "a prompt or the result" prompt_or_result
+      result_shown && break
+      before=$(reads)
+      # A letter, or a click on its column, and now and then more keys
+      # right after it, some of them of no use.
+      if ((RANDOM % 4 == 0)); then click_column "${letters:RANDOM % 7:1}"; else press "${letters:RANDOM % 7:1}"; fi
+      for ((more = RANDOM % 4; more > 0; more--)); do
+        random_pause 15
+        case $((RANDOM % 6)) in
+          0) press x ;;
+          1) press Up ;;
+          *) press "${letters:RANDOM % 7:1}" ;;
+        esac
+      done
+      if ((g == games - 1 && m == stop_after)); then
+        random_pause 30
+        finish "$end"
+        return
+      fi
+      wait_until "the keys read" read_since "$before"
+    done
+    # The tune: keys at once, a little later, or none before Enter.
+    wait_until "the result" result_shown
+    if ((where == 2 && g == games - 1)); then
+      random_pause 90
+      break
+    fi
+    case $((RANDOM % 3)) in
+      0) press x ;;
+      1) random_pause 60 && press y ;;
+      *) ;;
+    esac
+    press Enter
+    wait_until "the menu" menu_shown
+  done
+  finish "$end"
 }

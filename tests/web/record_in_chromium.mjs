@@ -1,5 +1,5 @@
 // A session played on the web page in headless Chromium, its recording
-// downloaded with the page's "Spara inspelning" button, and played again
+// downloaded with the page's "Save recording" button, and played again
 // headless by the desktop build: the same call trace (the page's, from
 // ?trace) and the same last screen. The session: attack chosen, a game with
 // a click and keys in quick runs, two saves during the tune (each replays to
