@@ -65,15 +65,19 @@ const char* Tr(const char* english) { return *english ? dgettext(kDomain, englis
 const char* TrPlural(const char* one, const char* many, unsigned long n) { return dngettext(kDomain, one, many, n); }
 
 void StartWords() {
+  const char* language = std::getenv("LANGUAGE");
+  const bool languageGiven = language && *language;
+  const std::string named = LanguageNamed();
+  // No language named (the C locale's, as scripts and services have it):
+  // every text is its English, and the locale's files are not read at all.
+  if (!languageGiven && (named.empty() || named == "POSIX")) return;
   // A locale named but not made on this computer (a fresh Debian has only
   // C.UTF-8 until locale-gen makes another): the language it names is
   // still the person's, and gettext finds its catalogue through LANGUAGE
   // over C.UTF-8 (gettext looks at LANGUAGE only where the locale is not C).
-  if (!std::setlocale(LC_MESSAGES, "") && std::setlocale(LC_MESSAGES, "C.UTF-8")) {
-    const char* language = std::getenv("LANGUAGE");
-    if (const std::string named = LanguageNamed(); !(language && *language) && !named.empty()) {
-      ::setenv("LANGUAGE", named.c_str(), 1);
-    }
+  if (!std::setlocale(LC_MESSAGES, "") && std::setlocale(LC_MESSAGES, "C.UTF-8") && !languageGiven &&
+      !named.empty()) {
+    ::setenv("LANGUAGE", named.c_str(), 1);
   }
   if (const auto folder = CatalogueFolder()) bindtextdomain(kDomain, folder->c_str());
   // Every text of ours is UTF-8, as the terminal, the window's title and
