@@ -20,6 +20,7 @@ expected=(/usr/games/morvikanta /usr/share/games/morvikanta/EGAVGA.BGI /usr/shar
           /usr/share/applications/io.github.morvikanta.morvikanta.desktop
           /usr/share/metainfo/io.github.morvikanta.morvikanta.metainfo.xml
           /usr/share/doc/morvikanta/copyright /usr/share/doc/morvikanta/changelog.gz
+          /usr/share/lintian/overrides/morvikanta
           /usr/share/icons/hicolor/scalable/apps/morvikanta.svg)
 for s in "${sizes[@]}"; do expected+=("/usr/share/icons/hicolor/${s}x$s/apps/morvikanta.png"); done
 listing=$(dpkg-deb -c "$deb")
