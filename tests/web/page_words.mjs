@@ -4,27 +4,28 @@
 // the template that morvikanta.wasm holds as a string of its own), but for
 // the options' and --help's (the page gives the program its options
 // itself). The page's words are those that po/pagewords.mjs built into
-// morvikanta.js.
-//   node page_words.mjs PAGE_FOLDER TEMPLATE LOCALE_FOLDER
+// morvikanta.js, read as the link wrote it, in the build folder (the page's
+// copy is minified).
+//   node page_words.mjs BUILD_FOLDER TEMPLATE LOCALE_FOLDER
 import fs from 'node:fs';
 import path from 'node:path';
 import vm from 'node:vm';
 
 import { readCatalogue, readTemplate } from '../../po/catalogue.mjs';
 
-const [pageFolder, templateFile, localeFolder] = process.argv.slice(2);
+const [buildFolder, templateFile, localeFolder] = process.argv.slice(2);
 if (!localeFolder) {
-  console.error('usage: node page_words.mjs PAGE_FOLDER TEMPLATE LOCALE_FOLDER');
+  console.error('usage: node page_words.mjs BUILD_FOLDER TEMPLATE LOCALE_FOLDER');
   process.exit(2);
 }
-const script = fs.readFileSync(path.join(pageFolder, 'morvikanta.js'), 'utf8');
+const script = fs.readFileSync(path.join(buildFolder, 'morvikanta.js'), 'utf8');
 const table = /^const MorvikantaWords = (\{[^]*?\n\});$/m.exec(script);
 if (!table) {
   console.log("FAIL - the page's words (const MorvikantaWords) are not in morvikanta.js");
   process.exit(1);
 }
 const pageWords = vm.runInNewContext('(' + table[1] + ')');
-const program = fs.readFileSync(path.join(pageFolder, 'morvikanta.wasm')).toString('latin1');
+const program = fs.readFileSync(path.join(buildFolder, 'morvikanta.wasm')).toString('latin1');
 // A string of the program, maybe the end of a longer one (the linker keeps
 // a string that ends another once).
 const inProgram = text => program.includes(Buffer.from(text + '\0', 'utf8').toString('latin1'));
