@@ -33,7 +33,7 @@ packages=(
   libasound2-dev                    # the speaker, where a sound card is (headers; loaded at the first tone)
   gettext                           # the catalogues of our words, built by msgfmt
 )
-web=(emscripten)  # the web page: the game in WebAssembly
+web=(emscripten terser)  # the web page: the game in WebAssembly, its script minified
 package=(
   dpkg-dev  # Debian's build flags, and dpkg-shlibdeps: the package's dependencies from what the program links
   file      # what CPack's package builder asks of each file before dpkg-shlibdeps reads it

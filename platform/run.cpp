@@ -6,12 +6,14 @@
 #endif
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "platform/os/digits.h"
+#include "platform/os/message.h"
 #include "platform/os/signals.h"
 #include "platform/os/words.h"
 #include "platform/system.h"
@@ -33,7 +35,7 @@ namespace {
 int PrintAndEnd(const std::string& text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     const std::string line = FillIn(Tr("cannot write to standard output: %s"), {std::strerror(errno)});
-    std::fprintf(stderr, "morvikanta: %s\n", line.c_str());
+    SayOnStandardError(line);
     return kExitOutputFailed;
   }
   return 0;
@@ -49,7 +51,7 @@ std::string FrontendHelp(std::span<const FrontendPart> parts) {
 
 // A start that failed: its one line on standard error; its status.
 int SayStartFailure(const Failure& why) {
-  std::fprintf(stderr, "morvikanta: %s\n", why.message.c_str());
+  SayOnStandardError(why.message);
   return why.status;
 }
 
@@ -92,7 +94,7 @@ ProcessExit RunMain(void (*mainRoutine)()) {
   } catch (const ProcessExit& e) {
     return e;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "morvikanta: %s\n", FillIn(Tr("internal error: %s"), {e.what()}).c_str());
+    SayOnStandardError(FillIn(Tr("internal error: %s"), {e.what()}));
     return ProcessExit{kExitInternal};
   }
   return ProcessExit{0};

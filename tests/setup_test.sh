@@ -54,14 +54,14 @@ printf '#!/usr/bin/env bash\nexec "$@"\n' >"$work/bin/sudo"
 chmod +x "$work/bin"/*
 
 play="g++ cmake ninja-build pkg-config zlib1g-dev libsdl2-dev libasound2-dev gettext"
-test_tools="clang libclang-rt-dev ccache libgtest-dev libgmock-dev libbenchmark-dev tmux xterm xvfb xdotool imagemagick x11-utils emscripten chromium"
+test_tools="clang libclang-rt-dev ccache libgtest-dev libgmock-dev libbenchmark-dev tmux xterm xvfb xdotool imagemagick x11-utils emscripten terser chromium"
 peers="four-in-a-row xvier explosive-c4 kfourinline"
 
 # COMMAND | INSTALLED BEFORE | INSTALLED BY IT (each of them, in any order; "-": no apt-get) | NONE OF THESE
 cases=(
   "play.sh --version||$play|$test_tools $peers"
   "play.sh|$play|-|"
-  "web.sh||$play emscripten|clang ccache libgtest-dev tmux xvfb chromium $peers"
+  "web.sh||$play emscripten terser|clang ccache libgtest-dev tmux xvfb chromium $peers"
   "setup.sh tests|$play|$test_tools|$play $peers"
   "setup.sh tests bench|$play $test_tools|$peers libxdamage-dev libxtst-dev|$play $test_tools"
   "setup.sh package|$play|dpkg-dev file|$play clang $peers"
@@ -106,7 +106,7 @@ done
 tr ' ' '\n' <<<"$play" >"$work/installed"
 : >"$work/calls"
 out=$(cd "$work/project" && PATH="$work/bin:$PATH" ./setup.sh --dry-run web)
-[ "$out" = "setup: would install emscripten" ] || fail "--dry-run web said: $out"
+[ "$out" = "setup: would install emscripten terser" ] || fail "--dry-run web said: $out"
 ! grep -q '^apt-get' "$work/calls" || fail "--dry-run called apt-get"
 
 # A failed install: apt-get's whole log, then one line that says so.

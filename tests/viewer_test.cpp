@@ -14,6 +14,7 @@
 #include "menu/menu.h"
 #include "platform/files/recording.h"
 #include "platform/frontends/headless/headless.h"
+#include "platform/host/viewer.h"
 #include "platform/run.h"
 #include "platform/speaker/speaker.h"
 #include "tests/harness.h"
@@ -339,6 +340,25 @@ TEST(Viewer, StoppingEndsTheRunWhereItStands) {
   EXPECT_EQ(o.trace.back(), r.replay.trace[o.trace.size() - 1]);
   for (int row = 1; row <= kTextRows; ++row) EXPECT_EQ(TextRow(o.machine, row).find("^C"), std::string::npos) << row;
   EXPECT_EQ(std::find(o.trace.begin(), o.trace.end(), "GetKey -> 49"), o.trace.end());
+}
+
+// What carries over to the next run comes back as it was written; any other
+// text (a damaged or foreign one) is a fresh state, never a partial one.
+TEST(ViewerState, ComesBackFromItsTextAndFreshFromAnyOther) {
+  ViewerState counted;
+  counted.moves = 13;
+  counted.target = ViewerState::kEnd;
+  counted.speed = 6;
+  counted.paused = true;
+  for (const ViewerState& state : {ViewerState{}, counted}) {
+    EXPECT_EQ(ViewerState::FromText(state.ToText()), state) << state.ToText();
+  }
+  EXPECT_EQ(counted.ToText(), "13 -1 6 1");
+  for (const char* text : {"", "13 -1 6", "13 -1 6 1 ", " 13 -1 6 1", "13  -1 6 1", "13 -1 6 1 0", "13,-1,6,1",
+                           "+13 -1 6 1", "13 -1 6 2", "13 -1 7 1", "13 -1 -1 1", "13 -2 6 1", "-2 -1 6 1",
+                           "99999999999 -1 6 1", "13 -1 6 1x", "x", "13 -1 6 \n1"}) {
+    EXPECT_EQ(ViewerState::FromText(text), ViewerState{}) << text;
+  }
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #include "platform/files/picturefile.h"
 
-#include <cstdio>
+#include "platform/os/digits.h"
 
 namespace mvk {
 
 std::string PictureName(const std::tm& local, int count) {
-  char stamp[80];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                local.tm_hour, local.tm_min, local.tm_sec);
-  return "morvikanta-" + std::string(stamp) + (count > 1 ? "-" + std::to_string(count) : "") + ".png";
+  const auto two = [](int field) { return Digits(static_cast<uint32_t>(field), 2); };
+  return "morvikanta-" + Digits(static_cast<uint32_t>(local.tm_year + 1900), 4) + two(local.tm_mon + 1) +
+         two(local.tm_mday) + "-" + two(local.tm_hour) + two(local.tm_min) + two(local.tm_sec) +
+         (count > 1 ? "-" + std::to_string(count) : "") + ".png";
 }
 
 std::optional<std::string> PicturesFolderIn(std::string_view line, const std::string& home) {

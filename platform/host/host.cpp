@@ -443,11 +443,14 @@ int Host::Finish(const Machine& m, int status) {
   // After every output is closed, so that a trace on standard output is
   // whole before them.
   std::FILE* closing = closingToStandardError_ ? stderr : stdout;
-  for (const std::string& line : closingLines_) std::fprintf(closing, "%s\n", line.c_str());
+  for (const std::string& line : closingLines_) {
+    std::fwrite(line.data(), 1, line.size(), closing);
+    std::fputc('\n', closing);
+  }
   std::fflush(closing);
-  for (const std::string& fault : driverFaults_) std::fprintf(stderr, "morvikanta: %s\n", fault.c_str());
-  if (endNote) std::fprintf(stderr, "morvikanta: %s\n", endNote->c_str());
-  for (const Failure& f : failures) std::fprintf(stderr, "morvikanta: %s\n", f.message.c_str());
+  for (const std::string& fault : driverFaults_) SayOnStandardError(fault);
+  if (endNote) SayOnStandardError(*endNote);
+  for (const Failure& f : failures) SayOnStandardError(f.message);
   return failures.empty() ? status : failures.front().status;
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <charconv>
 
 #include "platform/host/host.h"
 #include "platform/os/signals.h"
@@ -47,14 +47,19 @@ std::string ViewerState::ToText() const {
 }
 
 ViewerState ViewerState::FromText(std::string_view text) {
-  int moves = 0, target = 0, speed = 0, paused = 0, used = 0;
-  const std::string s(text);
-  ViewerState state;
-  if (std::sscanf(s.c_str(), "%d %d %d %d%n", &moves, &target, &speed, &paused, &used) != 4 ||
-      static_cast<size_t>(used) != s.size() || moves < -1 || target < kEnd || speed < 0 || speed >= kSpeedCount ||
-      paused < 0 || paused > 1) {
-    return state;
+  // Four integers as std::to_string writes them, one space apart.
+  int fields[4];
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0 && (at == end || *at++ != ' ')) return {};
+    const auto [next, error] = std::from_chars(at, end, fields[i]);
+    if (error != std::errc()) return {};
+    at = next;
   }
+  const auto [moves, target, speed, paused] = fields;
+  if (at != end || moves < -1 || target < kEnd || speed < 0 || speed >= kSpeedCount || paused < 0 || paused > 1) return {};
+  ViewerState state;
   if (moves >= 0) state.moves = moves;
   state.target = target;
   state.speed = speed;

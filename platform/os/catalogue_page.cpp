@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 #include <string>
-#include <unordered_set>
+#include <set>
 
 #include "platform/os/words.h"
 
@@ -26,7 +26,7 @@ namespace {
 
 // Each text once, for as long as the program runs (as a catalogue's are).
 const char* Kept(char* words) {
-  static std::unordered_set<std::string> kept;
+  static std::set<std::string> kept;
   const char* text = kept.insert(words ? words : "").first->c_str();
   std::free(words);
   return text;

@@ -1,6 +1,7 @@
 #include "platform/os/message.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <utility>
 
@@ -87,6 +88,13 @@ std::string SafeForMessage(std::string_view text) {
     }
   });
   return out;
+}
+
+void SayOnStandardError(std::string_view line) {
+  std::string text = "morvikanta: ";
+  text += line;
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 }  // namespace mvk

@@ -16,4 +16,9 @@ namespace mvk {
 // its start and its end (a file's name).
 std::string SafeForMessage(std::string_view text);
 
+// `line` on standard error after the program's name ("morvikanta: ..."), as
+// the standard tools say what went wrong; one write, so that it stays whole
+// beside another process's lines.
+void SayOnStandardError(std::string_view line);
+
 }  // namespace mvk

@@ -3,16 +3,18 @@
 // and report success, so none may be left among what the program imports
 // from its loader. Standard output and standard error, which reach the
 // page's lines, are streams that need only writing, closing and seeking.
-//   node no_file_system.mjs PAGE_FOLDER
+// The loader is read as the link wrote it, in the build folder, by its
+// names (the page's copy is minified).
+//   node no_file_system.mjs BUILD_FOLDER
 import fs from 'node:fs';
 import path from 'node:path';
 
-const [pageFolder] = process.argv.slice(2);
-if (!pageFolder) {
-  console.error('usage: node no_file_system.mjs PAGE_FOLDER');
+const [buildFolder] = process.argv.slice(2);
+if (!buildFolder) {
+  console.error('usage: node no_file_system.mjs BUILD_FOLDER');
   process.exit(2);
 }
-const loader = fs.readFileSync(path.join(pageFolder, 'morvikanta.js'), 'utf8');
+const loader = fs.readFileSync(path.join(buildFolder, 'morvikanta.js'), 'utf8');
 const table = /asmLibraryArg\s*=\s*\{([^}]*)\}/.exec(loader);
 if (!table) {
   console.log('FAIL - the loader\'s table of what the program imports is not in morvikanta.js');
