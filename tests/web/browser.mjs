@@ -144,3 +144,30 @@ export function checks() {
     failed: () => failed,
   };
 }
+
+// A test on one page of the page served from `pageFolder` in Chromium
+// (`options` for its newPage): body({ page, browser, server }) makes the
+// test's checks; then one more, that the page threw no error. The status
+// to exit with: 0 where every check of `checks` held, else 1 (a throw said
+// in a FAIL line); the browser, the server and the folder `work` are gone
+// however it ends.
+export async function testOnPage(pageFolder, work, options, { check, failed }, body) {
+  const server = await servePage(pageFolder);
+  const browser = await launchChromium();
+  let status = 1;
+  try {
+    const page = await browser.newPage(options);
+    const problems = [];
+    page.on('pageerror', error => problems.push(String(error)));
+    await body({ page, browser, server });
+    check(problems.length === 0, `no errors on the page${problems.length ? ': ' + problems.join('; ') : ''}`);
+    status = failed() ? 1 : 0;
+  } catch (error) {
+    console.log(`FAIL - ${error.message}`);
+  } finally {
+    await browser.close();
+    await server.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+  return status;
+}

@@ -12,7 +12,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { checks, launchChromium, pageAndDesktop, readPng, servePage } from './browser.mjs';
+import { checks, pageAndDesktop, readPng, testOnPage } from './browser.mjs';
 
 const [pageFolder, program] = pageAndDesktop('record_in_chromium.mjs');
 // How long a wait for the page may take: enough for a machine ten times
@@ -22,13 +22,10 @@ const kTimeoutMs = 120000;
 const { check, failed } = checks();
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'mvk-record-'));
-const server = await servePage(pageFolder);
-const browser = await launchChromium();
-let status = 1;
-try {
-  const page = await browser.newPage({ viewport: { width: 800, height: 700 }, acceptDownloads: true });
-  const problems = [];
-  page.on('pageerror', error => problems.push(String(error)));
+// The page, played; the checks' status as the test's.
+const status = await testOnPage(
+    pageFolder, work, { viewport: { width: 800, height: 700 }, acceptDownloads: true }, { check, failed },
+    async ({ page, server }) => {
   const state = () => page.evaluate(() => window.morvikanta.state());
   const waitFor = async (wait, since = -1) => {
     await page.waitForFunction(([w, s]) => {
@@ -128,13 +125,5 @@ try {
     check(result.test(replayed) && live.startsWith(replayed),
           `a save during the tune replays to the result, as the session went (${replayed.split('\n').length - 1} lines)`);
   }
-  check(problems.length === 0, `no errors on the page${problems.length ? ': ' + problems.join('; ') : ''}`);
-  status = failed() ? 1 : 0;
-} catch (error) {
-  console.log(`FAIL - ${error.message}`);
-} finally {
-  await browser.close();
-  await server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-}
+});
 process.exit(status);

@@ -13,7 +13,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { checks, launchChromium, pageAndDesktop, servePage } from './browser.mjs';
+import { checks, pageAndDesktop, testOnPage } from './browser.mjs';
 
 const [pageFolder, program] = pageAndDesktop('watch_in_chromium.mjs');
 // How long a wait for the page may take: enough for a machine ten times
@@ -41,13 +41,10 @@ desktop(['--frontend=headless', '--record', file,
 const recording = fs.readFileSync(file);
 const headless = desktop(['--frontend=headless', '--replay', file]);
 
-const server = await servePage(pageFolder);
-const browser = await launchChromium();
-let status = 1;
-try {
-  const page = await browser.newPage({ viewport: { width: 800, height: 700 } });
-  const problems = [];
-  page.on('pageerror', error => problems.push(String(error)));
+// The page, played; the checks' status as the test's.
+const status = await testOnPage(
+    pageFolder, work, { viewport: { width: 800, height: 700 } }, { check, failed },
+    async ({ page, browser, server }) => {
   const where = () => page.evaluate(() => window.morvikanta.watching()?.where ?? null);
   const says = words => page.waitForFunction(w => (window.morvikanta.watching()?.where ?? '').includes(w), words,
                                              { timeout: kTimeoutMs });
@@ -130,13 +127,5 @@ try {
   const said = await page.textContent('#ended');
   check(said.startsWith('This recording cannot be played.') && said.includes("'notes.txt' is malformed: its first line"),
         `a file with none: "${said}"`);
-  check(problems.length === 0, `no errors on the page${problems.length ? ': ' + problems.join('; ') : ''}`);
-  status = failed() ? 1 : 0;
-} catch (error) {
-  console.log(`FAIL - ${error.message}`);
-} finally {
-  await browser.close();
-  await server.close();
-  fs.rmSync(work, { recursive: true, force: true });
-}
+});
 process.exit(status);
